@@ -1,0 +1,3 @@
+#include "workflow/keslave.h"
+
+int KeSlave::srename() { return 0; } // STUB

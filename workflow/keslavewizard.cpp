@@ -1,0 +1,3 @@
+#include "workflow/keslave.h"
+
+int KeSlave::wizard() { return 0; } // STUB
