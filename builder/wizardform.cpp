@@ -15,8 +15,7 @@
 namespace {
 
 // Every child sits at a fixed place: the window cannot be resized.
-template <typename W>
-W *place(QWidget *parent, const char *name, int x, int y, int w, int h)
+template <typename W> W *place(QWidget *parent, const char *name, int x, int y, int w, int h)
 {
     auto *widget = new W(parent);
     widget->setObjectName(QLatin1String(name));
@@ -96,7 +95,10 @@ WizardForm::WizardForm(KeSlave *mainLogic, QWidget *parent, const char *name, Qt
     connectLogic();
 }
 
-WizardForm::~WizardForm() { delete logic; }
+WizardForm::~WizardForm()
+{
+    delete logic;
+}
 
 void WizardForm::buildPositionPage()
 {
@@ -110,8 +112,8 @@ void WizardForm::buildPositionPage()
     GroupBox4 = groupBox(tab, "GroupBox4", tr("Insert mp3 tag"), 330, 70, 160, 80);
     InsertTagButton = button(GroupBox4, "InsertTagButton", tr("Insert"), 9, 19, 120, 29);
     Mp3TagList = place<QComboBox>(GroupBox4, "Mp3TagList", 10, 50, 120, 22);
-    Mp3TagList->addItems({tr("Artist"), tr("Title"), tr("Album"), tr("Year"), tr("Comment"),
-                          tr("TrackNum")});
+    Mp3TagList->addItems(
+        {tr("Artist"), tr("Title"), tr("Album"), tr("Year"), tr("Comment"), tr("TrackNum")});
 
     GroupBox3 = groupBox(tab, "GroupBox3", tr("Insert text"), 150, 70, 160, 81);
     InsertTextButton = button(GroupBox3, "InsertTextButton", tr("Insert!"), 10, 20, 130, 29);
@@ -168,20 +170,19 @@ void WizardForm::buildCasePage()
     tab_3 = new QWidget(TabWidget);
     tab_3->setObjectName(QStringLiteral("tab_3"));
 
-    TextLabel_w3 =
-        label(tab_3, "TextLabel_w3",
-              tr("This command will be Applied if you hit the CLOSE button below."), 20, 175, 420,
-              20);
+    TextLabel_w3 = label(tab_3, "TextLabel_w3",
+                         tr("This command will be Applied if you hit the CLOSE button below."), 20,
+                         175, 420, 20);
     // Radio buttons of one parent exclude each other.
     ButtonGroup_w3 = groupBox(tab_3, "ButtonGroup_w3", tr("Choice the necessary conversion mode"),
                               20, 8, 440, 160);
     QWidget *g = ButtonGroup_w3;
-    RadioButton1_w3 = radio(g, "RadioButton1_w3",
-                            tr("Invert every caracter(up.c->lo.c , lo.c->up.c)"), 12, 250);
-    RadioButton2_w3 = radio(g, "RadioButton2_w3", tr("Every character convert to Lowercase."), 32,
-                            300);
-    RadioButton3_w3 = radio(g, "RadioButton3_w3", tr("Every character convert to Uppercase."), 52,
-                            300);
+    RadioButton1_w3 =
+        radio(g, "RadioButton1_w3", tr("Invert every caracter(up.c->lo.c , lo.c->up.c)"), 12, 250);
+    RadioButton2_w3 =
+        radio(g, "RadioButton2_w3", tr("Every character convert to Lowercase."), 32, 300);
+    RadioButton3_w3 =
+        radio(g, "RadioButton3_w3", tr("Every character convert to Uppercase."), 52, 300);
     RadioButton5_w3 =
         radio(g, "RadioButton5_w3",
               tr("The first character is uppercase the others will be Untouched."), 72, 300);

@@ -17,7 +17,10 @@ void reverseRange(QString &text, qsizetype begin, qsizetype end)
     }
 }
 
-QChar endAction(bool dropLeaved) { return dropLeaved ? QLatin1Char('!') : QLatin1Char('*'); }
+QChar endAction(bool dropLeaved)
+{
+    return dropLeaved ? QLatin1Char('!') : QLatin1Char('*');
+}
 
 } // namespace
 

@@ -6,7 +6,10 @@
 
 // GoogleTest prints QStrings as readable text.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {
@@ -30,14 +33,13 @@ TEST_P(MirrorCommandTest, MirrorsAndIsItsOwnInverse)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, MirrorCommandTest,
-    ::testing::Values(
-        TextCase{"empty", "", ""}, TextCase{"start", "<>*", "*<>"},
-        TextCase{"elements", "<>+<ab>n(5)!", "!)5(n<ba>+<>"},
-        TextCase{"dots and case", "<>.!B.*L*", "*L*.B!.<>"},
-        TextCase{"brackets only swap", "a<b", "b>a"},
-        TextCase{"code point kept whole", "<x" + emoji + "y>*", "*<y" + emoji + "x>"},
-        TextCase{"accented", QString::fromUtf8("<\xc3\xa9t\xc3\xa9>!"),
-                 QString::fromUtf8("!<\xc3\xa9t\xc3\xa9>")}));
+    ::testing::Values(TextCase{"empty", "", ""}, TextCase{"start", "<>*", "*<>"},
+                      TextCase{"elements", "<>+<ab>n(5)!", "!)5(n<ba>+<>"},
+                      TextCase{"dots and case", "<>.!B.*L*", "*L*.B!.<>"},
+                      TextCase{"brackets only swap", "a<b", "b>a"},
+                      TextCase{"code point kept whole", "<x" + emoji + "y>*", "*<y" + emoji + "x>"},
+                      TextCase{"accented", QString::fromUtf8("<\xc3\xa9t\xc3\xa9>!"),
+                               QString::fromUtf8("!<\xc3\xa9t\xc3\xa9>")}));
 
 class FlipInsertTextsTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -117,10 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefreshCase{"drop front to back", "<>+*", false, false, true, "<>+!"},
         RefreshCase{"drop back to front", "*+<>", true, true, true, "!+<>"},
         RefreshCase{"to back to front", "<>+<ab>n(5)!", false, true, true, "!)5(n<ab>+<>"},
-        RefreshCase{"to front to back", "!<xy>)5(n<ab>+<>", true, false, true,
-                    "<>+<ab>n(5)<xy>!"},
-        RefreshCase{"switch and end action at once", "<>.*<x y>*", false, true, true,
-                    "!<x y>*.<>"},
+        RefreshCase{"to front to back", "!<xy>)5(n<ab>+<>", true, false, true, "<>+<ab>n(5)<xy>!"},
+        RefreshCase{"switch and end action at once", "<>.*<x y>*", false, true, true, "!<x y>*.<>"},
         RefreshCase{"empty command gets an end action", "", false, false, false, "*"}));
 
 TEST(RefreshCommand, DirectionThereAndBackRestoresTheCommand)
@@ -160,8 +160,8 @@ TEST(Tokens, LongTextsAreComposedWhole)
     bool reversed = false;
     command = refreshCommand(command, reversed, true, false);
     EXPECT_EQ(command, "*<" + text + "y><>");
-    command = refreshCommand(appendToken(command, insertionToken(text + "z", true), true),
-                             reversed, false, true);
+    command = refreshCommand(appendToken(command, insertionToken(text + "z", true), true), reversed,
+                             false, true);
     EXPECT_EQ(command, "<><" + text + "y><" + text + "z>!");
 
     const FindReplaceText fr = composeFindReplace(text, text);
@@ -192,16 +192,15 @@ INSTANTIATE_TEST_SUITE_P(
         FindReplaceCase{"plain", "_", "-", FindReplaceText::Composed, "c - \"_\" - \"-\""},
         FindReplaceCase{"empty fields are a space", "", "", FindReplaceText::Composed,
                         "c - \" \" - \" \""},
-        FindReplaceCase{"single quote keeps double quotes", "it's", "x",
-                        FindReplaceText::Composed, "c - \"it's\" - \"x\""},
+        FindReplaceCase{"single quote keeps double quotes", "it's", "x", FindReplaceText::Composed,
+                        "c - \"it's\" - \"x\""},
         FindReplaceCase{"double quote takes single quotes", "a\"b", "", FindReplaceText::Composed,
                         "c - 'a\"b' - ' '"},
         FindReplaceCase{"percent signs are text", "%1", "%2", FindReplaceText::Composed,
                         "c - \"%1\" - \"%2\""},
         FindReplaceCase{"both quotes in one field", "a\"'", "x", FindReplaceText::IllegalQuotes,
                         ""},
-        FindReplaceCase{"quotes split over fields", "'", "\"", FindReplaceText::IllegalQuotes,
-                        ""},
+        FindReplaceCase{"quotes split over fields", "'", "\"", FindReplaceText::IllegalQuotes, ""},
         FindReplaceCase{"less-than in find", "a<", "x", FindReplaceText::AngleBracket, ""},
         FindReplaceCase{"greater-than in replace", "a", ">", FindReplaceText::AngleBracket, ""},
         FindReplaceCase{"brackets win over quotes", "\"<", "'", FindReplaceText::AngleBracket,
