@@ -1,6 +1,7 @@
 #include "builder/stvaldial.h"
 #include "builder/wizardform.h"
 #include "builder/wwslave.h"
+#include "ui/listbox.h"
 #include "ui/mainwidget.h"
 #include "workflow/keslave.h"
 
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -88,6 +90,7 @@ private slots:
     void closeButtons();
     void ownCloseControlPublishesNothing();
     void buildersGoWithTheMainWindow();
+    void targetListFollowsEveryPublish();
 };
 
 void BuilderTest::initTestCase()
@@ -691,6 +694,59 @@ void BuilderTest::buildersGoWithTheMainWindow()
     QVERIFY(!logic);
     main = new MainWidget(nullptr, "mainW");
     delete slave;
+}
+
+void BuilderTest::targetListFollowsEveryPublish()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : {"abc.txt", "def.mp3"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(main->slave->opendir(QFile::encodeName(dir.path()), 1), 0);
+    QCOMPARE(main->SourceList->count(), 2);
+    const auto targets = [this] {
+        QStringList rows;
+        for (int row = 0; row < main->TargetList->count(); ++row)
+            rows << main->TargetList->text(row);
+        return rows;
+    };
+    QTest::keyClicks(main->ControlString->lineEdit(), QStringLiteral("au"));
+    QCOMPARE(targets(), (QStringList{"ABC.TXT", "DEF.MP3"}));
+
+    WizardForm *form = openBuilder();
+    QCOMPARE(targets(), (QStringList{"ABC.TXT", "DEF.MP3"}));
+    click(form->LittleCharButton);
+    QCOMPARE(published(), QStringLiteral("au|<>L*"));
+    QCOMPARE(targets(), (QStringList{"aBC.TXT", "dEF.MP3"}));
+    answerStartValue(QStringLiteral("7"));
+    click(form->Numbering);
+    QCOMPARE(targets(), (QStringList{"a7BC.TXT", "d8EF.MP3"}));
+    choose(form->InterpretDir, 1);
+    QCOMPARE(published(), QStringLiteral("au|*)7(nL<>"));
+    QCOMPARE(targets(), (QStringList{"ABC.TX7t", "DEF.MP83"}));
+    insertText(form, QStringLiteral("-x"));
+    QCOMPARE(targets(), (QStringList{"ABC.TX-x7t", "DEF.MP-x83"}));
+    choose(form->EndAction, 1);
+    QCOMPARE(published(), QStringLiteral("au|!<-x>)7(nL<>"));
+    QCOMPARE(targets(), (QStringList{"-x7t", "-x83"}));
+
+    showPage(form, 1);
+    QCOMPARE(targets(), (QStringList{"ABC.TXT", "DEF.MP3"}));
+    QTest::keyClicks(form->LineEditFind, QStringLiteral("."));
+    QTest::keyClicks(form->LineEditReplace, QStringLiteral("_"));
+    QCOMPARE(published(), QStringLiteral("au|c - \".\" - \"_\""));
+    QCOMPARE(targets(), (QStringList{"ABC_TXT", "DEF_MP3"}));
+    showPage(form, 2);
+    click(form->RadioButton7_w3);
+    QCOMPARE(targets(), (QStringList{"Abc.txt", "Def.mp3"}));
+    click(form->undoAll);
+    QCOMPARE(published(), QStringLiteral("c - \" \" - \" \""));
+    QCOMPARE(targets(), (QStringList{"abc.txt", "def.mp3"}));
+    click(form->CloseButton3);
+    QCOMPARE(published(), QStringLiteral("awl"));
+    QCOMPARE(targets(), (QStringList{"Abc.txt", "Def.mp3"}));
 }
 
 QTEST_MAIN(BuilderTest)
