@@ -251,6 +251,9 @@ void BuilderTest::opensFreshAndFixed()
     QCOMPARE(previews.size(), 2);
     QVERIFY(previews.contains(form->FindReplacePreview));
     QVERIFY(previews.contains(form->CasePreview));
+    // A back-to-front command with an insertion "b" would read as markup.
+    for (QLabel *preview : {form->ExampleLabel, form->FindReplacePreview, form->CasePreview})
+        QCOMPARE(preview->textFormat(), Qt::PlainText);
     QCOMPARE(form->logic->earlierCommands, QStringLiteral("B*"));
 }
 
