@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -32,7 +33,7 @@ const QString angleWarning = QStringLiteral("Error: You musn't use the < and > c
 const QString quoteWarning = QStringLiteral("Error: The strings contain illegal characters! '/\" ");
 
 struct Step {
-    const char *action; // hold, insert, end, direction, number, tag, or a button's object name
+    const char *action; // insert, end, direction, number, tag, or a button's object name
     const char *argument;
     const char *shown; // what "ExampleLabel" shows afterwards
 };
@@ -692,11 +693,11 @@ void BuilderTest::buildersGoWithTheMainWindow()
     QPointer<WWSlave> logic = second->logic;
     KeSlave *slave = main->slave;
     delete main;
+    delete slave;
+    main = new MainWidget(nullptr, "mainW"); // for cleanup()
     QVERIFY(!first);
     QVERIFY(!second);
     QVERIFY(!logic);
-    main = new MainWidget(nullptr, "mainW");
-    delete slave;
 }
 
 void BuilderTest::targetListFollowsEveryPublish()
