@@ -41,8 +41,8 @@ Question::Question(QWidget *parent, const char *name, bool modal, Qt::WindowFlag
     Line->setFrameShape(QFrame::HLine);
     Line->setFrameShadow(QFrame::Sunken);
 
-    const auto makeButton = [this](const char *objectName, const QString &text,
-                                   const QString &tip, QRect place) {
+    const auto makeButton = [this](const char *objectName, const QString &text, const QString &tip,
+                                   QRect place) {
         auto *button = new QPushButton(this);
         button->setObjectName(QString::fromLatin1(objectName));
         button->setGeometry(place);
@@ -53,22 +53,20 @@ Question::Question(QWidget *parent, const char *name, bool modal, Qt::WindowFlag
     };
     // The row of five, Overwrite ... Abort from the left, created right to left. The widths
     // fit the texts at the program's 8-point font.
-    AbortButton = makeButton("AbortButton", tr("Abort"),
-                             tr("Abort renaming. Don't do any other rename."),
-                             QRect(327, 50, 70, 30));
-    sabutton = makeButton("sabutton", tr("Skip All"),
-                          tr("Skip all problematic file but rename the others"),
-                          QRect(252, 50, 71, 30));
+    AbortButton =
+        makeButton("AbortButton", tr("Abort"), tr("Abort renaming. Don't do any other rename."),
+                   QRect(327, 50, 70, 30));
+    sabutton =
+        makeButton("sabutton", tr("Skip All"),
+                   tr("Skip all problematic file but rename the others"), QRect(252, 50, 71, 30));
     owabutton = makeButton("owabutton", tr("Overwrite All"), tr("Force rename for all file"),
                            QRect(148, 50, 100, 30));
-    sbutton = makeButton("sbutton", tr("Skip"), tr("Don't touch this file"),
-                         QRect(86, 50, 58, 30));
+    sbutton = makeButton("sbutton", tr("Skip"), tr("Don't touch this file"), QRect(86, 50, 58, 30));
     owbutton = makeButton("owbutton", tr("Overwrite"), tr("Force rename this file"),
                           QRect(10, 50, 72, 30));
-    towabutton = makeButton(
-        "towabutton", tr("T Overwrite All"),
-        tr("Rename each files to quillet_temp then rename to the target name"),
-        QRect(297, 104, 100, 22));
+    towabutton = makeButton("towabutton", tr("T Overwrite All"),
+                            tr("Rename each files to quillet_temp then rename to the target name"),
+                            QRect(297, 104, 100, 22));
     towbutton = makeButton("towbutton", tr("T Overwrite"),
                            tr("Rename this file to quillet_temp then rename to the target name"),
                            QRect(212, 104, 81, 22));
@@ -97,11 +95,11 @@ Question::Question(QWidget *parent, const char *name, bool modal, Qt::WindowFlag
 
 void Question::setConflict(const QByteArray &existingPath, const QByteArray &proposedName)
 {
-    filename->setText(displayName(std::string_view(existingPath.constData(),
-                                                   size_t(existingPath.size()))));
+    filename->setText(
+        displayName(std::string_view(existingPath.constData(), size_t(existingPath.size()))));
     proposedBytes = proposedName;
-    Le->setText(displayName(std::string_view(proposedName.constData(),
-                                             size_t(proposedName.size()))));
+    Le->setText(
+        displayName(std::string_view(proposedName.constData(), size_t(proposedName.size()))));
 }
 
 QByteArray Question::otherNameBytes() const
@@ -121,13 +119,34 @@ void Question::answer(int temporaryAnswer, int actionAnswer, int forAllAnswer)
     close();
 }
 
-void Question::s_owb() { answer(0, 1, 0); }
-void Question::s_sb() { answer(0, 0, 0); }
-void Question::s_owab() { answer(0, 1, 1); }
-void Question::s_sab() { answer(0, 0, 1); }
-void Question::s_towb() { answer(1, 1, 0); }
-void Question::s_towab() { answer(1, 1, 1); }
-void Question::s_ab() { answer(0, 2, 1); }
+void Question::s_owb()
+{
+    answer(0, 1, 0);
+}
+void Question::s_sb()
+{
+    answer(0, 0, 0);
+}
+void Question::s_owab()
+{
+    answer(0, 1, 1);
+}
+void Question::s_sab()
+{
+    answer(0, 0, 1);
+}
+void Question::s_towb()
+{
+    answer(1, 1, 0);
+}
+void Question::s_towab()
+{
+    answer(1, 1, 1);
+}
+void Question::s_ab()
+{
+    answer(0, 2, 1);
+}
 
 void Question::s_oth()
 {

@@ -44,8 +44,8 @@ protected:
     {
         std::string out;
         for (const QString &name :
-             QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden,
-                                        QDir::Name)) {
+             QDir(dir.path())
+                 .entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
             QFile f(dir.path() + '/' + name);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly));
             out += name.toStdString() + '=' + f.readAll().toStdString() + ' ';
@@ -86,9 +86,7 @@ protected:
             return a;
         };
         if (warn)
-            r.warnLongName = [this] {
-                warnedBefore.push_back(disk());
-            };
+            r.warnLongName = [this] { warnedBefore.push_back(disk()); };
         r.entryDone = [this](int row) { done.push_back(row); };
         const RenameRun::End end = r.run(int(rows.size()));
         failure = r.failure;
@@ -114,8 +112,11 @@ TEST_F(RenameRunTest, SkipsDoNotAdvanceTheCounter)
 {
     files({"a", "b", "c", "d", "e", "taken"});
     unselected["taken"] = 1;
-    newNames = {{"a", "a2"}, {"b", "taken"}, {"c", std::string(ControlStringEngine::noResult)},
-                {"d", "d2"}, {"e", "e2"}};
+    newNames = {{"a", "a2"},
+                {"b", "taken"},
+                {"c", std::string(ControlStringEngine::noResult)},
+                {"d", "d2"},
+                {"e", "e2"}};
     answers = {RenameAnswer{0, 0, 0, {}}}; // Skip for b
     EXPECT_EQ(run(), RenameRun::End::Completed);
     EXPECT_EQ(counters, (std::vector<std::string>{"a:0", "b:1", "c:1", "d:1", "e:2"}));
@@ -174,13 +175,12 @@ TEST_P(RenameRunBadName, RefusedAndNothingMoves)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, RenameRunBadName,
-    ::testing::Values(BadName{"empty", "", NameProblem::Empty}, BadName{"dot", ".", NameProblem::Dot},
-                      BadName{"dotdot", "..", NameProblem::Dot},
-                      BadName{"slash", "sub/x", NameProblem::Slash},
-                      BadName{"parent", "../x", NameProblem::Slash},
-                      BadName{"root", "/", NameProblem::Slash},
-                      BadName{"nul", std::string("x\0y", 3), NameProblem::NulByte},
-                      BadName{"256 bytes", std::string(256, 'n'), NameProblem::TooLong}),
+    ::testing::Values(
+        BadName{"empty", "", NameProblem::Empty}, BadName{"dot", ".", NameProblem::Dot},
+        BadName{"dotdot", "..", NameProblem::Dot}, BadName{"slash", "sub/x", NameProblem::Slash},
+        BadName{"parent", "../x", NameProblem::Slash}, BadName{"root", "/", NameProblem::Slash},
+        BadName{"nul", std::string("x\0y", 3), NameProblem::NulByte},
+        BadName{"256 bytes", std::string(256, 'n'), NameProblem::TooLong}),
     [](const auto &info) {
         std::string name = info.param.what;
         for (char &c : name)
@@ -207,7 +207,9 @@ TEST_F(RenameRunTest, LongNameWarningOnceBeforeTheFirstLongName)
     std::string accented; // 65 characters in 130 bytes
     for (int i = 0; i < 65; ++i)
         accented += "\xc3\xa9";
-    newNames = {{"a", sixtyFour}, {"b", std::string(70, 'l')}, {"c", std::string(70, 'm')},
+    newNames = {{"a", sixtyFour},
+                {"b", std::string(70, 'l')},
+                {"c", std::string(70, 'm')},
                 {"d", accented}};
     EXPECT_EQ(run(), RenameRun::End::Completed);
     ASSERT_EQ(warnedBefore.size(), 1u);

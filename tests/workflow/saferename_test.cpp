@@ -77,9 +77,9 @@ protected:
     }
     QStringList names() const
     {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                              QDir::System,
-                                          QDir::Name);
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                       QDir::Name);
     }
 
     QTemporaryDir dir;
@@ -111,9 +111,7 @@ TEST_P(SafeRenameTest, NeverReplacesTakenName)
 TEST_P(SafeRenameTest, NeverReplacesNameTakenAfterTheTest)
 {
     write("a", "alpha");
-    hooks::beforeRename = [this](const std::string &, const std::string &) {
-        write("b", "late");
-    };
+    hooks::beforeRename = [this](const std::string &, const std::string &) { write("b", "late"); };
     EXPECT_FALSE(saferename::exists(path("b")));
     const Outcome outcome = renameNoReplace(path("a"), path("b"));
     EXPECT_EQ(outcome.error, EEXIST);
@@ -222,7 +220,8 @@ TEST(SafeRenameCrossDevice, FailsWithoutCopying)
 {
     QTemporaryDir here;
     QTemporaryDir there(QStringLiteral("/dev/shm/quillet-XXXXXX"));
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (!there.isValid() || ::stat(here.path().toLocal8Bit().constData(), &a) != 0 ||
         ::stat(there.path().toLocal8Bit().constData(), &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system at /dev/shm";

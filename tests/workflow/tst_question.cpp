@@ -73,26 +73,38 @@ void TestQuestion::texts_data()
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("tip");
-    QTest::newRow("heading") << "UpText" << "The program generated an existing filename:"
-                             << QString();
+    QTest::newRow("heading") << "UpText"
+                             << "The program generated an existing filename:" << QString();
     QTest::newRow("explanation")
         << "TempText"
         << "Overwrite with temporally filename:\nUse if you do case conversion \non non case "
            "sensitive filesystem"
         << QString();
-    QTest::newRow("abort") << "AbortButton" << "Abort"
+    QTest::newRow("abort") << "AbortButton"
+                           << "Abort"
                            << "Abort renaming. Don't do any other rename.";
-    QTest::newRow("skip all") << "sabutton" << "Skip All"
+    QTest::newRow("skip all") << "sabutton"
+                              << "Skip All"
                               << "Skip all problematic file but rename the others";
-    QTest::newRow("overwrite all") << "owabutton" << "Overwrite All" << "Force rename for all file";
-    QTest::newRow("skip") << "sbutton" << "Skip" << "Don't touch this file";
-    QTest::newRow("overwrite") << "owbutton" << "Overwrite" << "Force rename this file";
+    QTest::newRow("overwrite all") << "owabutton"
+                                   << "Overwrite All"
+                                   << "Force rename for all file";
+    QTest::newRow("skip") << "sbutton"
+                          << "Skip"
+                          << "Don't touch this file";
+    QTest::newRow("overwrite") << "owbutton"
+                               << "Overwrite"
+                               << "Force rename this file";
     QTest::newRow("t overwrite all")
-        << "towabutton" << "T Overwrite All"
+        << "towabutton"
+        << "T Overwrite All"
         << "Rename each files to quillet_temp then rename to the target name";
-    QTest::newRow("t overwrite") << "towbutton" << "T Overwrite"
-                                 << "Rename this file to quillet_temp then rename to the target name";
-    QTest::newRow("use this name") << "othbutton" << "Use this name:" << QString();
+    QTest::newRow("t overwrite")
+        << "towbutton"
+        << "T Overwrite"
+        << "Rename this file to quillet_temp then rename to the target name";
+    QTest::newRow("use this name") << "othbutton"
+                                   << "Use this name:" << QString();
 }
 
 void TestQuestion::texts()
@@ -117,10 +129,9 @@ void TestQuestion::focusFollowsCreationOrder()
     for (QWidget *w = dialog.nextInFocusChain(); w != &dialog; w = w->nextInFocusChain())
         if (w->parentWidget() == &dialog)
             order << w->objectName();
-    const QStringList expected{"TempText",  "filename",   "UpText",    "Line",
-                               "AbortButton", "sabutton", "owabutton", "sbutton",
-                               "owbutton",  "towabutton", "towbutton", "Line2",
-                               "othbutton", "Le"};
+    const QStringList expected{"TempText",  "filename",  "UpText",    "Line",     "AbortButton",
+                               "sabutton",  "owabutton", "sbutton",   "owbutton", "towabutton",
+                               "towbutton", "Line2",     "othbutton", "Le"};
     QCOMPARE(order, expected);
 }
 
@@ -189,11 +200,14 @@ void TestQuestion::useThisName_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("otherName");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("as proposed") << QByteArray("b.txt") << QString() << "b.txt" << "b.txt"
-                                 << QByteArray("b.txt");
-    QTest::newRow("typed") << QByteArray("b.txt") << "c.txt" << "b.txt" << "c.txt"
-                           << QByteArray("c.txt");
-    QTest::newRow("emptied") << QByteArray("b.txt") << "" << "b.txt" << "" << QByteArray();
+    QTest::newRow("as proposed") << QByteArray("b.txt") << QString() << "b.txt"
+                                 << "b.txt" << QByteArray("b.txt");
+    QTest::newRow("typed") << QByteArray("b.txt") << "c.txt"
+                           << "b.txt"
+                           << "c.txt" << QByteArray("c.txt");
+    QTest::newRow("emptied") << QByteArray("b.txt") << ""
+                             << "b.txt"
+                             << "" << QByteArray();
     QTest::newRow("invalid UTF-8 kept") << QByteArray("caf\xe9") << QString() << "caf\\xE9"
                                         << "caf\\xE9" << QByteArray("caf\xe9");
     QTest::newRow("typed UTF-8") << QByteArray("caf\xe9") << QString::fromUtf8("caf\xc3\xa9")

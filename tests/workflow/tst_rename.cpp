@@ -45,7 +45,8 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *question = qobject_cast<Question *>(modal)) {
             asked << question->filename->text() + '|' + question->Le->text();
-            const QString answer = answers.isEmpty() ? QStringLiteral("sbutton") : answers.takeFirst();
+            const QString answer =
+                answers.isEmpty() ? QStringLiteral("sbutton") : answers.takeFirst();
             if (answer == QLatin1String("escape")) {
                 QTest::keyClick(question, Qt::Key_Escape);
             } else if (answer == QLatin1String("close")) {
@@ -186,19 +187,18 @@ QString TestRename::disk(const QString &in) const
     for (const QFileInfo &info : entries) {
         if (info.isDir()) {
             for (const QFileInfo &inner : QDir(info.filePath()).entryInfoList(QDir::Files))
-                out += info.fileName() + '/' + inner.fileName() + '=' +
-                       [&] {
-                           QFile f(inner.filePath());
-                           return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
-                                                              : QStringLiteral("?");
-                       }() +
-                       ' ';
+                out += info.fileName() + '/' + inner.fileName() + '=' + [&] {
+                    QFile f(inner.filePath());
+                    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
+                                                       : QStringLiteral("?");
+                }() + ' ';
             continue;
         }
         QFile f(info.filePath());
-        out += info.fileName() + '=' +
-               (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("?")) +
-               ' ';
+        out +=
+            info.fileName() + '=' +
+            (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("?")) +
+            ' ';
     }
     return out;
 }
@@ -213,16 +213,17 @@ void TestRename::completes_data()
                                << "a.txt_x=a.txt b.txt_x=b.txt ";
     QTest::newRow("empty control string") << QStringList{"a.txt", "b.txt"} << QStringList{} << ""
                                           << "a.txt=a.txt b.txt=b.txt ";
-    QTest::newRow("no entry selected") << QStringList{"a.txt", "b.txt"}
-                                       << QStringList{"a.txt", "b.txt"} << "*<_x>"
-                                       << "a.txt=a.txt b.txt=b.txt ";
-    QTest::newRow("unselected entry stays") << QStringList{"a.txt", "b.txt"}
-                                            << QStringList{"a.txt"} << "*<_x>"
-                                            << "a.txt=a.txt b.txt_x=b.txt ";
+    QTest::newRow("no entry selected")
+        << QStringList{"a.txt", "b.txt"} << QStringList{"a.txt", "b.txt"} << "*<_x>"
+        << "a.txt=a.txt b.txt=b.txt ";
+    QTest::newRow("unselected entry stays")
+        << QStringList{"a.txt", "b.txt"} << QStringList{"a.txt"} << "*<_x>"
+        << "a.txt=a.txt b.txt_x=b.txt ";
     QTest::newRow("no-result name stays") << QStringList{"ab", "abcd"} << QStringList{} << "+++*"
                                           << "ab=ab abcd=abcd ";
-    QTest::newRow("directory with Recursive off") << QStringList{"d/", "e"} << QStringList{}
-                                                  << "*<_x>" << "d_x/inner=inner e_x=e ";
+    QTest::newRow("directory with Recursive off")
+        << QStringList{"d/", "e"} << QStringList{} << "*<_x>"
+        << "d_x/inner=inner e_x=e ";
 }
 
 void TestRename::completes()
@@ -278,27 +279,27 @@ void TestRename::conflictAnswers_data()
                                << "completed";
     QTest::newRow("Skip") << QStringList{"sbutton"} << "a1=a1 a2=a2 b1=b1 b2=b2 b3=a3 " << 2
                           << "completed";
-    QTest::newRow("Overwrite All") << QStringList{"owabutton"} << "b1=a1 b2=a2 b3=a3 " << 1
-                                   << "completed";
+    QTest::newRow("Overwrite All")
+        << QStringList{"owabutton"} << "b1=a1 b2=a2 b3=a3 " << 1 << "completed";
     QTest::newRow("Skip All") << QStringList{"sabutton"} << "a1=a1 a2=a2 b1=b1 b2=b2 b3=a3 " << 1
                               << "completed";
     QTest::newRow("T Overwrite") << QStringList{"towbutton"} << "a2=a2 b1=a1 b2=b2 b3=a3 " << 2
                                  << "completed";
-    QTest::newRow("T Overwrite All") << QStringList{"towabutton"} << "b1=a1 b2=a2 b3=a3 " << 1
-                                     << "completed";
+    QTest::newRow("T Overwrite All")
+        << QStringList{"towabutton"} << "b1=a1 b2=a2 b3=a3 " << 1 << "completed";
     QTest::newRow("Abort") << QStringList{"AbortButton"} << untouched << 1 << "aborted";
-    QTest::newRow("Use this name: free") << QStringList{"othbutton:c1"}
-                                         << "a2=a2 b1=b1 b2=b2 b3=a3 c1=a1 " << 2 << "completed";
-    QTest::newRow("Use this name: taken") << QStringList{"othbutton:b2"} << untouched << 1
-                                          << "failed";
-    QTest::newRow("Use this name: as proposed") << QStringList{"othbutton"} << untouched << 1
-                                                << "failed";
-    QTest::newRow("Use this name: emptied") << QStringList{"othbutton:"} << untouched << 1
-                                            << "failed";
+    QTest::newRow("Use this name: free")
+        << QStringList{"othbutton:c1"} << "a2=a2 b1=b1 b2=b2 b3=a3 c1=a1 " << 2 << "completed";
+    QTest::newRow("Use this name: taken")
+        << QStringList{"othbutton:b2"} << untouched << 1 << "failed";
+    QTest::newRow("Use this name: as proposed")
+        << QStringList{"othbutton"} << untouched << 1 << "failed";
+    QTest::newRow("Use this name: emptied")
+        << QStringList{"othbutton:"} << untouched << 1 << "failed";
     QTest::newRow("Escape") << QStringList{"escape"} << "a1=a1 a2=a2 b1=b1 b2=b2 b3=a3 " << 2
                             << "completed";
-    QTest::newRow("window closed") << QStringList{"close"} << "a1=a1 a2=a2 b1=b1 b2=b2 b3=a3 "
-                                   << 2 << "completed";
+    QTest::newRow("window closed")
+        << QStringList{"close"} << "a1=a1 a2=a2 b1=b1 b2=b2 b3=a3 " << 2 << "completed";
 }
 
 void TestRename::conflictAnswers()
@@ -334,8 +335,8 @@ void TestRename::conflictAnswers()
     if (newName.isEmpty())
         QCOMPARE(box, partText);
     else
-        QCOMPARE(box, partText + '\n' + path(newName) + ": " +
-                          QString::fromLocal8Bit(strerror(EEXIST)));
+        QCOMPARE(box,
+                 partText + '\n' + path(newName) + ": " + QString::fromLocal8Bit(strerror(EEXIST)));
 }
 
 void TestRename::faults_data()
@@ -346,17 +347,25 @@ void TestRename::faults_data()
     QTest::addColumn<QString>("error"); // the end of the Error box
     for (const char *fs : {"native", "no RENAME_NOREPLACE", "no hard links"}) {
         const auto row = [&](const char *fault) -> QTestData & {
-            return QTest::addRow("%s, %s", fault, fs) << QString::fromLatin1(fs)
-                                                      << QString::fromLatin1(fault);
+            return QTest::addRow("%s, %s", fault, fs)
+                   << QString::fromLatin1(fs) << QString::fromLatin1(fault);
         };
-        row("source removed") << "a_x=a c=c " << "/b: No such file or directory";
-        row("target appears") << "a=a a_x=late b=b " << "/a_x: File exists";
-        row("temporary file taken") << "a1=a1 b1=b1 quillet_temp_file=T " << "<temporary>";
-        row("temporary file taken for all") << "a1=a1 b1=b1 quillet_temp_file=T " << "<temporary>";
-        row("two entries, one new name") << "b.txt=b.txt x.txt=a.txt " << "";
-        row("tag with slash") << "song.mp3=<mp3> " << "the new name contains \"/\"";
-        row("tag with dot-dot") << "song.mp3=<mp3> " << "\".\" and \"..\" are no file names";
-        row("name over 255 bytes") << "<long>=<long> " << "the new name is longer than 255 bytes";
+        row("source removed") << "a_x=a c=c "
+                              << "/b: No such file or directory";
+        row("target appears") << "a=a a_x=late b=b "
+                              << "/a_x: File exists";
+        row("temporary file taken") << "a1=a1 b1=b1 quillet_temp_file=T "
+                                    << "<temporary>";
+        row("temporary file taken for all") << "a1=a1 b1=b1 quillet_temp_file=T "
+                                            << "<temporary>";
+        row("two entries, one new name") << "b.txt=b.txt x.txt=a.txt "
+                                         << "";
+        row("tag with slash") << "song.mp3=<mp3> "
+                              << "the new name contains \"/\"";
+        row("tag with dot-dot") << "song.mp3=<mp3> "
+                                << "\".\" and \"..\" are no file names";
+        row("name over 255 bytes") << "<long>=<long> "
+                                   << "the new name is longer than 255 bytes";
     }
 }
 
