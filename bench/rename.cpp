@@ -72,7 +72,6 @@ void BM_RenameRun(benchmark::State &state)
             state.SkipWithError("the run did not rename every file");
         state.ResumeTiming();
     }
-    delete window.slave;
 }
 
 void BM_Renameat2Loop(benchmark::State &state)

@@ -139,7 +139,6 @@ void TestRename::cleanup()
     saferename::hooks::beforeRename = nullptr;
     delete answerer;
     answerer = nullptr;
-    delete window->slave;
     delete window;
     delete dir;
 }
