@@ -110,10 +110,8 @@ void BuilderTest::init()
 
 void BuilderTest::cleanup()
 {
-    // The main window leaves its logic object alone; builders still open go with the window.
-    KeSlave *slave = main->slave;
+    // The window takes its logic object along; builders still open go with the window.
     delete main;
-    delete slave;
     main = nullptr;
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     warnings.clear();
@@ -691,9 +689,7 @@ void BuilderTest::buildersGoWithTheMainWindow()
     QPointer<WizardForm> first = openBuilder();
     QPointer<WizardForm> second = openBuilder();
     QPointer<WWSlave> logic = second->logic;
-    KeSlave *slave = main->slave;
     delete main;
-    delete slave;
     main = new MainWidget(nullptr, "mainW"); // for cleanup()
     QVERIFY(!first);
     QVERIFY(!second);
