@@ -1,5 +1,7 @@
 #include "ui/directoryview.h"
 #include "ui/folderitem.h"
+#include "ui/listbox.h"
+#include "ui/mainwidget.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -7,6 +9,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -124,6 +127,11 @@ private slots:
     void paths();
     void headerClickReversesOrder();
     void setDirOpensAlongPath();
+    void pressOrReturnLoadsFolder_data();
+    void pressOrReturnLoadsFolder();
+    void arrowKeysLoadNothing();
+    void doubleClickToggles_data();
+    void doubleClickToggles();
 
     void dragStartsPastStartDistance_data();
     void dragStartsPastStartDistance();
@@ -420,6 +428,135 @@ void TestDirectoryView::setDirOpensAlongPath()
     QVERIFY(view->topLevelItem(0)->isExpanded());
     QVERIFY(!current->isExpanded());
     QVERIFY(!current->parent()->isExpanded());
+}
+
+namespace {
+
+std::vector<std::string> sourceRows(const MainWidget &w)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < w.SourceList->count(); ++i)
+        rows.push_back(w.SourceList->bytes(i));
+    return rows;
+}
+
+} // namespace
+
+void TestDirectoryView::pressOrReturnLoadsFolder_data()
+{
+    QTest::addColumn<QByteArrayList>("trail");
+    QTest::addColumn<int>("button"); // Qt::NoButton: Return on the current item
+    QTest::addColumn<QByteArray>("directory");
+    QTest::addColumn<QList<QByteArray>>("rows");
+    const QList<QByteArray> top{"alpha", "Beta", "caf\xe9",  "file.txt",
+                                "gamma", "link", "two words"};
+    QTest::newRow("left press on top level")
+        << QByteArrayList{} << int(Qt::LeftButton) << QByteArray() << top;
+    QTest::newRow("left press") << QByteArrayList{"Beta"} << int(Qt::LeftButton)
+                                << QByteArray("Beta/") << QList<QByteArray>{"deep"};
+    QTest::newRow("right press") << QByteArrayList{"Beta", "deep"} << int(Qt::RightButton)
+                                 << QByteArray("Beta/deep/") << QList<QByteArray>{"inner"};
+    QTest::newRow("middle press") << QByteArrayList{"Beta"} << int(Qt::MiddleButton)
+                                  << QByteArray("Beta/") << QList<QByteArray>{"deep"};
+    QTest::newRow("not UTF-8") << QByteArrayList{"caf\xe9"} << int(Qt::LeftButton)
+                               << QByteArray("caf\xe9/") << QList<QByteArray>{"x"};
+    QTest::newRow("Return") << QByteArrayList{"Beta", "deep"} << int(Qt::NoButton)
+                            << QByteArray("Beta/deep/") << QList<QByteArray>{"inner"};
+    QTest::newRow("empty folder") << QByteArrayList{"alpha"} << int(Qt::NoButton)
+                                  << QByteArray("alpha/") << QList<QByteArray>{};
+}
+
+void TestDirectoryView::pressOrReturnLoadsFolder()
+{
+    QFETCH(QByteArrayList, trail);
+    QFETCH(int, button);
+    QFETCH(QByteArray, directory);
+    QFETCH(QList<QByteArray>, rows);
+    MainWidget w;
+    w.show();
+    DirectoryView *v = w.dirView;
+    v->clear();
+    v->addRoots({root});
+    QTreeWidgetItem *item = v->topLevelItem(0);
+    for (const QByteArray &name : trail) {
+        v->expandItem(item);
+        item = childNamed(item, name);
+        QVERIFY(item);
+    }
+    BoxWatcher boxes;
+    if (button == Qt::NoButton) {
+        v->setCurrentItem(item);
+        v->setFocus();
+        QCOMPARE(w.SourceList->count(), 1); // still the start-up row
+        QTest::keyClick(v, Qt::Key_Return);
+    } else {
+        const auto b = Qt::MouseButton(button);
+        mouse(v->viewport(), QEvent::MouseButtonPress, v->visualItemRect(item).center(), b, b);
+    }
+    std::vector<std::string> expected;
+    for (const QByteArray &r : rows)
+        expected.push_back(r.toStdString());
+    QCOMPARE(sourceRows(w), expected);
+    QCOMPARE(w.entryDirectories, QByteArrayList(rows.size(), root + directory));
+    QCOMPARE(boxes.shown, 0);
+}
+
+void TestDirectoryView::arrowKeysLoadNothing()
+{
+    MainWidget w;
+    w.show();
+    DirectoryView *v = w.dirView;
+    v->clear();
+    v->addRoots({root});
+    v->expandItem(v->topLevelItem(0));
+    v->setCurrentItem(v->topLevelItem(0));
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Down);
+    QTest::keyClick(v, Qt::Key_Down);
+    QCOMPARE(static_cast<FolderItem *>(v->currentItem())->name(), QByteArray("Beta"));
+    QCOMPARE(w.SourceList->count(), 1);
+    QCOMPARE(w.SourceList->text(0), QStringLiteral("There is no opened directory."));
+    QTest::keyClick(v, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(sourceRows(w), std::vector<std::string>{"deep"});
+}
+
+void TestDirectoryView::doubleClickToggles_data()
+{
+    QTest::addColumn<bool>("foldersOnly");
+    QTest::newRow("main window's tree") << false;
+    QTest::newRow("folders only") << true;
+}
+
+void TestDirectoryView::doubleClickToggles()
+{
+    QFETCH(bool, foldersOnly);
+    DirectoryView v(nullptr, nullptr, foldersOnly, nullptr);
+    v.setHeaderLabel(QStringLiteral("Name"));
+    v.addRoots({root});
+    v.resize(300, 400);
+    v.show();
+    v.expandItem(v.topLevelItem(0));
+    FolderItem *beta = childNamed(v.topLevelItem(0), "Beta");
+    QSignalSpy selected(&v, &DirectoryView::folderSelected);
+    const QPoint p = v.visualItemRect(beta).center();
+    auto doubleClick = [&] {
+        // The sequence a real double click delivers.
+        mouse(v.viewport(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        mouse(v.viewport(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        mouse(v.viewport(), QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
+        mouse(v.viewport(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    };
+    doubleClick();
+    QVERIFY(beta->isExpanded());
+    QCOMPARE(childNames(beta), QList<QByteArray>{"deep"});
+    doubleClick();
+    QVERIFY(!beta->isExpanded());
+    if (foldersOnly) {
+        QCOMPARE(selected.size(), 2);
+        QCOMPARE(selected.at(0).at(0).toByteArray(), root + "Beta/");
+    } else {
+        QCOMPARE(selected.size(), 0);
+    }
 }
 
 void TestDirectoryView::dragStartsPastStartDistance_data()
