@@ -2,12 +2,14 @@
 #include "ui/folderitem.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
+#include "workflow/keslave.h"
 
 #include <QApplication>
 #include <QDrag>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -432,6 +434,18 @@ void TestDirectoryView::setDirOpensAlongPath()
 
 namespace {
 
+// The main window never frees its logic object, as the program needs it to the end; a test
+// that makes several windows frees each one's.
+struct Window {
+    MainWidget *w = new MainWidget;
+    QPointer<KeSlave> slave = w->slave;
+    ~Window()
+    {
+        delete w;
+        delete slave.data();
+    }
+};
+
 std::vector<std::string> sourceRows(const MainWidget &w)
 {
     std::vector<std::string> rows;
@@ -472,7 +486,8 @@ void TestDirectoryView::pressOrReturnLoadsFolder()
     QFETCH(int, button);
     QFETCH(QByteArray, directory);
     QFETCH(QList<QByteArray>, rows);
-    MainWidget w;
+    Window window;
+    MainWidget &w = *window.w;
     w.show();
     DirectoryView *v = w.dirView;
     v->clear();
@@ -503,7 +518,8 @@ void TestDirectoryView::pressOrReturnLoadsFolder()
 
 void TestDirectoryView::arrowKeysLoadNothing()
 {
-    MainWidget w;
+    Window window;
+    MainWidget &w = *window.w;
     w.show();
     DirectoryView *v = w.dirView;
     v->clear();
