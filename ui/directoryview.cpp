@@ -273,6 +273,12 @@ void DirectoryView::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         slotFolderSelectedR(currentItem());
+    // Qt's "*" opens every folder below, and each one opened is read: on "/" the whole disk.
+    if (e->key() == Qt::Key_Asterisk) {
+        if (QTreeWidgetItem *item = currentItem())
+            item->setExpanded(true);
+        return;
+    }
     QTreeWidget::keyPressEvent(e);
 }
 

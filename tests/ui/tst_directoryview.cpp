@@ -132,6 +132,8 @@ private slots:
     void pressOrReturnLoadsFolder_data();
     void pressOrReturnLoadsFolder();
     void arrowKeysLoadNothing();
+    void asteriskOpensOneLevelOnly_data();
+    void asteriskOpensOneLevelOnly();
     void doubleClickToggles_data();
     void doubleClickToggles();
 
@@ -534,6 +536,30 @@ void TestDirectoryView::arrowKeysLoadNothing()
     QCOMPARE(w.SourceList->text(0), QStringLiteral("There is no opened directory."));
     QTest::keyClick(v, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(sourceRows(w), std::vector<std::string>{"deep"});
+}
+
+// Qt's "*" expands every folder below, and each expanded folder is read from disk: on "/" that
+// would read the whole disk.
+void TestDirectoryView::asteriskOpensOneLevelOnly_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("plain") << int(Qt::NoModifier);
+    QTest::newRow("shifted") << int(Qt::ShiftModifier);
+    QTest::newRow("keypad") << int(Qt::KeypadModifier);
+}
+
+void TestDirectoryView::asteriskOpensOneLevelOnly()
+{
+    QFETCH(int, modifiers);
+    QTreeWidgetItem *top = view->topLevelItem(0);
+    view->setCurrentItem(top);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Asterisk, Qt::KeyboardModifiers(modifiers));
+    QVERIFY(top->isExpanded());
+    FolderItem *beta = childNamed(top, "Beta");
+    QVERIFY(beta);
+    QVERIFY(!beta->isExpanded());
+    QCOMPARE(beta->childCount(), 0);
 }
 
 void TestDirectoryView::doubleClickToggles_data()
