@@ -173,7 +173,11 @@ MainWidget::MainWidget(QWidget *parent, const char *name, Qt::WindowFlags f) : Q
     setTabOrder(TargetList, CheckBox64);
 }
 
-MainWidget::~MainWidget() = default;
+// The logic object has no parent; the window it serves takes it along.
+MainWidget::~MainWidget()
+{
+    delete slave;
+}
 
 void MainWidget::buildLayouts()
 {

@@ -1,0 +1,658 @@
+#include "ui/directoryview.h"
+#include "ui/listbox.h"
+#include "ui/mainwidget.h"
+#include "workflow/keslave.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Answers every message box that opens while it lives, and remembers what they said.
+class BoxAnswerer {
+public:
+    BoxAnswerer()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                titles << box->windowTitle();
+                texts << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        timer.start(10);
+    }
+    QStringList titles;
+    QStringList texts;
+
+private:
+    QTimer timer;
+};
+
+QStringList rows(const ListBox *list)
+{
+    QStringList out;
+    for (int r = 0; r < list->count(); ++r)
+        out << list->text(r);
+    return out;
+}
+
+QList<int> selectedRows(const ListBox *list)
+{
+    QList<int> out;
+    const std::vector<char> mask = list->selectionMask();
+    for (size_t r = 0; r < mask.size(); ++r)
+        if (mask[r])
+            out << int(r);
+    return out;
+}
+
+QStringList directories(const MainWidget *w)
+{
+    QStringList out;
+    for (const QByteArray &d : w->entryDirectories)
+        out << QFile::decodeName(d);
+    return out;
+}
+
+void touch(const QString &path)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+}
+
+} // namespace
+
+class TestMainWidget : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithoutDirectory();
+    void widgetsCarryTheirTexts_data();
+    void widgetsCarryTheirTexts();
+    void layoutKeepsSizeBounds();
+    void tabChain();
+    void commandsWithoutDirectoryChangeNothing();
+
+    void flatReadListsEntriesAndDirectories();
+    void recursiveReadListsOnlyFiles();
+    void unreadableDirectoryIsReported();
+    void secondReadReplacesFirst();
+    void openFromDialog();
+
+    void selectionCommands();
+    void unselectDirectoriesFollowsTheCheckBoxNow();
+    void freeListKeepsTargetRows();
+    void contextMenu();
+    void invertButtonRefreshesPreview();
+
+    void filter_data();
+    void filter();
+    void invalidFilterShowsPcre2Error();
+
+    void previewCountsSelectedRows();
+    void previewShowsUnselectedRows();
+    void previewRejectsAtThirdEntry();
+    void previewNoResultRow();
+    void typingRefreshesPreview();
+    void clickInSourceListRefreshesPreview();
+
+    void fontKeys();
+
+private:
+    void makeTree();
+    QByteArray path(const QString &sub = QString()) const
+    {
+        return QFile::encodeName(sub.isEmpty() ? dir->path() : dir->filePath(sub));
+    }
+
+    MainWidget *w = nullptr;
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestMainWidget::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    w = new MainWidget;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+}
+
+void TestMainWidget::cleanup()
+{
+    delete w;
+    w = nullptr;
+    dir.reset();
+}
+
+// a.txt, B.txt, b/ (x.txt), c.txt, a hidden file and a link to b.
+void TestMainWidget::makeTree()
+{
+    touch(dir->filePath("a.txt"));
+    touch(dir->filePath("B.txt"));
+    touch(dir->filePath("c.txt"));
+    touch(dir->filePath(".hidden"));
+    QVERIFY(QDir(dir->path()).mkdir("b"));
+    touch(dir->filePath("b/x.txt"));
+    QVERIFY(QFile::link(dir->filePath("b"), dir->filePath("link")));
+}
+
+void TestMainWidget::startsWithoutDirectory()
+{
+    QCOMPARE(w->objectName(), QStringLiteral("File Quillet by Kestor"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("File Quillet by Kestor"));
+    QCOMPARE(rows(w->SourceList), QStringList{"There is no opened directory."});
+    QCOMPARE(rows(w->TargetList), QStringList{"There is not opened directory."});
+    QCOMPARE(w->slave->directoryOpen, 0);
+    QCOMPARE(w->ControlString->count(), 1);
+    QCOMPARE(w->ControlString->itemText(0), QString());
+    QVERIFY(w->ControlString->isEditable());
+    QCOMPARE(w->SourceList->selectionMode(), QAbstractItemView::MultiSelection);
+    QCOMPARE(w->ProgressBar->maximum(), 10);
+    QCOMPARE(w->ProgressBar->value(), 0);
+    QCOMPARE(w->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+    QVERIFY(w->entryDirectories.isEmpty());
+}
+
+void TestMainWidget::widgetsCarryTheirTexts_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+
+    const QString window = QStringLiteral("File Quillet by Kestor");
+    QTest::newRow("Recursive") << "Recursive" << window << "Recursive read subfolders"
+                               << "Recursive read the subdirectories and rename only files. If "
+                                  "it's off, the program will rename the directories too";
+    QTest::newRow("AboutButton") << "AboutButton" << window << "About" << "";
+    QTest::newRow("HelpButton") << "HelpButton" << window << "Help" << "";
+    QTest::newRow("TextLabel3") << "TextLabel3" << window << "Control string:" << "";
+    QTest::newRow("GroupBox2") << "GroupBox2" << window << "These (selected) files will be renamed:"
+                               << "";
+    QTest::newRow("TextLabel1") << "TextLabel1" << "GroupBox2" << "Grep like filter:" << "";
+    QTest::newRow("FilterINV") << "FilterINV" << "GroupBox2" << "inv"
+                               << "Invert the selection in Source List";
+    QTest::newRow("FilterOK") << "FilterOK" << "GroupBox2" << "ok" << "Activate filter";
+    QTest::newRow("OpenDirButton") << "OpenDirButton" << "GroupBox2" << ""
+                                   << "Open the files of source directory ";
+    QTest::newRow("GroupBox1") << "GroupBox1" << window << "New filenames" << "";
+    QTest::newRow("ShowUnsel") << "ShowUnsel" << "GroupBox1" << "Show unchangable items."
+                               << "Show the unselected files in the target list.";
+    QTest::newRow("CheckBox64") << "CheckBox64" << window
+                                << "Warn me if long filename found. (more than 64 characters)"
+                                << "This is useful if you want to write the data to CD";
+    QTest::newRow("Wizard") << "Wizard" << window << "" << "Control string builder (wizard)";
+    QTest::newRow("RenameButton") << "RenameButton" << window << "Rename!"
+                                  << "Rename the files in source list to the target list.";
+    QTest::newRow("Usel-Dirs") << "Usel-Dirs" << "GroupBox2" << "Usel-Dirs"
+                               << "Uselect the directories in the list";
+}
+
+void TestMainWidget::widgetsCarryTheirTexts()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, parent);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+    auto *widget = w->findChild<QWidget *>(object);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QCOMPARE(widget->toolTip(), toolTip);
+    QString shown;
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        shown = button->text();
+    else if (auto *label = qobject_cast<QLabel *>(widget))
+        shown = label->text();
+    else if (auto *group = qobject_cast<QGroupBox *>(widget))
+        shown = group->title();
+    QCOMPARE(shown, text);
+}
+
+void TestMainWidget::layoutKeepsSizeBounds()
+{
+    QCOMPARE(w->OpenDirButton->iconSize(), QSize(22, 22));
+    QCOMPARE(w->Wizard->iconSize(), QSize(16, 16));
+    QCOMPARE(w->PixmapLabel1->pixmap().size(), QSize(260, 30));
+    QCOMPARE(w->PixmapLabel2->pixmap().size(), QSize(22, 22));
+    QVERIFY(w->PixmapLabel1->hasScaledContents());
+    for (const QSize &size : {QSize(300, 200), QSize(720, 417), QSize(1400, 1000)}) {
+        w->resize(size);
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+        QVERIFY(w->Wizard->width() <= 23 && w->Wizard->height() <= 23);
+        QVERIFY(w->RenameButton->width() >= 80 && w->RenameButton->height() >= 30);
+        QVERIFY(w->PixmapLabel2->width() >= 30 && w->PixmapLabel2->height() >= 30);
+        QVERIFY(w->PixmapLabel3->width() >= 30 && w->PixmapLabel3->height() >= 30);
+    }
+    // Extra width goes to the browser column and the right column as 2 : 6.
+    w->resize(720, 417);
+    QCoreApplication::processEvents();
+    const int tree = w->dirView->width();
+    const int right = w->GroupBox2->width();
+    w->resize(1520, 417);
+    QCoreApplication::processEvents();
+    const int treeGain = w->dirView->width() - tree;
+    const int rightGain = w->GroupBox2->width() - right;
+    QVERIFY2(qAbs(rightGain - 3 * treeGain) <= (treeGain + rightGain) / 20,
+             qPrintable(QStringLiteral("%1 : %2").arg(treeGain).arg(rightGain)));
+}
+
+void TestMainWidget::tabChain()
+{
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const QList<QWidget *> chain{w->HelpButton,    w->AboutButton,  w->SourceList, w->ControlString,
+                                 w->RenameButton, w->TargetList, w->CheckBox64};
+    w->HelpButton->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->HelpButton);
+    for (int i = 1; i < chain.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        // An editable combo box gives the focus to its line edit.
+        QVERIFY2(focus == chain[i] || chain[i]->isAncestorOf(focus),
+                 qPrintable(chain[i]->objectName()));
+    }
+}
+
+void TestMainWidget::commandsWithoutDirectoryChangeNothing()
+{
+    BoxAnswerer boxes;
+    w->ProgressBar->setValue(5);
+    w->FilterLineEdit->setText("(");
+    QCOMPARE(w->slave->sfilter(), 0);
+    QCOMPARE(w->slave->smodify(), 0);
+    QCOMPARE(w->slave->selall(), 0);
+    QCOMPARE(w->slave->dselall(), 0);
+    QCOMPARE(w->slave->unseldirs(), 0);
+    QCOMPARE(w->slave->closedir(), 0);
+    QCOMPARE(w->slave->opendir(QByteArray(), 1), 0);
+    QCOMPARE(rows(w->SourceList), QStringList{"There is no opened directory."});
+    QCOMPARE(rows(w->TargetList), QStringList{"There is not opened directory."});
+    QCOMPARE(selectedRows(w->SourceList), QList<int>{});
+    QTest::qWait(30);
+    QVERIFY(boxes.texts.isEmpty());
+    // Only the null read touched the progress bar.
+    QCOMPARE(w->ProgressBar->value(), 0);
+
+    // Inverting acts on the list itself, placeholder row or not.
+    QTest::mouseClick(w->FilterINV, Qt::LeftButton);
+    QCOMPARE(selectedRows(w->SourceList), QList<int>{0});
+    QCOMPARE(rows(w->TargetList), QStringList{"There is not opened directory."});
+}
+
+void TestMainWidget::flatReadListsEntriesAndDirectories()
+{
+    makeTree();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    QCOMPARE(rows(w->SourceList), (QStringList{"a.txt", "b", "B.txt", "c.txt", "link"}));
+    QCOMPARE(directories(w), QStringList(5, dir->path()));
+    QCOMPARE(w->slave->directoryRows, (std::vector<int>{1, 4}));
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 1, 2, 3, 4}));
+    QCOMPARE(rows(w->TargetList), QStringList{"There is not correct control string."});
+    QCOMPARE(w->slave->directoryOpen, 1);
+}
+
+void TestMainWidget::recursiveReadListsOnlyFiles()
+{
+    makeTree();
+    w->Recursive->setChecked(true);
+    QCOMPARE(w->slave->opendir(path() + "/", 1), 0);
+    QCOMPARE(rows(w->SourceList), (QStringList{"a.txt", "x.txt", "B.txt", "c.txt"}));
+    const QString top = dir->path() + "/";
+    QCOMPARE(directories(w), (QStringList{top, top + "/b", top, top}));
+    QVERIFY(w->slave->directoryRows.empty());
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(w->slave->directoryOpen, 1);
+}
+
+void TestMainWidget::unreadableDirectoryIsReported()
+{
+    touch(dir->filePath("plain"));
+    BoxAnswerer boxes;
+    QCOMPARE(w->slave->opendir(path("missing"), 1), -1);
+    QCOMPARE(boxes.titles, QStringList{"Error"});
+    QCOMPARE(boxes.texts, QStringList{"I Could not open the directory"});
+    QCOMPARE(w->slave->directoryOpen, 0);
+    QCOMPARE(w->SourceList->count(), 0);
+    QCOMPARE(rows(w->TargetList), QStringList{"There is not correct control string."});
+
+    // A directory that was open stays "open", though its entries went with the clear flag.
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    QCOMPARE(rows(w->SourceList), QStringList{"plain"});
+    QCOMPARE(w->slave->opendir(path("plain"), 1), -1);
+    QCOMPARE(boxes.texts.size(), 2);
+    QCOMPARE(w->slave->directoryOpen, 1);
+    QCOMPARE(w->SourceList->count(), 0);
+    QVERIFY(w->entryDirectories.isEmpty());
+}
+
+void TestMainWidget::secondReadReplacesFirst()
+{
+    makeTree();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    QCOMPARE(w->slave->opendir(path("b"), 1), 0);
+    QCOMPARE(rows(w->SourceList), QStringList{"x.txt"});
+    QCOMPARE(directories(w), QStringList{dir->filePath("b")});
+    QVERIFY(w->slave->directoryRows.empty());
+}
+
+void TestMainWidget::openFromDialog()
+{
+    makeTree();
+    QString seen;
+    QTimer::singleShot(50, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        seen = dialog->objectName();
+        dialog->reject();
+    });
+    QCOMPARE(w->slave->open_from_dialog(), 0);
+    QCOMPARE(seen, QStringLiteral("name"));
+    QCOMPARE(w->slave->directoryOpen, 0);
+    QCOMPARE(rows(w->SourceList), QStringList{"There is no opened directory."});
+
+    QTimer::singleShot(50, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->setDirectory(dir->filePath("b"));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QCOMPARE(w->slave->open_from_dialog(), 0);
+    QCOMPARE(rows(w->SourceList), QStringList{"x.txt"});
+    QCOMPARE(w->slave->directoryOpen, 1);
+}
+
+void TestMainWidget::selectionCommands()
+{
+    makeTree();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->ControlString->setEditText("au");
+    QCOMPARE(rows(w->TargetList), (QStringList{"A.TXT", "B", "B.TXT", "C.TXT", "LINK"}));
+
+    QCOMPARE(w->slave->dselall(), 0);
+    QCOMPARE(selectedRows(w->SourceList), QList<int>{});
+    QCOMPARE(w->TargetList->count(), 0);
+
+    QCOMPARE(w->slave->selall(), 0);
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 1, 2, 3, 4}));
+    QCOMPARE(w->TargetList->count(), 5);
+
+    w->ProgressBar->setValue(7);
+    QCOMPARE(w->slave->unseldirs(), 0);
+    QCOMPARE(w->ProgressBar->value(), 0);
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 2, 3}));
+    // No preview: the directories' new names stay until the next trigger.
+    QCOMPARE(w->TargetList->count(), 5);
+    QTest::mouseClick(w->UselDirs, Qt::LeftButton);
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 2, 3}));
+}
+
+void TestMainWidget::unselectDirectoriesFollowsTheCheckBoxNow()
+{
+    makeTree();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->Recursive->setChecked(true);
+    QCOMPARE(w->slave->unseldirs(), 0);
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 1, 2, 3, 4}));
+}
+
+void TestMainWidget::freeListKeepsTargetRows()
+{
+    makeTree();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->ControlString->setEditText("au");
+    const QStringList preview = rows(w->TargetList);
+    QCOMPARE(w->slave->closedir(), 0);
+    QCOMPARE(w->slave->directoryOpen, 0);
+    QCOMPARE(w->SourceList->count(), 0);
+    QVERIFY(w->entryDirectories.isEmpty());
+    QCOMPARE(rows(w->TargetList), preview);
+    QCOMPARE(w->slave->smodify(), 0);
+    QCOMPARE(rows(w->TargetList), preview);
+}
+
+void TestMainWidget::contextMenu()
+{
+    makeTree();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->ControlString->setEditText("au");
+    w->SourceList->setSelected(0, false);
+    QCOMPARE(w->TargetList->count(), 5); // not yet refreshed
+
+    const QRect first = w->SourceList->visualRect(w->SourceList->model()->index(0, 0));
+    QTest::mousePress(w->SourceList->viewport(), Qt::RightButton, {}, first.center());
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = w->findChild<QMenu *>("PopupMenu")));
+    QCOMPARE(menu->parent(), w);
+    // The preview ran when the menu opened, before any choice.
+    QCOMPARE(rows(w->TargetList), (QStringList{"B", "B.TXT", "C.TXT", "LINK"}));
+    QStringList items;
+    for (QAction *action : menu->actions())
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(items, (QStringList{"Select all", "UnSelect All", "Invert selection", "-",
+                                 "Unselect Directories", "-", "Free list!"}));
+
+    menu->actions().at(2)->trigger(); // invert: no preview
+    QCOMPARE(selectedRows(w->SourceList), QList<int>{0});
+    QCOMPARE(w->TargetList->count(), 4);
+    menu->actions().at(0)->trigger();
+    QCOMPARE(w->TargetList->count(), 5);
+    menu->actions().at(4)->trigger();
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 2, 3}));
+    menu->actions().at(1)->trigger();
+    QCOMPARE(w->TargetList->count(), 0);
+
+    // Each menu goes away once closed, so right clicks do not pile them up.
+    menu->close();
+    QTRY_VERIFY(!w->findChild<QMenu *>("PopupMenu"));
+    QTest::mousePress(w->SourceList->viewport(), Qt::RightButton, {}, first.center());
+    QTRY_VERIFY((menu = w->findChild<QMenu *>("PopupMenu")));
+    menu->actions().at(6)->trigger();
+    QCOMPARE(w->SourceList->count(), 0);
+    QCOMPARE(w->slave->directoryOpen, 0);
+    menu->close();
+    QTRY_COMPARE(w->findChildren<QMenu *>("PopupMenu").size(), 0);
+}
+
+void TestMainWidget::invertButtonRefreshesPreview()
+{
+    makeTree();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->ControlString->setEditText("au");
+    w->SourceList->setSelected(0, false);
+    w->SourceList->setSelected(2, false);
+    QTest::mouseClick(w->FilterINV, Qt::LeftButton);
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 2}));
+    QCOMPARE(rows(w->TargetList), (QStringList{"A.TXT", "B.TXT"}));
+}
+
+void TestMainWidget::filter_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QList<int>>("selected");
+    // Rows: A.TXT a.txt abc ba caf\xE9 txt-notes
+    QTest::newRow("anywhere") << "txt" << QList<int>{1, 5};
+    QTest::newRow("anchored") << "^a" << QList<int>{1, 2};
+    QTest::newRow("no match") << "zzz" << QList<int>{};
+    QTest::newRow("empty selects all") << "" << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("past a stray byte") << "^caf" << QList<int>{4};
+}
+
+void TestMainWidget::filter()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QList<int>, selected);
+    for (const char *name : {"a.txt", "abc", "ba", "A.TXT", "txt-notes"})
+        touch(dir->filePath(name));
+    const int fd = ::open((path() + "/caf\xe9").constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    QCOMPARE(rows(w->SourceList),
+             (QStringList{"A.TXT", "a.txt", "abc", "ba", "caf\\xE9", "txt-notes"}));
+    w->SourceList->selectAll(false);
+    w->SourceList->setSelected(3, true); // an earlier selection does not survive
+    w->slave->smodify();
+    const QStringList preview = rows(w->TargetList);
+
+    w->FilterLineEdit->clear();
+    QTest::keyClicks(w->FilterLineEdit, pattern);
+    w->ProgressBar->setValue(3);
+    QTest::mouseClick(w->FilterOK, Qt::LeftButton);
+    QCOMPARE(selectedRows(w->SourceList), selected);
+    QCOMPARE(w->ProgressBar->value(), 0);
+    QCOMPARE(rows(w->TargetList), preview);
+}
+
+void TestMainWidget::invalidFilterShowsPcre2Error()
+{
+    makeTree();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->SourceList->setSelected(1, false);
+    BoxAnswerer boxes;
+    w->FilterLineEdit->setText("a(b");
+    QCOMPARE(w->slave->sfilter(), 0);
+    QCOMPARE(boxes.titles, QStringList{"Error"});
+    QCOMPARE(boxes.texts, QStringList{"Error in regex at offset  3: missing closing parenthesis\n"});
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 2, 3, 4}));
+}
+
+void TestMainWidget::previewCountsSelectedRows()
+{
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        touch(dir->filePath(name));
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->SourceList->selectAll(false);
+    w->SourceList->setSelected(1, true);
+    w->SourceList->setSelected(3, true);
+    w->ControlString->setEditText("n(1)<_>*");
+    QCOMPARE(rows(w->TargetList), (QStringList{"1_b", "2_d"}));
+
+    // An empty control string shows the selected names as they are.
+    w->ControlString->setEditText(QString());
+    QCOMPARE(rows(w->TargetList), (QStringList{"b", "d"}));
+
+    // Nothing selected: no rows, and the engine never sees a bad control string.
+    w->SourceList->selectAll(false);
+    w->ControlString->setEditText("q(");
+    QCOMPARE(w->slave->smodify(), 0);
+    QCOMPARE(w->TargetList->count(), 0);
+}
+
+void TestMainWidget::previewShowsUnselectedRows()
+{
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        touch(dir->filePath(name));
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->SourceList->selectAll(false);
+    w->SourceList->setSelected(1, true);
+    w->SourceList->setSelected(3, true);
+    w->ControlString->setEditText("n(1)<_>*");
+    QTest::mouseClick(w->ShowUnsel, Qt::LeftButton, {}, QPoint(8, w->ShowUnsel->height() / 2));
+    QVERIFY(w->ShowUnsel->isChecked());
+    QCOMPARE(rows(w->TargetList), (QStringList{"a", "1_b", "c", "2_d", "e"}));
+    QTest::mouseClick(w->ShowUnsel, Qt::LeftButton, {}, QPoint(8, w->ShowUnsel->height() / 2));
+    QCOMPARE(rows(w->TargetList), (QStringList{"1_b", "2_d"}));
+}
+
+void TestMainWidget::previewRejectsAtThirdEntry()
+{
+    for (const char *name : {"a.txt", "b.txt", "c", "d.txt"})
+        touch(dir->filePath(name));
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->ControlString->setEditText(".*<x>!");
+    QCOMPARE(rows(w->TargetList), QStringList{"There is not correct control string."});
+    QCOMPARE(w->slave->smodify(), 1);
+    w->SourceList->setSelected(2, false);
+    QCOMPARE(w->slave->smodify(), 0);
+    QCOMPARE(rows(w->TargetList), (QStringList{"a.x", "b.x", "d.x"}));
+}
+
+void TestMainWidget::previewNoResultRow()
+{
+    for (const char *name : {"ab", "abcd", "abcde"})
+        touch(dir->filePath(name));
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->ControlString->setEditText("+++n(1)*");
+    QCOMPARE(rows(w->TargetList), (QStringList{"-nothing- !!!", "abc2d", "abc3de"}));
+}
+
+void TestMainWidget::typingRefreshesPreview()
+{
+    makeTree();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->ControlString->setFocus();
+    QTest::keyClicks(w->ControlString->lineEdit(), "n(1)<_>*");
+    QTRY_COMPARE(rows(w->TargetList), (QStringList{"1_a.txt", "2_b", "3_B.txt", "4_c.txt", "5_link"}));
+    QTest::keyClick(w->ControlString->lineEdit(), Qt::Key_Backspace);
+    QTRY_COMPARE(rows(w->TargetList), QStringList{"There is not correct control string."});
+    QTest::keyClick(w->ControlString->lineEdit(), Qt::Key_Asterisk);
+    QTest::keyClick(w->ControlString->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w->ControlString->count(), 2);
+    QCOMPARE(w->ControlString->itemText(1), QStringLiteral("n(1)<_>*"));
+    QCOMPARE(w->TargetList->count(), 5);
+    // Picking a history entry shows its preview.
+    w->ControlString->setEditText("au");
+    QCOMPARE(w->TargetList->text(0), QStringLiteral("A.TXT"));
+    w->ControlString->setCurrentIndex(1);
+    QCOMPARE(w->TargetList->text(0), QStringLiteral("1_a.txt"));
+}
+
+void TestMainWidget::clickInSourceListRefreshesPreview()
+{
+    makeTree();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->ControlString->setEditText("au");
+    const QRect second = w->SourceList->visualRect(w->SourceList->model()->index(1, 0));
+    QTest::mouseClick(w->SourceList->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 2, 3, 4}));
+    QCOMPARE(rows(w->TargetList), (QStringList{"A.TXT", "B.TXT", "C.TXT", "LINK"}));
+    QTest::mouseClick(w->SourceList->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(w->TargetList->count(), 5);
+}
+
+void TestMainWidget::fontKeys()
+{
+    const QFont before = QApplication::font();
+    QFont start = before;
+    start.setPointSize(8);
+    QApplication::setFont(start);
+    QTest::keyClick(w, Qt::Key_F2);
+    QTest::keyClick(w->ControlString->lineEdit(), Qt::Key_F2); // passed up from a child
+    QCOMPARE(QApplication::font().pointSize(), 10);
+    QTRY_COMPARE(w->RenameButton->font().pointSize(), 10);
+    QTest::keyClick(w, Qt::Key_F3);
+    QCOMPARE(QApplication::font().pointSize(), 9);
+
+    start.setPointSize(1);
+    QApplication::setFont(start);
+    QTest::keyClick(w, Qt::Key_F3);
+    QCOMPARE(QApplication::font().pointSize(), 1);
+    QApplication::setFont(before);
+}
+
+QTEST_MAIN(TestMainWidget)
+#include "tst_mainwidget.moc"

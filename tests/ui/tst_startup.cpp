@@ -1,0 +1,138 @@
+#include "ui/directoryview.h"
+#include "ui/listbox.h"
+#include "ui/mainwidget.h"
+#include "ui/startup.h"
+#include "workflow/keslave.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const char catalogue[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>MainWidget</name>
+    <message><source>File Quillet by Kestor</source><translation>Quillet: Dateien umbenennen</translation></message>
+    <message><source>Help</source><translation>Hilfe</translation></message>
+    <message><source>Activate filter</source><translation>Filter anwenden</translation></message>
+    <message><source>These (selected) files will be renamed:</source><translation>Diese (ausgewählten) Dateien werden umbenannt:</translation></message>
+    <message><source>There is no opened directory.</source><translation>Kein Verzeichnis geöffnet.</translation></message>
+    <message><source>Name</source><translation>Bezeichnung</translation></message>
+    <message><source>Directory Browser</source><translation>Verzeichnisse</translation></message>
+</context>
+<context>
+    <name>KeSlave</name>
+    <message><source>There is not correct control string.</source><translation>Die Steuerzeichenkette ist nicht korrekt.</translation></message>
+</context>
+</TS>
+)";
+
+QString lrelease()
+{
+    const QString installed = QLibraryInfo::path(QLibraryInfo::BinariesPath) + "/lrelease";
+    return QFile::exists(installed) ? installed : QStringLiteral("/usr/lib/qt6/bin/lrelease");
+}
+
+// Runs start-up in a working directory of its own, as the program does when started there.
+class InDirectory {
+public:
+    explicit InDirectory(const QString &path) : before(QDir::currentPath())
+    {
+        QDir::setCurrent(path);
+    }
+    ~InDirectory() { QDir::setCurrent(before); }
+
+private:
+    QString before;
+};
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void withoutCatalogueShowsBuiltInTexts();
+    void catalogueTranslatesTheWindow();
+    void closingTheWindowEndsTheLoop();
+};
+
+void TestStartup::withoutCatalogueShowsBuiltInTexts()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    InDirectory here(dir.path());
+    std::unique_ptr<MainWidget> w(startUp(*qApp));
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+
+    QCOMPARE(w->objectName(), QStringLiteral("mainW"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("File Quillet by Kestor"));
+    QCOMPARE(w->HelpButton->text(), QStringLiteral("Help"));
+    QCOMPARE(w->SourceList->text(0), QStringLiteral("There is no opened directory."));
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->geometry().topLeft(), QPoint(100, 100));
+    QCOMPARE(w->size(), QSize(720, 417));
+    QCOMPARE(QApplication::font().family(), QStringLiteral("Cronyx-Helvetica"));
+    QCOMPARE(QApplication::font().pointSize(), 8);
+    QCOMPARE(w->HelpButton->font().pointSize(), 8);
+}
+
+void TestStartup::catalogueTranslatesTheWindow()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile ts(dir.filePath("qlt_lang.ts"));
+    QVERIFY(ts.open(QIODevice::WriteOnly));
+    ts.write(catalogue);
+    ts.close();
+    QProcess compile;
+    compile.start(lrelease(), {ts.fileName(), "-qm", dir.filePath("qlt_lang.qm")});
+    QVERIFY2(compile.waitForFinished(30000), qPrintable(lrelease()));
+    QCOMPARE(compile.exitCode(), 0);
+    QVERIFY(QFile::exists(dir.filePath("qlt_lang.qm")));
+
+    InDirectory here(dir.path());
+    std::unique_ptr<MainWidget> w(startUp(*qApp));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Quillet: Dateien umbenennen"));
+    QCOMPARE(w->HelpButton->text(), QStringLiteral("Hilfe"));
+    QCOMPARE(w->FilterOK->toolTip(), QStringLiteral("Filter anwenden"));
+    QCOMPARE(w->GroupBox2->title(), QString::fromUtf8("Diese (ausgewählten) Dateien werden umbenannt:"));
+    QCOMPARE(w->SourceList->text(0), QString::fromUtf8("Kein Verzeichnis geöffnet."));
+    // Texts without a translation in the catalogue stay as built in ...
+    QCOMPARE(w->AboutButton->text(), QStringLiteral("About"));
+    // ... and so do the ones the window never translates.
+    QCOMPARE(w->dirView->headerItem()->text(0), QStringLiteral("Name"));
+    QCOMPARE(w->dirView->windowTitle(), QStringLiteral("Directory Browser"));
+
+    // The logic object looks its texts up in its own context.
+    QCOMPARE(w->slave->opendir(QFile::encodeName(dir.path()), 1), 0);
+    QCOMPARE(w->TargetList->text(0), QStringLiteral("Die Steuerzeichenkette ist nicht korrekt."));
+    QCoreApplication::removeTranslator(programTranslator());
+}
+
+void TestStartup::closingTheWindowEndsTheLoop()
+{
+    QTemporaryDir dir;
+    InDirectory here(dir.path());
+    std::unique_ptr<MainWidget> w(startUp(*qApp));
+    // Another top-level window, as the help window would be, does not keep the program running.
+    QWidget other;
+    other.show();
+    QTimer::singleShot(0, w.get(), &QWidget::close);
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    guard.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
