@@ -2,14 +2,12 @@
 #include "ui/folderitem.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
-#include "workflow/keslave.h"
 
 #include <QApplication>
 #include <QDrag>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -436,18 +434,6 @@ void TestDirectoryView::setDirOpensAlongPath()
 
 namespace {
 
-// The main window never frees its logic object, as the program needs it to the end; a test
-// that makes several windows frees each one's.
-struct Window {
-    MainWidget *w = new MainWidget;
-    QPointer<KeSlave> slave = w->slave;
-    ~Window()
-    {
-        delete w;
-        delete slave.data();
-    }
-};
-
 std::vector<std::string> sourceRows(const MainWidget &w)
 {
     std::vector<std::string> rows;
@@ -488,8 +474,7 @@ void TestDirectoryView::pressOrReturnLoadsFolder()
     QFETCH(int, button);
     QFETCH(QByteArray, directory);
     QFETCH(QList<QByteArray>, rows);
-    Window window;
-    MainWidget &w = *window.w;
+    MainWidget w;
     w.show();
     DirectoryView *v = w.dirView;
     v->clear();
@@ -520,8 +505,7 @@ void TestDirectoryView::pressOrReturnLoadsFolder()
 
 void TestDirectoryView::arrowKeysLoadNothing()
 {
-    Window window;
-    MainWidget &w = *window.w;
+    MainWidget w;
     w.show();
     DirectoryView *v = w.dirView;
     v->clear();
