@@ -36,6 +36,11 @@ void ListBox::setItems(std::vector<std::string> rows)
     model_->setRows(std::move(rows));
 }
 
+void ListBox::swapItems(std::vector<std::string> &rows)
+{
+    model_->swapRows(rows);
+}
+
 const std::string &ListBox::bytes(int row) const
 {
     return model_->bytes(row);

@@ -34,6 +34,13 @@ void NameListModel::append(std::string row)
     endInsertRows();
 }
 
+void NameListModel::swapRows(std::vector<std::string> &rows)
+{
+    beginResetModel();
+    rowBytes.swap(rows);
+    endResetModel();
+}
+
 void NameListModel::setRows(std::vector<std::string> rows)
 {
     beginResetModel();
