@@ -21,7 +21,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +101,7 @@ private slots:
     void flatReadListsEntriesAndDirectories();
     void recursiveReadListsOnlyFiles();
     void unreadableDirectoryIsReported();
+    void unreadableSubdirectoryIsReportedAndSkipped();
     void secondReadReplacesFirst();
     void openFromDialog();
 
@@ -144,6 +148,8 @@ void TestMainWidget::cleanup()
 {
     delete w;
     w = nullptr;
+    // Qt's own removal does not see names that are not UTF-8.
+    ::unlink((path() + "/caf\xe9").constData());
     dir.reset();
 }
 
@@ -347,6 +353,96 @@ void TestMainWidget::unreadableDirectoryIsReported()
     QCOMPARE(w->slave->directoryOpen, 1);
     QCOMPARE(w->SourceList->count(), 0);
     QVERIFY(w->entryDirectories.isEmpty());
+}
+
+namespace {
+
+// Catches what goes to a standard stream (1 or 2) while it lives.
+class StreamCapture {
+public:
+    explicit StreamCapture(int fd) : fd(fd), saved(::dup(fd))
+    {
+        file.open();
+        std::fflush(fd == 1 ? stdout : stderr);
+        ::dup2(file.handle(), fd);
+    }
+    ~StreamCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        file.seek(0);
+        return file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(fd == 1 ? stdout : stderr);
+        ::dup2(saved, fd);
+        ::close(saved);
+        saved = -1;
+    }
+    int fd;
+    int saved;
+    QTemporaryFile file;
+};
+
+} // namespace
+
+// CI runs as root, so permission bits stop no read; a path longer than the system accepts does.
+void TestMainWidget::unreadableSubdirectoryIsReportedAndSkipped()
+{
+    touch(dir->filePath("a.txt"));
+    touch(dir->filePath("z.txt"));
+    const QByteArray part(200, 'd');
+    int fd = ::open(path().constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    for (int level = 0; level < 25; ++level) {
+        QCOMPARE(::mkdirat(fd, part.constData(), 0755), 0);
+        const int next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        QVERIFY(next >= 0);
+        fd = next;
+    }
+    ::close(::openat(fd, "lost.txt", O_CREAT | O_WRONLY, 0644));
+    ::close(fd);
+
+    w->Recursive->setChecked(true);
+    BoxAnswerer boxes;
+    StreamCapture out(1);
+    StreamCapture err(2);
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    const QByteArray errors = err.text();
+    QList<QByteArray> reads;
+    for (const QByteArray &line : out.text().split('\n'))
+        if (line.startsWith("Reading directory :")) // the test log shares the stream
+            reads << line;
+    QCOMPARE(rows(w->SourceList), (QStringList{"a.txt", "z.txt"}));
+    QCOMPARE(boxes.texts, QStringList{"I Could not open the directory"});
+    QVERIFY(errors.contains("Cannot open the directory\n"));
+    QCOMPARE(errors.count("Cannot open the directory"), 1);
+    QCOMPARE(reads.first(), "Reading directory :" + path());
+    // The top, each level whose path the system takes, and the first one it refuses.
+    int reachable = 0;
+    while (path().size() + (part.size() + 1) * (reachable + 1) < 4096)
+        ++reachable;
+    QCOMPARE(reads.size(), 1 + reachable + 1);
+    QVERIFY(reads.at(reachable + 1).size() >= 4096 + qsizetype(sizeof("Reading directory :")) - 1);
+    QCOMPARE(w->slave->directoryOpen, 1);
+
+    // QTemporaryDir cannot remove what it cannot reach by path; take the tree down level by level.
+    std::function<void(int, const char *)> remove = [&](int parent, const char *name) {
+        const int d = ::openat(parent, name, O_RDONLY | O_DIRECTORY);
+        if (d >= 0) {
+            ::unlinkat(d, "lost.txt", 0);
+            remove(d, part.constData());
+            ::close(d);
+        }
+        ::unlinkat(parent, name, AT_REMOVEDIR);
+    };
+    remove(AT_FDCWD, (path() + "/" + part).constData());
 }
 
 void TestMainWidget::secondReadReplacesFirst()
