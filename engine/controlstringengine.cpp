@@ -424,13 +424,14 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
         case Element::paddedNumber: {
             if (e.hasStart)
                 start = e.start;
-            char digits[24];
-            const auto result = std::to_chars(digits, digits + sizeof digits, start + numberCounter);
-            std::string_view text(digits, result.ptr - digits);
+            // "%2d" fills with a space; the fill is part of the text a reversed command turns.
+            char digits[24] = {' '};
+            char *first = digits + 1;
+            const auto result = std::to_chars(first, digits + sizeof digits, start + numberCounter);
+            if (e.kind == Element::paddedNumber && result.ptr - first < 2)
+                first = digits;
+            write(std::string_view(first, result.ptr - first));
             ++numberCounter;
-            if (e.kind == Element::paddedNumber && text.size() < 2)
-                write(" ");
-            write(text);
             break;
         }
         case Element::tag: {

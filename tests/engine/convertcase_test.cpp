@@ -1,0 +1,125 @@
+#include "engine/casemap.h"
+#include "engine/convertcase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ModeRow {
+    const char *label;
+    int mode;
+    std::string text;
+    std::string expected;
+};
+
+class ConvertCaseTest : public testing::TestWithParam<ModeRow> {};
+
+TEST_P(ConvertCaseTest, convertsByMode)
+{
+    const ModeRow &row = GetParam();
+    EXPECT_EQ(convertCase(row.text, row.mode), row.expected);
+    std::string reused = "left over from before";
+    convertCase(row.text, row.mode, reused);
+    EXPECT_EQ(reused, row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, ConvertCaseTest,
+    testing::Values(ModeRow{"invert", caseInvert, "HeLLo wOrLD", "hEllO WoRld"},
+                    ModeRow{"allLower", caseAllLower, "HeLLo wOrLD", "hello world"},
+                    ModeRow{"allUpper", caseAllUpper, "HeLLo wOrLD", "HELLO WORLD"},
+                    ModeRow{"firstUpper", caseFirstUpper, "HeLLo wOrLD", "HeLLo wOrLD"},
+                    ModeRow{"firstUpperRestLower", caseFirstUpperRestLower, "HeLLo wOrLD",
+                            "Hello world"},
+                    ModeRow{"wordsUpper", caseWordsUpper, "HeLLo wOrLD", "HeLLo WOrLD"},
+                    ModeRow{"wordsUpperRestLower", caseWordsUpperRestLower, "HeLLo wOrLD",
+                            "Hello World"},
+                    ModeRow{"modeBelowRange", -1, "HeLLo", "HeLLo"},
+                    ModeRow{"modeAboveRange", 7, "HeLLo", "HeLLo"},
+                    ModeRow{"invertLeavesNonLetters", caseInvert, "a1_B.\xC3\x97", "A1_b.\xC3\x97"},
+                    ModeRow{"firstUpperOfAccent", caseFirstUpper, "\xC3\xA9t\xC3\xA9",
+                            "\xC3\x89t\xC3\xA9"},
+                    ModeRow{"wordsUpperAfterDigits", caseWordsUpper, "track 01-intro",
+                            "Track 01-Intro"},
+                    ModeRow{"wordsUpperAfterStrayByte", caseWordsUpperRestLower, "\xFF" "aB",
+                            "\xFF" "Ab"},
+                    ModeRow{"upperChangesByteLength", caseAllUpper, "\xC4\xB1", "I"},
+                    ModeRow{"lowerDottedCapitalI", caseFirstUpperRestLower, "\xC4\xB0X", "Ix"},
+                    ModeRow{"titlecaseDigraphInverted", caseInvert, "\xC7\x85", "\xC7\x86"},
+                    ModeRow{"emptyText", caseWordsUpperRestLower, "", ""}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// The simple mappings of whole blocks, written from the blocks' layout rather than the tables.
+TEST(CaseMap, latin1Supplement)
+{
+    for (char32_t c = 0xE0; c <= 0xFE; ++c) {
+        if (c == 0xF7)
+            continue; // the division sign
+        EXPECT_EQ(casemap::upper(c), c - 0x20) << std::hex << c;
+        EXPECT_EQ(casemap::lower(c - 0x20), c) << std::hex << c;
+    }
+    EXPECT_EQ(casemap::upper(0xFF), char32_t(0x178));
+    EXPECT_EQ(casemap::upper(0xDF), char32_t(0xDF)) << "sharp s has no one-letter capital";
+    EXPECT_EQ(casemap::upper(0xB5), char32_t(0x39C)) << "micro sign";
+    EXPECT_EQ(casemap::upper(0xD7), char32_t(0xD7));
+}
+
+TEST(CaseMap, latinExtendedAPairs)
+{
+    for (char32_t c = 0x100; c <= 0x12F; c += 2) {
+        EXPECT_EQ(casemap::lower(c), c + 1) << std::hex << c;
+        EXPECT_EQ(casemap::upper(c + 1), c) << std::hex << c;
+    }
+    EXPECT_EQ(casemap::upper(0x142), char32_t(0x141)); // l with stroke
+    EXPECT_EQ(casemap::upper(0x17E), char32_t(0x17D)); // z with caron
+}
+
+TEST(CaseMap, latinExtendedB)
+{
+    EXPECT_EQ(casemap::upper(0x1CE), char32_t(0x1CD)); // a with caron
+    EXPECT_EQ(casemap::lower(0x218), char32_t(0x219)); // s with comma below
+    EXPECT_EQ(casemap::upper(0x180), char32_t(0x243)); // b with stroke
+}
+
+TEST(CaseMap, greek)
+{
+    for (char32_t c = 0x3B1; c <= 0x3C9; ++c) {
+        if (c == 0x3C2) {
+            EXPECT_EQ(casemap::upper(c), char32_t(0x3A3)) << "final sigma";
+            continue;
+        }
+        EXPECT_EQ(casemap::upper(c), c - 0x20) << std::hex << c;
+        EXPECT_EQ(casemap::lower(c - 0x20), c) << std::hex << c;
+    }
+    EXPECT_EQ(casemap::upper(0x3AC), char32_t(0x386)); // alpha with tonos
+}
+
+TEST(CaseMap, cyrillic)
+{
+    for (char32_t c = 0x430; c <= 0x44F; ++c) {
+        EXPECT_EQ(casemap::upper(c), c - 0x20) << std::hex << c;
+        EXPECT_EQ(casemap::lower(c - 0x20), c) << std::hex << c;
+    }
+    for (char32_t c = 0x450; c <= 0x45F; ++c)
+        EXPECT_EQ(casemap::upper(c), c - 0x50) << std::hex << c;
+}
+
+TEST(CaseMap, asciiOnlyLettersChange)
+{
+    for (char32_t c = 0; c < 0x80; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        EXPECT_EQ(casemap::isLetter(c), letter) << c;
+        EXPECT_EQ(casemap::upper(c), c >= 'a' && c <= 'z' ? c - 32 : c) << c;
+        EXPECT_EQ(casemap::lower(c), c >= 'A' && c <= 'Z' ? c + 32 : c) << c;
+    }
+}
+
+TEST(CaseMap, letters)
+{
+    for (char32_t c : {0xE9, 0xDF, 0x436, 0x3C9, 0x65E5, 0x5D0, 0x301, 0x10400})
+        EXPECT_TRUE(casemap::isLetter(c)) << std::hex << c;
+    for (char32_t c : {0xD7, 0xF7, 0xA0, 0x660, 0x2014, 0x1F600, 0x10FFFF})
+        EXPECT_FALSE(casemap::isLetter(c)) << std::hex << c;
+}
+
+} // namespace
