@@ -35,8 +35,8 @@ MainWidget *window = nullptr;
 // collections do.
 void makeDirectory()
 {
-    static const char *const words[] = {"track", "Song", "LIVE", "demo", "Remix", "intro",
-                                        "night", "Blue", "river", "IMG", "holiday", "final"};
+    static const char *const words[] = {"track", "Song", "LIVE",  "demo", "Remix",   "intro",
+                                        "night", "Blue", "river", "IMG",  "holiday", "final"};
     std::mt19937 random(42);
     directory = std::make_unique<QTemporaryDir>();
     const std::string base = directory->path().toStdString() + "/";
@@ -83,7 +83,9 @@ void Memory(benchmark::State &state)
         settle();
         const double idle = residentMegabytes();
         window->slave->opendir(path(), 1);
+        // Two keystrokes: the second preview keeps the first one's rows for reuse.
         window->ControlString->setEditText(controlString);
+        window->ControlString->setEditText(controlString + QLatin1Char(' '));
         settle();
         const double loaded = residentMegabytes();
         state.counters["idle_MB"] = idle;

@@ -119,7 +119,8 @@ MainWidget::MainWidget(QWidget *parent, const char *name, Qt::WindowFlags f) : Q
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
 
-    CheckBox64 = new QCheckBox(tr("Warn me if long filename found. (more than 64 characters)"), this);
+    CheckBox64 =
+        new QCheckBox(tr("Warn me if long filename found. (more than 64 characters)"), this);
     CheckBox64->setObjectName(QStringLiteral("CheckBox64"));
     CheckBox64->setToolTip(tr("This is useful if you want to write the data to CD"));
 

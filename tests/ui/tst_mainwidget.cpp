@@ -23,8 +23,8 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -193,27 +193,46 @@ void TestMainWidget::widgetsCarryTheirTexts_data()
     QTest::newRow("Recursive") << "Recursive" << window << "Recursive read subfolders"
                                << "Recursive read the subdirectories and rename only files. If "
                                   "it's off, the program will rename the directories too";
-    QTest::newRow("AboutButton") << "AboutButton" << window << "About" << "";
-    QTest::newRow("HelpButton") << "HelpButton" << window << "Help" << "";
-    QTest::newRow("TextLabel3") << "TextLabel3" << window << "Control string:" << "";
+    QTest::newRow("AboutButton") << "AboutButton" << window << "About"
+                                 << "";
+    QTest::newRow("HelpButton") << "HelpButton" << window << "Help"
+                                << "";
+    QTest::newRow("TextLabel3") << "TextLabel3" << window << "Control string:"
+                                << "";
     QTest::newRow("GroupBox2") << "GroupBox2" << window << "These (selected) files will be renamed:"
                                << "";
-    QTest::newRow("TextLabel1") << "TextLabel1" << "GroupBox2" << "Grep like filter:" << "";
-    QTest::newRow("FilterINV") << "FilterINV" << "GroupBox2" << "inv"
+    QTest::newRow("TextLabel1") << "TextLabel1"
+                                << "GroupBox2"
+                                << "Grep like filter:"
+                                << "";
+    QTest::newRow("FilterINV") << "FilterINV"
+                               << "GroupBox2"
+                               << "inv"
                                << "Invert the selection in Source List";
-    QTest::newRow("FilterOK") << "FilterOK" << "GroupBox2" << "ok" << "Activate filter";
-    QTest::newRow("OpenDirButton") << "OpenDirButton" << "GroupBox2" << ""
+    QTest::newRow("FilterOK") << "FilterOK"
+                              << "GroupBox2"
+                              << "ok"
+                              << "Activate filter";
+    QTest::newRow("OpenDirButton") << "OpenDirButton"
+                                   << "GroupBox2"
+                                   << ""
                                    << "Open the files of source directory ";
-    QTest::newRow("GroupBox1") << "GroupBox1" << window << "New filenames" << "";
-    QTest::newRow("ShowUnsel") << "ShowUnsel" << "GroupBox1" << "Show unchangable items."
+    QTest::newRow("GroupBox1") << "GroupBox1" << window << "New filenames"
+                               << "";
+    QTest::newRow("ShowUnsel") << "ShowUnsel"
+                               << "GroupBox1"
+                               << "Show unchangable items."
                                << "Show the unselected files in the target list.";
     QTest::newRow("CheckBox64") << "CheckBox64" << window
                                 << "Warn me if long filename found. (more than 64 characters)"
                                 << "This is useful if you want to write the data to CD";
-    QTest::newRow("Wizard") << "Wizard" << window << "" << "Control string builder (wizard)";
+    QTest::newRow("Wizard") << "Wizard" << window << ""
+                            << "Control string builder (wizard)";
     QTest::newRow("RenameButton") << "RenameButton" << window << "Rename!"
                                   << "Rename the files in source list to the target list.";
-    QTest::newRow("Usel-Dirs") << "Usel-Dirs" << "GroupBox2" << "Usel-Dirs"
+    QTest::newRow("Usel-Dirs") << "Usel-Dirs"
+                               << "GroupBox2"
+                               << "Usel-Dirs"
                                << "Uselect the directories in the list";
 }
 
@@ -270,8 +289,8 @@ void TestMainWidget::tabChain()
 {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    const QList<QWidget *> chain{w->HelpButton,    w->AboutButton,  w->SourceList, w->ControlString,
-                                 w->RenameButton, w->TargetList, w->CheckBox64};
+    const QList<QWidget *> chain{w->HelpButton,   w->AboutButton, w->SourceList, w->ControlString,
+                                 w->RenameButton, w->TargetList,  w->CheckBox64};
     w->HelpButton->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), w->HelpButton);
     for (int i = 1; i < chain.size(); ++i) {
@@ -632,7 +651,8 @@ void TestMainWidget::invalidFilterShowsPcre2Error()
     w->FilterLineEdit->setText("a(b");
     QCOMPARE(w->slave->sfilter(), 0);
     QCOMPARE(boxes.titles, QStringList{"Error"});
-    QCOMPARE(boxes.texts, QStringList{"Error in regex at offset  3: missing closing parenthesis\n"});
+    QCOMPARE(boxes.texts,
+             QStringList{"Error in regex at offset  3: missing closing parenthesis\n"});
     QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 2, 3, 4}));
 }
 
@@ -702,7 +722,8 @@ void TestMainWidget::typingRefreshesPreview()
     QCOMPARE(w->slave->opendir(path(), 1), 0);
     w->ControlString->setFocus();
     QTest::keyClicks(w->ControlString->lineEdit(), "n(1)<_>*");
-    QTRY_COMPARE(rows(w->TargetList), (QStringList{"1_a.txt", "2_b", "3_B.txt", "4_c.txt", "5_link"}));
+    QTRY_COMPARE(rows(w->TargetList),
+                 (QStringList{"1_a.txt", "2_b", "3_B.txt", "4_c.txt", "5_link"}));
     QTest::keyClick(w->ControlString->lineEdit(), Qt::Key_Backspace);
     QTRY_COMPARE(rows(w->TargetList), QStringList{"There is not correct control string."});
     QTest::keyClick(w->ControlString->lineEdit(), Qt::Key_Asterisk);
