@@ -164,6 +164,8 @@ MainWidget::MainWidget(QWidget *parent, const char *name, Qt::WindowFlags f) : Q
     buildLayouts();
 
     slave = new KeSlave(this);
+    // Whoever deletes the logic object first, it is deleted once.
+    connect(slave, &QObject::destroyed, this, [this] { slave = nullptr; });
     connectSlave();
 
     setTabOrder(HelpButton, AboutButton);

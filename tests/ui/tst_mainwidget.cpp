@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -94,6 +95,7 @@ private slots:
     void startsWithoutDirectory();
     void widgetsCarryTheirTexts_data();
     void widgetsCarryTheirTexts();
+    void logicObjectIsDeletedOnce();
     void layoutKeepsSizeBounds();
     void tabChain();
     void commandsWithoutDirectoryChangeNothing();
@@ -254,6 +256,19 @@ void TestMainWidget::widgetsCarryTheirTexts()
     else if (auto *group = qobject_cast<QGroupBox *>(widget))
         shown = group->title();
     QCOMPARE(shown, text);
+}
+
+void TestMainWidget::logicObjectIsDeletedOnce()
+{
+    const QPointer<KeSlave> slave = w->slave;
+    QVERIFY(!slave->parent());
+    delete w;
+    w = nullptr;
+    QVERIFY(slave.isNull());
+
+    w = new MainWidget;
+    delete w->slave; // deleted first, not again by the window
+    QVERIFY(!w->slave);
 }
 
 void TestMainWidget::layoutKeepsSizeBounds()
