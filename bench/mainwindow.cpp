@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -135,6 +137,21 @@ void Preview(benchmark::State &state)
         state.SkipWithError("the preview did not fill every row");
 }
 BENCHMARK(Preview)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The grep-like filter, leaving a scattered selection, then "inv" on it (which also previews).
+void FilterAndInvert(benchmark::State &state)
+{
+    window->slave->opendir(path(), 1);
+    window->FilterLineEdit->setText(QStringLiteral("Song|LIVE"));
+    window->ControlString->setEditText(controlString);
+    for (auto _ : state) {
+        window->slave->sfilter();
+        window->FilterINV->click();
+        QCoreApplication::processEvents();
+    }
+    state.counters["selected"] = double(window->TargetList->count());
+}
+BENCHMARK(FilterAndInvert)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
