@@ -32,12 +32,49 @@ void appendMapped(std::string &out, std::string_view s, std::size_t i, std::size
     utf8::appendCodePoint(out, map(utf8::decode(s, i, len)));
 }
 
+// The scripts of most names (Latin, Greek, Cyrillic) looked up directly.
+constexpr char32_t directLimit = 0x600;
+
+struct DirectTable {
+    char16_t upper[directLimit];
+    char16_t lower[directLimit];
+    bool letter[directLimit];
+};
+
+bool inRanges(char32_t c)
+{
+    const auto end = unicodetables::letterRanges + unicodetables::letterRangeCount;
+    const auto it = std::lower_bound(
+        unicodetables::letterRanges, end, c,
+        [](const unicodetables::CodeRange &r, char32_t v) { return r.last < v; });
+    return it != end && it->first <= c;
+}
+
+const DirectTable &direct()
+{
+    static const DirectTable table = [] {
+        DirectTable t{};
+        for (char32_t c = 0; c < directLimit; ++c) {
+            // Every mapping of these blocks stays in the basic plane.
+            t.upper[c] = static_cast<char16_t>(
+                lookUp(unicodetables::upperCase, unicodetables::upperCaseCount, c));
+            t.lower[c] = static_cast<char16_t>(
+                lookUp(unicodetables::lowerCase, unicodetables::lowerCaseCount, c));
+            t.letter[c] = inRanges(c);
+        }
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 char32_t upper(char32_t c)
 {
     if (c < 0x80)
         return c >= 'a' && c <= 'z' ? c - 32 : c;
+    if (c < directLimit)
+        return direct().upper[c];
     return lookUp(unicodetables::upperCase, unicodetables::upperCaseCount, c);
 }
 
@@ -45,6 +82,8 @@ char32_t lower(char32_t c)
 {
     if (c < 0x80)
         return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    if (c < directLimit)
+        return direct().lower[c];
     return lookUp(unicodetables::lowerCase, unicodetables::lowerCaseCount, c);
 }
 
@@ -52,11 +91,9 @@ bool isLetter(char32_t c)
 {
     if (c < 0x80)
         return (c | 32) >= 'a' && (c | 32) <= 'z';
-    const auto end = unicodetables::letterRanges + unicodetables::letterRangeCount;
-    const auto it = std::lower_bound(
-        unicodetables::letterRanges, end, c,
-        [](const unicodetables::CodeRange &r, char32_t v) { return r.last < v; });
-    return it != end && it->first <= c;
+    if (c < directLimit)
+        return direct().letter[c];
+    return inRanges(c);
 }
 
 void appendUpper(std::string &out, std::string_view s, std::size_t i, std::size_t len)
