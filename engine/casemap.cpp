@@ -32,15 +32,6 @@ void appendMapped(std::string &out, std::string_view s, std::size_t i, std::size
     utf8::appendCodePoint(out, map(utf8::decode(s, i, len)));
 }
 
-// The scripts of most names (Latin, Greek, Cyrillic) looked up directly.
-constexpr char32_t directLimit = 0x600;
-
-struct DirectTable {
-    char16_t upper[directLimit];
-    char16_t lower[directLimit];
-    bool letter[directLimit];
-};
-
 bool inRanges(char32_t c)
 {
     const auto end = unicodetables::letterRanges + unicodetables::letterRangeCount;
@@ -50,31 +41,34 @@ bool inRanges(char32_t c)
     return it != end && it->first <= c;
 }
 
-const DirectTable &direct()
+const CaseEntry *buildTable()
 {
-    static const DirectTable table = [] {
-        DirectTable t{};
-        for (char32_t c = 0; c < directLimit; ++c) {
-            // Every mapping of these blocks stays in the basic plane.
-            t.upper[c] = static_cast<char16_t>(
-                lookUp(unicodetables::upperCase, unicodetables::upperCaseCount, c));
-            t.lower[c] = static_cast<char16_t>(
-                lookUp(unicodetables::lowerCase, unicodetables::lowerCaseCount, c));
-            t.letter[c] = inRanges(c);
-        }
-        return t;
-    }();
+    static CaseEntry table[twoByteLimit];
+    for (char32_t c = 0; c < twoByteLimit; ++c) {
+        // Every mapping of these blocks stays in the basic plane.
+        table[c].upper = static_cast<char16_t>(
+            lookUp(unicodetables::upperCase, unicodetables::upperCaseCount, c));
+        table[c].lower = static_cast<char16_t>(
+            lookUp(unicodetables::lowerCase, unicodetables::lowerCaseCount, c));
+        table[c].letter = inRanges(c);
+    }
     return table;
 }
 
 } // namespace
 
+const CaseEntry *twoByteTable()
+{
+    static const CaseEntry *const table = buildTable();
+    return table;
+}
+
 char32_t upper(char32_t c)
 {
     if (c < 0x80)
         return c >= 'a' && c <= 'z' ? c - 32 : c;
-    if (c < directLimit)
-        return direct().upper[c];
+    if (c < twoByteLimit)
+        return twoByteTable()[c].upper;
     return lookUp(unicodetables::upperCase, unicodetables::upperCaseCount, c);
 }
 
@@ -82,8 +76,8 @@ char32_t lower(char32_t c)
 {
     if (c < 0x80)
         return c >= 'A' && c <= 'Z' ? c + 32 : c;
-    if (c < directLimit)
-        return direct().lower[c];
+    if (c < twoByteLimit)
+        return twoByteTable()[c].lower;
     return lookUp(unicodetables::lowerCase, unicodetables::lowerCaseCount, c);
 }
 
@@ -91,8 +85,8 @@ bool isLetter(char32_t c)
 {
     if (c < 0x80)
         return (c | 32) >= 'a' && (c | 32) <= 'z';
-    if (c < directLimit)
-        return direct().letter[c];
+    if (c < twoByteLimit)
+        return twoByteTable()[c].letter;
     return inRanges(c);
 }
 

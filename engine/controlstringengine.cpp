@@ -545,12 +545,21 @@ void ControlStringEngine::findReplaceCommand(const Command &command, std::string
         std::size_t pos = 0;
         if (find.size() == 1 && command.replace.size() == 1 && command.findIsValidUtf8) {
             // One ASCII byte for another, the common "_" to " ": no byte moves.
-            // Branch-free: where the byte stands in a name is anybody's guess.
+            // Eight bytes at a time, branch-free: where the byte stands is anybody's guess.
             out.assign(name);
-            const char from = find[0], to = command.replace[0];
+            const auto from = static_cast<unsigned char>(find[0]);
+            const auto to = static_cast<unsigned char>(command.replace[0]);
+            constexpr std::uint64_t ones = 0x0101010101010101u, high = ones * 0x80;
             char *p = out.data();
-            for (std::size_t k = 0; k < name.size(); ++k)
-                p[k] = p[k] == from ? to : p[k];
+            std::size_t k = 0;
+            for (; k + 8 <= name.size(); k += 8) {
+                const std::uint64_t w = load8(name.data() + k);
+                const std::uint64_t y = w ^ (ones * from);
+                const std::uint64_t equal = ~(((y & ~high) + ~high) | y) & high;
+                store8(p + k, w ^ ((equal >> 7) * 0xFF & (ones * (from ^ to))));
+            }
+            for (; k < name.size(); ++k)
+                p[k] = p[k] == char(from) ? char(to) : p[k];
             return;
         }
         if (command.findIsValidUtf8) {

@@ -100,12 +100,31 @@ std::uint64_t convertEight(std::uint64_t w, bool &previousJoins)
         return w - ((lower & start) >> 2) + ((upper & ~start) >> 2);
 }
 
+// The mapping of a character of two bytes after the first one, from its table entry.
+template <int mode>
+char32_t mappedEntry(char32_t c, const casemap::CaseEntry &e, bool wordStart)
+{
+    if constexpr (mode == caseInvert)
+        return !e.letter ? c : e.lower != c ? e.lower : e.upper;
+    else if constexpr (mode == caseAllLower || mode == caseFirstUpperRestLower)
+        return e.lower;
+    else if constexpr (mode == caseAllUpper)
+        return e.upper;
+    else if constexpr (mode == caseFirstUpper)
+        return c;
+    else if constexpr (mode == caseWordsUpper)
+        return wordStart ? e.upper : c;
+    else
+        return wordStart ? e.upper : e.lower;
+}
+
 // Converts a copy of text in place; false when a mapping would change a byte length.
 template <int mode>
 bool convertInPlace(std::string_view text, std::string &out)
 {
     out.assign(text);
     char *p = out.data();
+    const casemap::CaseEntry *const table = casemap::twoByteTable();
     bool previousJoins = false; // the character before is a letter or "."
     for (std::size_t i = 0; i < text.size();) {
         // The first character of the "first" modes is the one case the eight-byte step skips.
@@ -150,6 +169,22 @@ bool convertInPlace(std::string_view text, std::string &out)
             p[i] = static_cast<char>(mappedAscii<mode>(b, i == 0, wordStart));
             previousJoins = asciiLetter(b) | (b == '.');
             ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size() &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+            (i != 0 || (mode != caseFirstUpper && mode != caseFirstUpperRestLower))) {
+            const char32_t c = char32_t(b & 0x1F) << 6 | (text[i + 1] & 0x3F);
+            const casemap::CaseEntry &e = table[c];
+            const char32_t r = mappedEntry<mode>(c, e, wordStart);
+            if (r != c) {
+                if (r < 0x80 || r >= casemap::twoByteLimit)
+                    return false;
+                p[i] = static_cast<char>(0xC0 | r >> 6);
+                p[i + 1] = static_cast<char>(0x80 | (r & 0x3F));
+            }
+            previousJoins = e.letter;
+            i += 2;
             continue;
         }
         const std::size_t len = utf8::sequenceLength(text, i);

@@ -203,6 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"replacementNotRescanned", "c-\"a\"-\"aa\"", "aa", "aaaa"},
         Row{"oneByteForOneByteInALongName", "c-\"_\"-\" \"", "__a_very_long_name_with_gaps__",
             "  a very long name with gaps  "},
+        Row{"oneByteAmongLongNonAscii", "c-\"_\"-\"-\"",
+            "\xC3\xA9_\xC3\xA9_\xC3\xA9_\xC3\xA9__\xC3\xA9_\xC3\xA9_\xC3\xA9_",
+            "\xC3\xA9-\xC3\xA9-\xC3\xA9-\xC3\xA9--\xC3\xA9-\xC3\xA9-\xC3\xA9-"},
         Row{"oneByteInsideNonAscii", "c-\"a\"-\"o\"", "\xC3\xA1" "a\xE6\x97\xA5" "a",
             "\xC3\xA1" "o\xE6\x97\xA5" "o"}),
     rowName);

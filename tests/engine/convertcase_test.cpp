@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeRow{"wordsUpperAfterStrayByte", caseWordsUpperRestLower, "\xFF" "aB",
                             "\xFF" "Ab"},
                     ModeRow{"upperChangesByteLength", caseAllUpper, "\xC4\xB1", "I"},
+                    ModeRow{"upperGrowsByteLength", caseAllUpper, "a\xC9\x90", "A\xE2\xB1\xAF"},
                     ModeRow{"lowerDottedCapitalI", caseFirstUpperRestLower, "\xC4\xB0X", "Ix"},
                     ModeRow{"titlecaseDigraphInverted", caseInvert, "\xC7\x85", "\xC7\x86"},
                     ModeRow{"emptyText", caseWordsUpperRestLower, "", ""},
@@ -125,9 +126,9 @@ TEST(ConvertCase, agreesWithCharacterByCharacterConversion)
 {
     const std::string pieces[] = {"a", "Z", "m", "Q", " ", ".", "_", "'", "7", "-",
                                   "\xC3\xA9", "\xC3\x89", "\xD0\x96", "\xCE\xB1",
-                                  "\xC3\x9F", "\xE6\x97\xA5", "\xFF", "\xC4\xB1"};
+                                  "\xC3\x9F", "\xE6\x97\xA5", "\xFF", "\xC4\xB1", "\xC9\x90"};
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> length(0, 40), asciiPiece(0, 9), anyPiece(0, 17),
+    std::uniform_int_distribution<int> length(0, 40), asciiPiece(0, 9), anyPiece(0, 18),
         mix(0, 3);
     for (int round = 0; round < 3000; ++round) {
         std::string text;
