@@ -143,7 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"usedUp", "*3+", "abc", none},
                     Row{"noDot", "!*.", "abc", none, true},
                     Row{"startWrittenForwardFails", "*<_>n(1)", "photo", none, true},
-                    Row{"reversedEndingWithTerminalFails", "*+*", "abc", none, true}),
+                    Row{"reversedEndingWithTerminalFails", "*+*", "abc", none, true},
+                    Row{"longNameAppend", "*<.bak>", "a fairly long report name of 2024.txt",
+                        "a fairly long report name of 2024.txt.bak"},
+                    Row{"longNameKeepExtension", "!*.", "one.two.three.four.five.six.seven",
+                        ".seven"},
+                    Row{"longNameCutAndNumber", "*<_>)7(N5-", "holiday photo from the beach.jpeg",
+                        "holiday photo from the beach_ 7"},
+                    Row{"longNameUpperLast", "*B", "the quiet caf\xC3\xA9 at the corner caf\xC3\xA9",
+                        "the quiet caf\xC3\xA9 at the corner caf\xC3\x89"}),
     rowName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,7 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"doubleQuoteInsideApostrophes", "c-'say \"hi\"'-'hi'", "say \"hi\"", "hi"},
         Row{"quoteKindsChosenApart", "c-\"a\"-'b\"c'", "a", "b\"c"},
         Row{"replacementLonger", "c-\"o\"-\"00\"", "foo", "f0000"},
-        Row{"replacementNotRescanned", "c-\"a\"-\"aa\"", "aa", "aaaa"}),
+        Row{"replacementNotRescanned", "c-\"a\"-\"aa\"", "aa", "aaaa"},
+        Row{"oneByteForOneByteInALongName", "c-\"_\"-\" \"", "__a_very_long_name_with_gaps__",
+            "  a very long name with gaps  "},
+        Row{"oneByteAmongLongNonAscii", "c-\"_\"-\"-\"",
+            "\xC3\xA9_\xC3\xA9_\xC3\xA9_\xC3\xA9__\xC3\xA9_\xC3\xA9_\xC3\xA9_",
+            "\xC3\xA9-\xC3\xA9-\xC3\xA9-\xC3\xA9--\xC3\xA9-\xC3\xA9-\xC3\xA9-"},
+        Row{"oneByteInsideNonAscii", "c-\"a\"-\"o\"", "\xC3\xA1" "a\xE6\x97\xA5" "a",
+            "\xC3\xA1" "o\xE6\x97\xA5" "o"}),
     rowName);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,11 @@
 #include "engine/casemap.h"
 #include "engine/convertcase.h"
 
+#include "engine/utf8.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -11,6 +15,11 @@ struct ModeRow {
     std::string text;
     std::string expected;
 };
+
+void PrintTo(const ModeRow &row, std::ostream *os)
+{
+    *os << row.label << ": mode " << row.mode << " on " << testing::PrintToString(row.text);
+}
 
 class ConvertCaseTest : public testing::TestWithParam<ModeRow> {};
 
@@ -44,10 +53,93 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeRow{"wordsUpperAfterStrayByte", caseWordsUpperRestLower, "\xFF" "aB",
                             "\xFF" "Ab"},
                     ModeRow{"upperChangesByteLength", caseAllUpper, "\xC4\xB1", "I"},
+                    ModeRow{"upperGrowsByteLength", caseAllUpper, "a\xC9\x90", "A\xE2\xB1\xAF"},
                     ModeRow{"lowerDottedCapitalI", caseFirstUpperRestLower, "\xC4\xB0X", "Ix"},
                     ModeRow{"titlecaseDigraphInverted", caseInvert, "\xC7\x85", "\xC7\x86"},
-                    ModeRow{"emptyText", caseWordsUpperRestLower, "", ""}),
+                    ModeRow{"emptyText", caseWordsUpperRestLower, "", ""},
+                    ModeRow{"longWordsUpperRestLower", caseWordsUpperRestLower,
+                            "the QUICK brown.FOX jumps_over THE lazy dog's back.MP3",
+                            "The Quick Brown.fox Jumps_Over The Lazy Dog'S Back.mp3"},
+                    ModeRow{"wordStartsOnEightByteEdges", caseWordsUpper,
+                            "abcdefg hijklmn opqrstu.vwxyzab cdefghi",
+                            "Abcdefg Hijklmn Opqrstu.vwxyzab Cdefghi"},
+                    ModeRow{"longInvert", caseInvert, "ABCdefGHIjklMNOpqr 123 xyz",
+                            "abcDEFghiJKLmnoPQR 123 XYZ"},
+                    ModeRow{"longFirstUpperRestLower", caseFirstUpperRestLower,
+                            "hELLO wORLD aND mORE", "Hello world and more"},
+                    ModeRow{"longFirstUpper", caseFirstUpper, "hELLO wORLD aND mORE",
+                            "HELLO wORLD aND mORE"},
+                    ModeRow{"accentAfterEightAscii", caseWordsUpperRestLower,
+                            "ABCDEFGH\xC3\x89IJ KL", "Abcdefgh\xC3\xA9ij Kl"},
+                    ModeRow{"wordStartAfterAccentRun", caseWordsUpper,
+                            "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9x y.z",
+                            "\xC3\x89\xC3\xA9\xC3\xA9\xC3\xA9x Y.z"}),
     [](const auto &info) { return std::string(info.param.label); });
+
+// Character by character as the modes are defined, for comparison with the fast paths.
+std::string referenceConversion(const std::string &text, int mode)
+{
+    std::string out;
+    bool previousJoins = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = utf8::sequenceLength(text, i);
+        if (len == 0) {
+            out += text[i++];
+            previousJoins = false;
+            continue;
+        }
+        const char32_t c = utf8::decode(text, i, len);
+        const bool letter = casemap::isLetter(c);
+        const bool start = !previousJoins;
+        char32_t r = c;
+        switch (mode) {
+        case caseInvert:
+            r = !letter ? c : casemap::lower(c) != c ? casemap::lower(c) : casemap::upper(c);
+            break;
+        case caseAllLower:
+            r = casemap::lower(c);
+            break;
+        case caseAllUpper:
+            r = casemap::upper(c);
+            break;
+        case caseFirstUpper:
+            r = i == 0 ? casemap::upper(c) : c;
+            break;
+        case caseFirstUpperRestLower:
+            r = i == 0 ? casemap::upper(casemap::lower(c)) : casemap::lower(c);
+            break;
+        case caseWordsUpper:
+            r = start ? casemap::upper(c) : c;
+            break;
+        case caseWordsUpperRestLower:
+            r = start ? casemap::upper(c) : casemap::lower(c);
+            break;
+        }
+        utf8::appendCodePoint(out, r);
+        previousJoins = letter || c == '.';
+        i += len;
+    }
+    return out;
+}
+
+TEST(ConvertCase, agreesWithCharacterByCharacterConversion)
+{
+    const std::string pieces[] = {"a", "Z", "m", "Q", " ", ".", "_", "'", "7", "-",
+                                  "\xC3\xA9", "\xC3\x89", "\xD0\x96", "\xCE\xB1",
+                                  "\xC3\x9F", "\xE6\x97\xA5", "\xFF", "\xC4\xB1", "\xC9\x90"};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> length(0, 40), asciiPiece(0, 9), anyPiece(0, 18),
+        mix(0, 3);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const bool wide = round % 3 == 0;
+        for (int k = length(random); k > 0; --k)
+            text += pieces[wide && mix(random) == 0 ? anyPiece(random) : asciiPiece(random)];
+        for (int mode = 0; mode < 7; ++mode)
+            ASSERT_EQ(convertCase(text, mode), referenceConversion(text, mode))
+                << "mode " << mode << " on " << testing::PrintToString(text);
+    }
+}
 
 // The simple mappings of whole blocks, written from the blocks' layout rather than the tables.
 TEST(CaseMap, latin1Supplement)
