@@ -32,12 +32,43 @@ void appendMapped(std::string &out, std::string_view s, std::size_t i, std::size
     utf8::appendCodePoint(out, map(utf8::decode(s, i, len)));
 }
 
+bool inRanges(char32_t c)
+{
+    const auto end = unicodetables::letterRanges + unicodetables::letterRangeCount;
+    const auto it = std::lower_bound(
+        unicodetables::letterRanges, end, c,
+        [](const unicodetables::CodeRange &r, char32_t v) { return r.last < v; });
+    return it != end && it->first <= c;
+}
+
+const CaseEntry *buildTable()
+{
+    static CaseEntry table[twoByteLimit];
+    for (char32_t c = 0; c < twoByteLimit; ++c) {
+        // Every mapping of these blocks stays in the basic plane.
+        table[c].upper = static_cast<char16_t>(
+            lookUp(unicodetables::upperCase, unicodetables::upperCaseCount, c));
+        table[c].lower = static_cast<char16_t>(
+            lookUp(unicodetables::lowerCase, unicodetables::lowerCaseCount, c));
+        table[c].letter = inRanges(c);
+    }
+    return table;
+}
+
 } // namespace
+
+const CaseEntry *twoByteTable()
+{
+    static const CaseEntry *const table = buildTable();
+    return table;
+}
 
 char32_t upper(char32_t c)
 {
     if (c < 0x80)
         return c >= 'a' && c <= 'z' ? c - 32 : c;
+    if (c < twoByteLimit)
+        return twoByteTable()[c].upper;
     return lookUp(unicodetables::upperCase, unicodetables::upperCaseCount, c);
 }
 
@@ -45,6 +76,8 @@ char32_t lower(char32_t c)
 {
     if (c < 0x80)
         return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    if (c < twoByteLimit)
+        return twoByteTable()[c].lower;
     return lookUp(unicodetables::lowerCase, unicodetables::lowerCaseCount, c);
 }
 
@@ -52,11 +85,9 @@ bool isLetter(char32_t c)
 {
     if (c < 0x80)
         return (c | 32) >= 'a' && (c | 32) <= 'z';
-    const auto end = unicodetables::letterRanges + unicodetables::letterRangeCount;
-    const auto it = std::lower_bound(
-        unicodetables::letterRanges, end, c,
-        [](const unicodetables::CodeRange &r, char32_t v) { return r.last < v; });
-    return it != end && it->first <= c;
+    if (c < twoByteLimit)
+        return twoByteTable()[c].letter;
+    return inRanges(c);
 }
 
 void appendUpper(std::string &out, std::string_view s, std::size_t i, std::size_t len)

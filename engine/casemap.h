@@ -8,6 +8,15 @@
 // Fixed tables, so results never depend on the process locale.
 namespace casemap {
 
+// Every character of one or two UTF-8 bytes (Latin, Greek, Cyrillic, ...), looked up directly.
+constexpr char32_t twoByteLimit = 0x800;
+struct CaseEntry {
+    char16_t upper;
+    char16_t lower;
+    bool letter;
+};
+const CaseEntry *twoByteTable();
+
 char32_t upper(char32_t c);
 char32_t lower(char32_t c);
 // Letters and combining marks; ASCII letters are A to Z and a to z only.

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -90,6 +91,45 @@ bool endsOnBoundary(std::string_view s, std::size_t from, std::size_t to)
     while (from < to)
         from += utf8::charLength(s, from);
     return from == to;
+}
+
+std::uint64_t load8(const char *p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+void store8(char *p, std::uint64_t w)
+{
+    std::memcpy(p, &w, 8);
+}
+
+// Appends text with its bytes in reverse order, eight at a time.
+void appendReversed(std::string &out, std::string_view text)
+{
+    const std::size_t n = text.size();
+    const std::size_t mark = out.size();
+    out.resize(mark + n);
+    char *to = out.data() + mark;
+    const char *end = text.data() + n;
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8)
+        store8(to + k, __builtin_bswap64(load8(end - k - 8)));
+    for (; k < n; ++k)
+        to[k] = end[-1 - std::ptrdiff_t(k)];
+}
+
+void reverseBytes(std::string &text)
+{
+    char *p = text.data();
+    std::size_t i = 0, j = text.size();
+    for (; j - i >= 16; i += 8, j -= 8) {
+        const std::uint64_t front = load8(p + i), back = load8(p + j - 8);
+        store8(p + i, __builtin_bswap64(back));
+        store8(p + j - 8, __builtin_bswap64(front));
+    }
+    std::reverse(p + i, p + j);
 }
 
 } // namespace
@@ -310,26 +350,28 @@ std::string ControlStringEngine::apply(std::string_view name, std::string_view p
 {
     try {
         std::string_view current = name;
+        int next = 0;
         for (const Command &command : commands) {
+            std::string &out = buffers[next];
             switch (command.kind) {
             case Command::empty:
                 continue;
             case Command::malformed:
                 failedFlag = true;
-                scratch.assign(noResult);
+                out.assign(noResult);
                 break;
             case Command::position:
-                positionCommand(command, current, path, counter, scratch);
+                positionCommand(command, current, path, counter, out);
                 break;
             case Command::findReplace:
-                findReplaceCommand(command, current, scratch);
+                findReplaceCommand(command, current, out);
                 break;
             case Command::caseConversion:
-                caseCommand(command, current, scratch);
+                caseCommand(command, current, out);
                 break;
             }
-            work.swap(scratch);
-            current = work;
+            current = out;
+            next ^= 1;
         }
         return std::string(current);
     } catch (const std::bad_alloc &) {
@@ -366,7 +408,7 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
     std::int64_t numberCounter = counter;
     const auto write = [&](std::string_view text) {
         if constexpr (reversed)
-            out.append(text.rbegin(), text.rend());
+            appendReversed(out, text);
         else
             out.append(text);
     };
@@ -424,13 +466,14 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
         case Element::paddedNumber: {
             if (e.hasStart)
                 start = e.start;
-            char digits[24];
-            const auto result = std::to_chars(digits, digits + sizeof digits, start + numberCounter);
-            std::string_view text(digits, result.ptr - digits);
+            // "%2d" fills with a space; the fill is part of the text a reversed command turns.
+            char digits[24] = {' '};
+            char *first = digits + 1;
+            const auto result = std::to_chars(first, digits + sizeof digits, start + numberCounter);
+            if (e.kind == Element::paddedNumber && result.ptr - first < 2)
+                first = digits;
+            write(std::string_view(first, result.ptr - first));
             ++numberCounter;
-            if (e.kind == Element::paddedNumber && text.size() < 2)
-                write(" ");
-            write(text);
             break;
         }
         case Element::tag: {
@@ -471,11 +514,11 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
         case Element::rest:
             write(reversed ? name.substr(0, pos) : name.substr(pos));
             if constexpr (reversed)
-                std::reverse(out.begin(), out.end());
+                reverseBytes(out);
             return true;
         case Element::drop:
             if constexpr (reversed)
-                std::reverse(out.begin(), out.end());
+                reverseBytes(out);
             return true;
         case Element::fail:
             failedFlag = true;
@@ -500,6 +543,25 @@ void ControlStringEngine::findReplaceCommand(const Command &command, std::string
             return;
         }
         std::size_t pos = 0;
+        if (find.size() == 1 && command.replace.size() == 1 && command.findIsValidUtf8) {
+            // One ASCII byte for another, the common "_" to " ": no byte moves.
+            // Eight bytes at a time, branch-free: where the byte stands is anybody's guess.
+            out.assign(name);
+            const auto from = static_cast<unsigned char>(find[0]);
+            const auto to = static_cast<unsigned char>(command.replace[0]);
+            constexpr std::uint64_t ones = 0x0101010101010101u, high = ones * 0x80;
+            char *p = out.data();
+            std::size_t k = 0;
+            for (; k + 8 <= name.size(); k += 8) {
+                const std::uint64_t w = load8(name.data() + k);
+                const std::uint64_t y = w ^ (ones * from);
+                const std::uint64_t equal = ~(((y & ~high) + ~high) | y) & high;
+                store8(p + k, w ^ ((equal >> 7) * 0xFF & (ones * (from ^ to))));
+            }
+            for (; k < name.size(); ++k)
+                p[k] = p[k] == char(from) ? char(to) : p[k];
+            return;
+        }
         if (command.findIsValidUtf8) {
             // A valid sequence can only match whole characters, so a byte search will do.
             for (std::size_t hit; (hit = name.find(find, pos)) != std::string_view::npos;

@@ -81,7 +81,6 @@ private:
 
     std::string controlString;
     std::vector<Command> commands;
-    std::string work;    // the text the next command works on
-    std::string scratch; // the running command's output
+    std::string buffers[2]; // each command reads one and writes the other
     bool failedFlag = false;
 };

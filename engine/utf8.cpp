@@ -32,25 +32,35 @@ char32_t decode(std::string_view s, std::size_t i, std::size_t len)
     }
 }
 
+std::size_t encode(char32_t cp, char *buffer)
+{
+    const auto put = [&](std::size_t k, char32_t v) { buffer[k] = static_cast<char>(v); };
+    if (cp < 0x80) {
+        put(0, cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        put(0, 0xC0 | cp >> 6);
+        put(1, 0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        put(0, 0xE0 | cp >> 12);
+        put(1, 0x80 | (cp >> 6 & 0x3F));
+        put(2, 0x80 | (cp & 0x3F));
+        return 3;
+    }
+    put(0, 0xF0 | cp >> 18);
+    put(1, 0x80 | (cp >> 12 & 0x3F));
+    put(2, 0x80 | (cp >> 6 & 0x3F));
+    put(3, 0x80 | (cp & 0x3F));
+    return 4;
+}
+
 void appendCodePoint(std::string &out, char32_t cp)
 {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        const char b[] = {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 2);
-    } else if (cp < 0x10000) {
-        const char b[] = {static_cast<char>(0xE0 | cp >> 12),
-                          static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
-                          static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 3);
-    } else {
-        const char b[] = {static_cast<char>(0xF0 | cp >> 18),
-                          static_cast<char>(0x80 | (cp >> 12 & 0x3F)),
-                          static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
-                          static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 4);
-    }
+    char buffer[4];
+    out.append(buffer, encode(cp, buffer));
 }
 
 void appendLatin1(std::string &out, std::string_view latin1)

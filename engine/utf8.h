@@ -55,6 +55,9 @@ std::size_t previousCharStart(std::string_view s, std::size_t end);
 // Code point of the valid sequence s[i, i + len) (len from sequenceLength, not 0).
 char32_t decode(std::string_view s, std::size_t i, std::size_t len);
 
+// Writes the UTF-8 form of cp to buffer (room for 4 bytes) and returns its length.
+std::size_t encode(char32_t cp, char *buffer);
+
 void appendCodePoint(std::string &out, char32_t cp);
 
 // ID3v1 text is Latin-1: every byte is the code point of the same value.

@@ -75,7 +75,8 @@ void writeXpm(const QImage &source, const QString &dir, const char *name, int co
         Cluster &a = clusters[size_t(alive[bi])];
         const Cluster &b = clusters[size_t(alive[bj])];
         const double n = a.n + b.n;
-        a = {(a.r * a.n + b.r * b.n) / n, (a.g * a.n + b.g * b.n) / n, (a.b * a.n + b.b * b.n) / n, n};
+        a = {(a.r * a.n + b.r * b.n) / n, (a.g * a.n + b.g * b.n) / n, (a.b * a.n + b.b * b.n) / n,
+             n};
         parent[size_t(alive[bj])] = alive[bi];
         alive.erase(alive.begin() + long(bj));
     }
@@ -99,13 +100,15 @@ void writeXpm(const QImage &source, const QString &dir, const char *name, int co
         used[hex] = a;
         hexOf[a] = hex;
     }
-    const char *symbols = ".#abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+@$%&*=-;:>,<";
+    const char *symbols =
+        ".#abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+@$%&*=-;:>,<";
     const int base = int(std::strlen(symbols));
     const int cpp = colours <= base ? 1 : 2;
     std::map<int, QString> code;
     int k = transparent ? 1 : 0;
     const auto symbol = [&](int i) {
-        return cpp == 1 ? QString(QChar(symbols[i])) : QString(QChar(symbols[i / base])) + QChar(symbols[i % base]);
+        return cpp == 1 ? QString(QChar(symbols[i]))
+                        : QString(QChar(symbols[i / base])) + QChar(symbols[i % base]);
     };
     for (int a : alive)
         code[a] = symbol(k++);
@@ -139,8 +142,10 @@ void drawQuill(QPainter &p, QPointF tip, QPointF end, double width, QColor vane,
     QPainterPath feather;
     const QPointF start = tip + u * (len * 0.28);
     feather.moveTo(start);
-    feather.cubicTo(start + n * width + u * (len * 0.15), end + n * (width * 0.9) - u * (len * 0.2), end);
-    feather.cubicTo(end - n * (width * 0.5) - u * (len * 0.25), start - n * (width * 0.6) + u * (len * 0.1), start);
+    feather.cubicTo(start + n * width + u * (len * 0.15), end + n * (width * 0.9) - u * (len * 0.2),
+                    end);
+    feather.cubicTo(end - n * (width * 0.5) - u * (len * 0.25),
+                    start - n * (width * 0.6) + u * (len * 0.1), start);
     p.setPen(QPen(vane.darker(160), 0.8));
     p.setBrush(vane);
     p.drawPath(feather);
@@ -290,7 +295,8 @@ QImage banner()
     p.fillRect(img.rect(), sky);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    drawQuill(p, QPointF(8, 27), QPointF(30, 2), 6, QColor(0xF4, 0xEE, 0xDA), QColor(0xC8, 0xB8, 0x90));
+    drawQuill(p, QPointF(8, 27), QPointF(30, 2), 6, QColor(0xF4, 0xEE, 0xDA),
+              QColor(0xC8, 0xB8, 0x90));
     QFont font(QStringLiteral("DejaVu Serif"));
     font.setPixelSize(22);
     font.setBold(true);
@@ -299,7 +305,8 @@ QImage banner()
     p.setPen(QColor(0x0C, 0x1C, 0x30));
     p.drawText(QRectF(40, 2, 140, 28), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quillet"));
     p.setPen(QColor(0xFF, 0xF6, 0xDC));
-    p.drawText(QRectF(38.5, 0.5, 140, 28), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quillet"));
+    p.drawText(QRectF(38.5, 0.5, 140, 28), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Quillet"));
     QFont small(QStringLiteral("DejaVu Sans"));
     small.setPixelSize(10);
     p.setFont(small);

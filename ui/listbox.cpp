@@ -36,6 +36,11 @@ void ListBox::setItems(std::vector<std::string> rows)
     model_->setRows(std::move(rows));
 }
 
+void ListBox::swapItems(std::vector<std::string> &rows)
+{
+    model_->swapRows(rows);
+}
+
 const std::string &ListBox::bytes(int row) const
 {
     return model_->bytes(row);
@@ -53,16 +58,20 @@ bool ListBox::isSelected(int row) const
 
 void ListBox::setSelected(int row, bool on)
 {
-    selectionModel()->select(model_->index(row),
-                             on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    // A toggle stays quick over a scattered selection, where Deselect splits range after range.
+    if (isSelected(row) != on)
+        selectionModel()->select(model_->index(row), QItemSelectionModel::Toggle);
 }
 
+// Whole-list changes clear first and then select into the empty selection: Qt compares an old and
+// a new selection range by range, which takes minutes once a filter has left tens of thousands
+// of ranges.
 void ListBox::selectAll(bool on)
 {
-    if (count() == 0)
-        return;
-    const QItemSelection all(model_->index(0), model_->index(count() - 1));
-    selectionModel()->select(all, on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    selectionModel()->clearSelection();
+    if (on && count() > 0)
+        selectionModel()->select(QItemSelection(model_->index(0), model_->index(count() - 1)),
+                                 QItemSelectionModel::Select);
 }
 
 std::vector<char> ListBox::selectionMask() const
@@ -89,15 +98,18 @@ void ListBox::setSelectionMask(const std::vector<char> &mask)
             ++r;
         selection.select(model_->index(top), model_->index(r - 1));
     }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->clearSelection();
+    if (!selection.isEmpty())
+        selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 void ListBox::invertSelection()
 {
-    if (count() == 0)
-        return;
-    const QItemSelection all(model_->index(0), model_->index(count() - 1));
-    selectionModel()->select(all, QItemSelectionModel::Toggle);
+    // Through the flags: toggling ranges over a scattered selection splits them one by one.
+    std::vector<char> mask = selectionMask();
+    for (char &on : mask)
+        on = !on;
+    setSelectionMask(mask);
 }
 
 void ListBox::ensureCurrentVisible()

@@ -19,6 +19,8 @@ public:
     void clear();
     void insertItem(std::string bytes);
     void setItems(std::vector<std::string> rows);
+    // Shows the new rows and hands the old ones back for reuse.
+    void swapItems(std::vector<std::string> &rows);
     const std::string &bytes(int row) const;
     QString text(int row) const;
 

@@ -119,7 +119,8 @@ MainWidget::MainWidget(QWidget *parent, const char *name, Qt::WindowFlags f) : Q
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
 
-    CheckBox64 = new QCheckBox(tr("Warn me if long filename found. (more than 64 characters)"), this);
+    CheckBox64 =
+        new QCheckBox(tr("Warn me if long filename found. (more than 64 characters)"), this);
     CheckBox64->setObjectName(QStringLiteral("CheckBox64"));
     CheckBox64->setToolTip(tr("This is useful if you want to write the data to CD"));
 
@@ -163,6 +164,8 @@ MainWidget::MainWidget(QWidget *parent, const char *name, Qt::WindowFlags f) : Q
     buildLayouts();
 
     slave = new KeSlave(this);
+    // Whoever deletes the logic object first, it is deleted once.
+    connect(slave, &QObject::destroyed, this, [this] { slave = nullptr; });
     connectSlave();
 
     setTabOrder(HelpButton, AboutButton);

@@ -34,6 +34,19 @@ void NameListModel::append(std::string row)
     endInsertRows();
 }
 
+void NameListModel::swapRows(std::vector<std::string> &rows)
+{
+    // As many rows as before: only their texts change, and the view need not lay out again.
+    if (!rows.empty() && rows.size() == rowBytes.size()) {
+        rowBytes.swap(rows);
+        emit dataChanged(index(0), index(int(rowBytes.size()) - 1), {Qt::DisplayRole});
+        return;
+    }
+    beginResetModel();
+    rowBytes.swap(rows);
+    endResetModel();
+}
+
 void NameListModel::setRows(std::vector<std::string> rows)
 {
     beginResetModel();

@@ -19,6 +19,9 @@ public:
     void clear();
     void append(std::string row);
     void setRows(std::vector<std::string> rows);
+    // Takes the new rows and hands the old ones back, so a caller can refill their strings
+    // without allocating them again.
+    void swapRows(std::vector<std::string> &rows);
     const std::string &bytes(int row) const { return rowBytes[size_t(row)]; }
     const std::vector<std::string> &rows() const { return rowBytes; }
 

@@ -133,16 +133,20 @@ int KeSlave::smodify()
     MainWidget *w = mainWindow;
     const QByteArray controlString = w->ControlString->currentText().toUtf8();
     w->ProgressBar->setValue(0);
-    PreviewResult preview = computePreview(
-        std::string_view(controlString.constData(), size_t(controlString.size())),
+    const bool rejected = computePreviewInto(
+        spareRows, std::string_view(controlString.constData(), size_t(controlString.size())),
         w->SourceList->names()->rows(), w->entryDirectories, w->SourceList->selectionMask(),
         w->ShowUnsel->isChecked());
-    if (preview.rejected) {
-        w->TargetList->setItems({tr("There is not correct control string.").toStdString()});
-        return 1;
+    if (!rejected) {
+        w->TargetList->swapItems(spareRows);
+        return 0;
     }
-    w->TargetList->setItems(std::move(preview.rows));
-    return 0;
+    std::vector<std::string> row{tr("There is not correct control string.").toStdString()};
+    w->TargetList->swapItems(row);
+    // Keep the larger set of strings for the next preview to refill.
+    if (row.size() > spareRows.size())
+        spareRows.swap(row);
+    return 1;
 }
 
 int KeSlave::unseldirs()

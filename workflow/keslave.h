@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPoint>
 
+#include <string>
 #include <vector>
 
 class MainWidget;
@@ -18,6 +19,8 @@ public:
     int directoryOpen = 0;
     // SourceList rows of the directory entries found by the last successful read.
     std::vector<int> directoryRows;
+    // The rows the target list showed before the last preview, kept to be refilled.
+    std::vector<std::string> spareRows;
 
 public slots:
     // Reads a directory (file-system bytes; a null path does nothing) into the source list.

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -21,7 +22,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +95,7 @@ private slots:
     void startsWithoutDirectory();
     void widgetsCarryTheirTexts_data();
     void widgetsCarryTheirTexts();
+    void logicObjectIsDeletedOnce();
     void layoutKeepsSizeBounds();
     void tabChain();
     void commandsWithoutDirectoryChangeNothing();
@@ -98,6 +103,7 @@ private slots:
     void flatReadListsEntriesAndDirectories();
     void recursiveReadListsOnlyFiles();
     void unreadableDirectoryIsReported();
+    void unreadableSubdirectoryIsReportedAndSkipped();
     void secondReadReplacesFirst();
     void openFromDialog();
 
@@ -144,6 +150,8 @@ void TestMainWidget::cleanup()
 {
     delete w;
     w = nullptr;
+    // Qt's own removal does not see names that are not UTF-8.
+    ::unlink((path() + "/caf\xe9").constData());
     dir.reset();
 }
 
@@ -187,27 +195,46 @@ void TestMainWidget::widgetsCarryTheirTexts_data()
     QTest::newRow("Recursive") << "Recursive" << window << "Recursive read subfolders"
                                << "Recursive read the subdirectories and rename only files. If "
                                   "it's off, the program will rename the directories too";
-    QTest::newRow("AboutButton") << "AboutButton" << window << "About" << "";
-    QTest::newRow("HelpButton") << "HelpButton" << window << "Help" << "";
-    QTest::newRow("TextLabel3") << "TextLabel3" << window << "Control string:" << "";
+    QTest::newRow("AboutButton") << "AboutButton" << window << "About"
+                                 << "";
+    QTest::newRow("HelpButton") << "HelpButton" << window << "Help"
+                                << "";
+    QTest::newRow("TextLabel3") << "TextLabel3" << window << "Control string:"
+                                << "";
     QTest::newRow("GroupBox2") << "GroupBox2" << window << "These (selected) files will be renamed:"
                                << "";
-    QTest::newRow("TextLabel1") << "TextLabel1" << "GroupBox2" << "Grep like filter:" << "";
-    QTest::newRow("FilterINV") << "FilterINV" << "GroupBox2" << "inv"
+    QTest::newRow("TextLabel1") << "TextLabel1"
+                                << "GroupBox2"
+                                << "Grep like filter:"
+                                << "";
+    QTest::newRow("FilterINV") << "FilterINV"
+                               << "GroupBox2"
+                               << "inv"
                                << "Invert the selection in Source List";
-    QTest::newRow("FilterOK") << "FilterOK" << "GroupBox2" << "ok" << "Activate filter";
-    QTest::newRow("OpenDirButton") << "OpenDirButton" << "GroupBox2" << ""
+    QTest::newRow("FilterOK") << "FilterOK"
+                              << "GroupBox2"
+                              << "ok"
+                              << "Activate filter";
+    QTest::newRow("OpenDirButton") << "OpenDirButton"
+                                   << "GroupBox2"
+                                   << ""
                                    << "Open the files of source directory ";
-    QTest::newRow("GroupBox1") << "GroupBox1" << window << "New filenames" << "";
-    QTest::newRow("ShowUnsel") << "ShowUnsel" << "GroupBox1" << "Show unchangable items."
+    QTest::newRow("GroupBox1") << "GroupBox1" << window << "New filenames"
+                               << "";
+    QTest::newRow("ShowUnsel") << "ShowUnsel"
+                               << "GroupBox1"
+                               << "Show unchangable items."
                                << "Show the unselected files in the target list.";
     QTest::newRow("CheckBox64") << "CheckBox64" << window
                                 << "Warn me if long filename found. (more than 64 characters)"
                                 << "This is useful if you want to write the data to CD";
-    QTest::newRow("Wizard") << "Wizard" << window << "" << "Control string builder (wizard)";
+    QTest::newRow("Wizard") << "Wizard" << window << ""
+                            << "Control string builder (wizard)";
     QTest::newRow("RenameButton") << "RenameButton" << window << "Rename!"
                                   << "Rename the files in source list to the target list.";
-    QTest::newRow("Usel-Dirs") << "Usel-Dirs" << "GroupBox2" << "Usel-Dirs"
+    QTest::newRow("Usel-Dirs") << "Usel-Dirs"
+                               << "GroupBox2"
+                               << "Usel-Dirs"
                                << "Uselect the directories in the list";
 }
 
@@ -229,6 +256,19 @@ void TestMainWidget::widgetsCarryTheirTexts()
     else if (auto *group = qobject_cast<QGroupBox *>(widget))
         shown = group->title();
     QCOMPARE(shown, text);
+}
+
+void TestMainWidget::logicObjectIsDeletedOnce()
+{
+    const QPointer<KeSlave> slave = w->slave;
+    QVERIFY(!slave->parent());
+    delete w;
+    w = nullptr;
+    QVERIFY(slave.isNull());
+
+    w = new MainWidget;
+    delete w->slave; // deleted first, not again by the window
+    QVERIFY(!w->slave);
 }
 
 void TestMainWidget::layoutKeepsSizeBounds()
@@ -264,8 +304,8 @@ void TestMainWidget::tabChain()
 {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    const QList<QWidget *> chain{w->HelpButton,    w->AboutButton,  w->SourceList, w->ControlString,
-                                 w->RenameButton, w->TargetList, w->CheckBox64};
+    const QList<QWidget *> chain{w->HelpButton,   w->AboutButton, w->SourceList, w->ControlString,
+                                 w->RenameButton, w->TargetList,  w->CheckBox64};
     w->HelpButton->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), w->HelpButton);
     for (int i = 1; i < chain.size(); ++i) {
@@ -347,6 +387,96 @@ void TestMainWidget::unreadableDirectoryIsReported()
     QCOMPARE(w->slave->directoryOpen, 1);
     QCOMPARE(w->SourceList->count(), 0);
     QVERIFY(w->entryDirectories.isEmpty());
+}
+
+namespace {
+
+// Catches what goes to a standard stream (1 or 2) while it lives.
+class StreamCapture {
+public:
+    explicit StreamCapture(int fd) : fd(fd), saved(::dup(fd))
+    {
+        file.open();
+        std::fflush(fd == 1 ? stdout : stderr);
+        ::dup2(file.handle(), fd);
+    }
+    ~StreamCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        file.seek(0);
+        return file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(fd == 1 ? stdout : stderr);
+        ::dup2(saved, fd);
+        ::close(saved);
+        saved = -1;
+    }
+    int fd;
+    int saved;
+    QTemporaryFile file;
+};
+
+} // namespace
+
+// CI runs as root, so permission bits stop no read; a path longer than the system accepts does.
+void TestMainWidget::unreadableSubdirectoryIsReportedAndSkipped()
+{
+    touch(dir->filePath("a.txt"));
+    touch(dir->filePath("z.txt"));
+    const QByteArray part(200, 'd');
+    int fd = ::open(path().constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    for (int level = 0; level < 25; ++level) {
+        QCOMPARE(::mkdirat(fd, part.constData(), 0755), 0);
+        const int next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        QVERIFY(next >= 0);
+        fd = next;
+    }
+    ::close(::openat(fd, "lost.txt", O_CREAT | O_WRONLY, 0644));
+    ::close(fd);
+
+    w->Recursive->setChecked(true);
+    BoxAnswerer boxes;
+    StreamCapture out(1);
+    StreamCapture err(2);
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    const QByteArray errors = err.text();
+    QList<QByteArray> reads;
+    for (const QByteArray &line : out.text().split('\n'))
+        if (line.startsWith("Reading directory :")) // the test log shares the stream
+            reads << line;
+    QCOMPARE(rows(w->SourceList), (QStringList{"a.txt", "z.txt"}));
+    QCOMPARE(boxes.texts, QStringList{"I Could not open the directory"});
+    QVERIFY(errors.contains("Cannot open the directory\n"));
+    QCOMPARE(errors.count("Cannot open the directory"), 1);
+    QCOMPARE(reads.first(), "Reading directory :" + path());
+    // The top, each level whose path the system takes, and the first one it refuses.
+    int reachable = 0;
+    while (path().size() + (part.size() + 1) * (reachable + 1) < 4096)
+        ++reachable;
+    QCOMPARE(reads.size(), 1 + reachable + 1);
+    QVERIFY(reads.at(reachable + 1).size() >= 4096 + qsizetype(sizeof("Reading directory :")) - 1);
+    QCOMPARE(w->slave->directoryOpen, 1);
+
+    // QTemporaryDir cannot remove what it cannot reach by path; take the tree down level by level.
+    std::function<void(int, const char *)> remove = [&](int parent, const char *name) {
+        const int d = ::openat(parent, name, O_RDONLY | O_DIRECTORY);
+        if (d >= 0) {
+            ::unlinkat(d, "lost.txt", 0);
+            remove(d, part.constData());
+            ::close(d);
+        }
+        ::unlinkat(parent, name, AT_REMOVEDIR);
+    };
+    remove(AT_FDCWD, (path() + "/" + part).constData());
 }
 
 void TestMainWidget::secondReadReplacesFirst()
@@ -536,7 +666,8 @@ void TestMainWidget::invalidFilterShowsPcre2Error()
     w->FilterLineEdit->setText("a(b");
     QCOMPARE(w->slave->sfilter(), 0);
     QCOMPARE(boxes.titles, QStringList{"Error"});
-    QCOMPARE(boxes.texts, QStringList{"Error in regex at offset  3: missing closing parenthesis\n"});
+    QCOMPARE(boxes.texts,
+             QStringList{"Error in regex at offset  3: missing closing parenthesis\n"});
     QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 2, 3, 4}));
 }
 
@@ -606,7 +737,8 @@ void TestMainWidget::typingRefreshesPreview()
     QCOMPARE(w->slave->opendir(path(), 1), 0);
     w->ControlString->setFocus();
     QTest::keyClicks(w->ControlString->lineEdit(), "n(1)<_>*");
-    QTRY_COMPARE(rows(w->TargetList), (QStringList{"1_a.txt", "2_b", "3_B.txt", "4_c.txt", "5_link"}));
+    QTRY_COMPARE(rows(w->TargetList),
+                 (QStringList{"1_a.txt", "2_b", "3_B.txt", "4_c.txt", "5_link"}));
     QTest::keyClick(w->ControlString->lineEdit(), Qt::Key_Backspace);
     QTRY_COMPARE(rows(w->TargetList), QStringList{"There is not correct control string."});
     QTest::keyClick(w->ControlString->lineEdit(), Qt::Key_Asterisk);

@@ -104,7 +104,8 @@ void TestStartup::catalogueTranslatesTheWindow()
     QCOMPARE(w->windowTitle(), QStringLiteral("Quillet: Dateien umbenennen"));
     QCOMPARE(w->HelpButton->text(), QStringLiteral("Hilfe"));
     QCOMPARE(w->FilterOK->toolTip(), QStringLiteral("Filter anwenden"));
-    QCOMPARE(w->GroupBox2->title(), QString::fromUtf8("Diese (ausgewählten) Dateien werden umbenannt:"));
+    QCOMPARE(w->GroupBox2->title(),
+             QString::fromUtf8("Diese (ausgewählten) Dateien werden umbenannt:"));
     QCOMPARE(w->SourceList->text(0), QString::fromUtf8("Kein Verzeichnis geöffnet."));
     // Texts without a translation in the catalogue stay as built in ...
     QCOMPARE(w->AboutButton->text(), QStringLiteral("About"));

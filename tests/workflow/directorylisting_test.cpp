@@ -48,7 +48,10 @@ protected:
         ASSERT_GE(fd, 0) << name;
         ::close(fd);
     }
-    void dir(const std::string &name) const { ASSERT_EQ(::mkdir((root + "/" + name).c_str(), 0755), 0); }
+    void dir(const std::string &name) const
+    {
+        ASSERT_EQ(::mkdir((root + "/" + name).c_str(), 0755), 0);
+    }
     void link(const std::string &target, const std::string &name) const
     {
         ASSERT_EQ(::symlink(target.c_str(), (root + "/" + name).c_str()), 0);
@@ -84,7 +87,8 @@ TEST_F(ListingTest, FlatReadListsFilesAndDirectoriesByNameIgnoringCase)
 
     const DirectoryListing listing = listDirectory(root, false);
     ASSERT_TRUE(listing.readable());
-    EXPECT_EQ(listing.names, (Names{"a.txt", "alias", "b", "B.txt", "c.txt", "caf\xe9.txt", "linked"}));
+    EXPECT_EQ(listing.names,
+              (Names{"a.txt", "alias", "b", "B.txt", "c.txt", "caf\xe9.txt", "linked"}));
     EXPECT_EQ(listing.directoryRows, (std::vector<int>{2, 6}));
     EXPECT_EQ(directoriesOf(listing), Names(7, root));
     ASSERT_EQ(listing.reads.size(), 1u);

@@ -22,22 +22,21 @@ TEST_P(PatternMatchTest, Matches)
 
 INSTANTIATE_TEST_SUITE_P(
     Grep, PatternMatchTest,
-    ::testing::Values(
-        MatchCase{"anywhere in the name", "txt", "a.txt", true},
-        MatchCase{"at the start too", "txt", "txt-notes", true},
-        MatchCase{"case counts", "txt", "A.TXT", false},
-        MatchCase{"anchored start", "^a", "abc", true},
-        MatchCase{"anchored start, not inside", "^a", "ba", false},
-        MatchCase{"anchored end", "\\.mp3$", "song.mp3", true},
-        MatchCase{"anchored end, not before", "\\.mp3$", "song.mp3.bak", false},
-        MatchCase{"empty pattern", "", "anything", true},
-        MatchCase{"empty pattern, empty name", "", "", true},
-        MatchCase{"a character is one UTF-8 sequence", "^caf.$", "caf\xc3\xa9", true},
-        MatchCase{"UTF-8 literal", "\xc3\xa9", "caf\xc3\xa9", true},
-        MatchCase{"a stray byte is no character", "^caf.$", "caf\xe9", false},
-        MatchCase{"a stray byte does not stop a match", "caf", "caf\xe9", true},
-        MatchCase{"after a stray byte", "txt$", "\xff.txt", true},
-        MatchCase{"alternation", "^(IMG|DSC)_", "DSC_0001.jpg", true}));
+    ::testing::Values(MatchCase{"anywhere in the name", "txt", "a.txt", true},
+                      MatchCase{"at the start too", "txt", "txt-notes", true},
+                      MatchCase{"case counts", "txt", "A.TXT", false},
+                      MatchCase{"anchored start", "^a", "abc", true},
+                      MatchCase{"anchored start, not inside", "^a", "ba", false},
+                      MatchCase{"anchored end", "\\.mp3$", "song.mp3", true},
+                      MatchCase{"anchored end, not before", "\\.mp3$", "song.mp3.bak", false},
+                      MatchCase{"empty pattern", "", "anything", true},
+                      MatchCase{"empty pattern, empty name", "", "", true},
+                      MatchCase{"a character is one UTF-8 sequence", "^caf.$", "caf\xc3\xa9", true},
+                      MatchCase{"UTF-8 literal", "\xc3\xa9", "caf\xc3\xa9", true},
+                      MatchCase{"a stray byte is no character", "^caf.$", "caf\xe9", false},
+                      MatchCase{"a stray byte does not stop a match", "caf", "caf\xe9", true},
+                      MatchCase{"after a stray byte", "txt$", "\xff.txt", true},
+                      MatchCase{"alternation", "^(IMG|DSC)_", "DSC_0001.jpg", true}));
 
 struct ErrorCase {
     const char *what;

@@ -35,8 +35,8 @@ class PreviewTest : public ::testing::TestWithParam<PreviewCase> {};
 TEST_P(PreviewTest, Rows)
 {
     const PreviewCase &c = GetParam();
-    const PreviewResult result = computePreview(c.controlString, c.names, sameDirectory(c.names.size()),
-                                                c.selected, c.showUnselected);
+    const PreviewResult result = computePreview(
+        c.controlString, c.names, sameDirectory(c.names.size()), c.selected, c.showUnselected);
     EXPECT_FALSE(result.rejected) << c.what;
     EXPECT_EQ(result.rows, c.rows) << c.what;
 }
@@ -46,29 +46,56 @@ const Rows five{"a", "b", "c", "d", "e"};
 INSTANTIATE_TEST_SUITE_P(
     Counters, PreviewTest,
     ::testing::Values(
-        PreviewCase{"counter counts selected rows only", "n(1)<_>*", five, {0, 1, 0, 1, 0}, false,
+        PreviewCase{"counter counts selected rows only",
+                    "n(1)<_>*",
+                    five,
+                    {0, 1, 0, 1, 0},
+                    false,
                     {"1_b", "2_d"}},
-        PreviewCase{"unselected rows keep their names in place", "n(1)<_>*", five, {0, 1, 0, 1, 0},
-                    true, {"a", "1_b", "c", "2_d", "e"}},
-        PreviewCase{"nothing selected, nothing shown", "n(1)<_>*", five, {0, 0, 0, 0, 0}, false, {}},
-        PreviewCase{"empty control string passes names through", "", {"x.mp3", "Y Z"}, {1, 1},
-                    false, {"x.mp3", "Y Z"}},
-        PreviewCase{"no result still advances the counter", "+++n(1)*", {"ab", "abcd", "abcde"},
-                    {1, 1, 1}, false, {std::string(ControlStringEngine::noResult), "abc2d", "abc3de"}},
-        PreviewCase{"names outside ASCII and invalid bytes", "au", {"caf\xc3\xa9", "caf\xe9"},
-                    {1, 1}, false, {"CAF\xc3\x89", "CAF\xe9"}},
-        PreviewCase{"a mask shorter than the list leaves the rest unselected", "au", five, {1}, true,
+        PreviewCase{"unselected rows keep their names in place",
+                    "n(1)<_>*",
+                    five,
+                    {0, 1, 0, 1, 0},
+                    true,
+                    {"a", "1_b", "c", "2_d", "e"}},
+        PreviewCase{
+            "nothing selected, nothing shown", "n(1)<_>*", five, {0, 0, 0, 0, 0}, false, {}},
+        PreviewCase{"empty control string passes names through",
+                    "",
+                    {"x.mp3", "Y Z"},
+                    {1, 1},
+                    false,
+                    {"x.mp3", "Y Z"}},
+        PreviewCase{"no result still advances the counter",
+                    "+++n(1)*",
+                    {"ab", "abcd", "abcde"},
+                    {1, 1, 1},
+                    false,
+                    {std::string(ControlStringEngine::noResult), "abc2d", "abc3de"}},
+        PreviewCase{"names outside ASCII and invalid bytes",
+                    "au",
+                    {"caf\xc3\xa9", "caf\xe9"},
+                    {1, 1},
+                    false,
+                    {"CAF\xc3\x89", "CAF\xe9"}},
+        PreviewCase{"a mask shorter than the list leaves the rest unselected",
+                    "au",
+                    five,
+                    {1},
+                    true,
                     {"A", "b", "c", "d", "e"}}));
 
 TEST(PreviewRejection, RejectedAtTheThirdEntryShowsNoRows)
 {
     // ".*" needs a dot; the third name has none.
     const Rows names{"a.txt", "b.txt", "c", "d.txt"};
-    const PreviewResult result = computePreview(".*<x>!", names, sameDirectory(4), {1, 1, 1, 1}, true);
+    const PreviewResult result =
+        computePreview(".*<x>!", names, sameDirectory(4), {1, 1, 1, 1}, true);
     EXPECT_TRUE(result.rejected);
     EXPECT_TRUE(result.rows.empty());
 
-    const PreviewResult without = computePreview(".*<x>!", names, sameDirectory(4), {1, 1, 0, 1}, true);
+    const PreviewResult without =
+        computePreview(".*<x>!", names, sameDirectory(4), {1, 1, 0, 1}, true);
     EXPECT_FALSE(without.rejected);
     EXPECT_EQ(without.rows, (Rows{"a.x", "b.x", "c", "d.x"}));
 }

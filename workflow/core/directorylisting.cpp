@@ -166,7 +166,9 @@ void walk(const std::string &path, bool recursive, DirectoryListing &out)
         }
         if (f.kind != Kind::File)
             out.directoryRows.push_back(int(out.names.size()));
-        out.names.push_back(std::move(f.name));
+        // A fresh copy, not a move: the rows' strings then lie in memory in row order, which
+        // every preview walks through.
+        out.names.push_back(f.name);
         out.readOf.push_back(read);
     }
 }

@@ -23,3 +23,10 @@ struct PreviewResult {
 PreviewResult computePreview(std::string_view controlString, const std::vector<std::string> &names,
                              const QByteArrayList &directories, const std::vector<char> &selected,
                              bool showUnselected);
+
+// The same into rows, whose strings are reused: refilling the rows of the last preview keeps
+// a keystroke's work on a large directory free of a hundred thousand allocations. Returns
+// whether the engine refused the control string; rows then hold nothing of use.
+bool computePreviewInto(std::vector<std::string> &rows, std::string_view controlString,
+                        const std::vector<std::string> &names, const QByteArrayList &directories,
+                        const std::vector<char> &selected, bool showUnselected);
