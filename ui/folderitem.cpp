@@ -1,5 +1,6 @@
 #include "ui/folderitem.h"
 
+#include "workflow/core/directorylisting.h"
 #include "workflow/core/displayname.h"
 
 #include <QCoreApplication>
@@ -10,17 +11,8 @@
 #include "folder_locked.xpm"
 #include "folder_open.xpm"
 
-#include <algorithm>
 
-#ifdef Q_OS_WIN
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#else
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -152,56 +144,17 @@ bool FolderItem::operator<(const QTreeWidgetItem &other) const
     return name_ < static_cast<const FolderItem &>(other).name_;
 }
 
-#ifdef Q_OS_WIN
-
 std::vector<QByteArray> listSubfolders(const QByteArray &dir, bool *ok)
 {
+    // The source list's own listing, so the tree shows folders exactly as a read would find them.
+    const DirectoryListing listing = listDirectory(dir.toStdString(), false);
+    *ok = listing.readable();
     std::vector<QByteArray> names;
-    QDir d(QFile::decodeName(dir));
-    *ok = d.isReadable();
-    const QFileInfoList entries = d.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo &info : entries)
-        names.push_back(QFile::encodeName(info.fileName()));
-    return names;
-}
-
-bool isReadableFolder(const QByteArray &path)
-{
-    return QFileInfo(QFile::decodeName(path)).isReadable();
-}
-
-#else
-
-std::vector<QByteArray> listSubfolders(const QByteArray &dir, bool *ok)
-{
-    std::vector<QByteArray> names;
-    DIR *d = ::opendir(dir.constData());
-    *ok = d != nullptr;
-    if (!d)
-        return names;
-    while (const dirent *entry = ::readdir(d)) {
-        // Leaves out ".", ".." and hidden folders alike.
-        if (entry->d_name[0] == '.')
-            continue;
-        bool isDir = false;
-#ifdef _DIRENT_HAVE_D_TYPE
-        if (entry->d_type == DT_DIR)
-            isDir = true;
-        else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
-#endif
-        {
-            // A link to a folder is a folder too.
-            struct stat st;
-            isDir = ::fstatat(::dirfd(d), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isDir)
-            names.emplace_back(entry->d_name);
+    names.reserve(listing.directoryRows.size());
+    for (int row : listing.directoryRows) {
+        const std::string &name = listing.names[size_t(row)];
+        names.emplace_back(name.data(), qsizetype(name.size()));
     }
-    ::closedir(d);
-    std::sort(names.begin(), names.end(), [](const QByteArray &a, const QByteArray &b) {
-        const int c = qstricmp(a.constData(), b.constData());
-        return c != 0 ? c < 0 : a < b;
-    });
     return names;
 }
 
@@ -209,5 +162,3 @@ bool isReadableFolder(const QByteArray &path)
 {
     return !path.isEmpty() && ::access(path.constData(), R_OK) == 0;
 }
-
-#endif
