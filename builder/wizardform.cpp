@@ -57,10 +57,15 @@ QPushButton *closeButton(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
+// Rows of the case group sit this much lower than drawn, clear of the group's title in Qt 6.
+constexpr int caseTitleRoom = 6;
+
 QRadioButton *radio(QWidget *parent, const char *name, const QString &text, int y, int w)
 {
-    auto *r = place<QRadioButton>(parent, name, 20, y, w, 20);
+    auto *r = place<QRadioButton>(parent, name, 20, y + caseTitleRoom, w, 20);
     r->setText(text);
+    // The long texts do not fit every font; the tip shows them whole.
+    r->setToolTip(text);
     return r;
 }
 
@@ -178,10 +183,10 @@ void WizardForm::buildCasePage()
                          175, 420, 20);
     // Radio buttons of one parent exclude each other.
     ButtonGroup_w3 = groupBox(tab_3, "ButtonGroup_w3", tr("Choice the necessary conversion mode"),
-                              20, 8, 440, 160);
+                              20, 8, 440, 160 + caseTitleRoom);
     QWidget *g = ButtonGroup_w3;
     RadioButton1_w3 =
-        radio(g, "RadioButton1_w3", tr("Invert every caracter(up.c->lo.c , lo.c->up.c)"), 12, 250);
+        radio(g, "RadioButton1_w3", tr("Invert every caracter(up.c->lo.c , lo.c->up.c)"), 12, 240);
     RadioButton2_w3 =
         radio(g, "RadioButton2_w3", tr("Every character convert to Lowercase."), 32, 300);
     RadioButton3_w3 =
@@ -197,14 +202,14 @@ void WizardForm::buildCasePage()
     RadioButton7_w3 =
         radio(g, "RadioButton7_w3",
               tr("Every Word begins uppercase char. the others will be Lowercase."), 132, 320);
-    TextLabel8_w3 = label(g, "TextLabel8_w3", tr("Hello World"), 350, 132, 80, 20);
-    TextLabel7_w3 = label(g, "TextLabel7_w3", tr("HeLLo WOrLD"), 350, 112, 80, 20);
-    TextLabel6_w3 = label(g, "TextLabel6_w3", tr("Hello world"), 350, 92, 80, 20);
-    TextLabel5_w3 = label(g, "TextLabel5_w3", tr("HeLLo wOrLD"), 350, 72, 80, 20);
-    TextLabel4_w3 = label(g, "TextLabel4_w3", tr("HELLO WORLD"), 350, 52, 80, 20);
-    TextLabel3_w3 = label(g, "TextLabel3_w3", tr("hello world"), 350, 32, 80, 20);
-    TextLabel2_w3 = label(g, "TextLabel2_w3", tr("hEllO WoRld"), 350, 12, 80, 20);
-    TextLabelx_w3 = label(g, "TextLabelx_w3", tr("HeLLo wOrLD =>>"), 260, 12, 80, 20);
+    TextLabel8_w3 = label(g, "TextLabel8_w3", tr("Hello World"), 350, 132 + caseTitleRoom, 80, 20);
+    TextLabel7_w3 = label(g, "TextLabel7_w3", tr("HeLLo WOrLD"), 350, 112 + caseTitleRoom, 80, 20);
+    TextLabel6_w3 = label(g, "TextLabel6_w3", tr("Hello world"), 350, 92 + caseTitleRoom, 80, 20);
+    TextLabel5_w3 = label(g, "TextLabel5_w3", tr("HeLLo wOrLD"), 350, 72 + caseTitleRoom, 80, 20);
+    TextLabel4_w3 = label(g, "TextLabel4_w3", tr("HELLO WORLD"), 350, 52 + caseTitleRoom, 80, 20);
+    TextLabel3_w3 = label(g, "TextLabel3_w3", tr("hello world"), 350, 32 + caseTitleRoom, 80, 20);
+    TextLabel2_w3 = label(g, "TextLabel2_w3", tr("hEllO WoRld"), 350, 12 + caseTitleRoom, 80, 20);
+    TextLabelx_w3 = label(g, "TextLabelx_w3", tr("HeLLo wOrLD =>>"), 260, 12 + caseTitleRoom, 80, 20);
     GroupBox6_3 = groupBox(tab_3, "GroupBox6_3", tr("Preview control string:"), 10, 200, 350, 50);
     CasePreview = label(GroupBox6_3, "TextLabel4_2", QStringLiteral("al"), 10, 20, 330, 20);
     CasePreview->setTextFormat(Qt::PlainText);
