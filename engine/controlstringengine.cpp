@@ -472,7 +472,11 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
             const auto result = std::to_chars(first, digits + sizeof digits, start + numberCounter);
             if (e.kind == Element::paddedNumber && result.ptr - first < 2)
                 first = digits;
-            write(std::string_view(first, result.ptr - first));
+            // Byte by byte: a wide copy of bytes just written one at a time waits for them.
+            const std::size_t mark = out.size(), count = result.ptr - first;
+            out.resize(mark + count);
+            for (std::size_t k = 0; k < count; ++k)
+                out[mark + k] = reversed ? first[count - 1 - k] : first[k];
             ++numberCounter;
             break;
         }
