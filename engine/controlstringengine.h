@@ -12,8 +12,8 @@
 //   position   "B*"                "hello"           -> "Hello"
 //              "++<_>!"            "abcdef"          -> "ab_"
 //              "n(1)<_>*"          "a" (counter 2)   -> "3_a"
-//              "*<.bak>"           "report.txt"      -> "report.txt.bak"  (reversed: read from the end)
-//              "Tt<.mp3>!"         "x" (tag "Song")  -> "Song.mp3"
+//              "*<.bak>"           "report.txt"      -> "report.txt.bak"  (reversed: read from the
+//              end) "Tt<.mp3>!"         "x" (tag "Song")  -> "Song.mp3"
 //   find       "c-\"_\"-\"-\""     "my_song_01"      -> "my-song-01"
 //   case       "awl"               "MY SONG.MP3"     -> "My Song.mp3"
 //   pipeline   "c-'_'-' '|awl"     "my_song"         -> "My Song"

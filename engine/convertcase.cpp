@@ -14,8 +14,7 @@ bool asciiLetter(unsigned char c)
     return static_cast<unsigned>((c | 32) - 'a') < 26;
 }
 
-template <int mode>
-char32_t mapped(char32_t c, bool first, bool wordStart, bool letter)
+template <int mode> char32_t mapped(char32_t c, bool first, bool wordStart, bool letter)
 {
     if constexpr (mode == caseInvert) {
         if (!letter)
@@ -38,13 +37,12 @@ char32_t mapped(char32_t c, bool first, bool wordStart, bool letter)
 }
 
 // Branch-free, since letters and other characters alternate unpredictably in names.
-template <int mode>
-unsigned char mappedAscii(unsigned char c, bool first, bool wordStart)
+template <int mode> unsigned char mappedAscii(unsigned char c, bool first, bool wordStart)
 {
     const unsigned isLower = static_cast<unsigned>(c - 'a') < 26;
     const unsigned isUpper = static_cast<unsigned>(c - 'A') < 26;
-    const unsigned start = mode == caseFirstUpper || mode == caseFirstUpperRestLower ? first
-                                                                                     : wordStart;
+    const unsigned start =
+        mode == caseFirstUpper || mode == caseFirstUpperRestLower ? first : wordStart;
     unsigned r = c;
     if constexpr (mode == caseInvert)
         r ^= 32 * (isLower | isUpper);
@@ -76,8 +74,7 @@ std::uint64_t atLeast(std::uint64_t w, unsigned char c)
 
 // Eight ASCII characters at once; byte k of w is text[i + k]. Adding or taking 0x20 keeps
 // every byte inside its own range, so no carry crosses to the next one.
-template <int mode>
-std::uint64_t convertEight(std::uint64_t w, bool &previousJoins)
+template <int mode> std::uint64_t convertEight(std::uint64_t w, bool &previousJoins)
 {
     const std::uint64_t lower = atLeast(w, 'a') & ~atLeast(w, 'z' + 1);
     const std::uint64_t upper = atLeast(w, 'A') & ~atLeast(w, 'Z' + 1);
@@ -101,8 +98,7 @@ std::uint64_t convertEight(std::uint64_t w, bool &previousJoins)
 }
 
 // The mapping of a character of two bytes after the first one, from its table entry.
-template <int mode>
-char32_t mappedEntry(char32_t c, const casemap::CaseEntry &e, bool wordStart)
+template <int mode> char32_t mappedEntry(char32_t c, const casemap::CaseEntry &e, bool wordStart)
 {
     if constexpr (mode == caseInvert)
         return !e.letter ? c : e.lower != c ? e.lower : e.upper;
@@ -119,8 +115,7 @@ char32_t mappedEntry(char32_t c, const casemap::CaseEntry &e, bool wordStart)
 }
 
 // Converts a copy of text in place; false when a mapping would change a byte length.
-template <int mode>
-bool convertInPlace(std::string_view text, std::string &out)
+template <int mode> bool convertInPlace(std::string_view text, std::string &out)
 {
     out.assign(text);
     char *p = out.data();
@@ -128,7 +123,8 @@ bool convertInPlace(std::string_view text, std::string &out)
     bool previousJoins = false; // the character before is a letter or "."
     for (std::size_t i = 0; i < text.size();) {
         // The first character of the "first" modes is the one case the eight-byte step skips.
-        if (eightAtOnce && (i != 0 || (mode != caseFirstUpper && mode != caseFirstUpperRestLower))) {
+        if (eightAtOnce &&
+            (i != 0 || (mode != caseFirstUpper && mode != caseFirstUpperRestLower))) {
             // A shorter tail is padded with zero bytes, which change nothing before them.
             // Loads and stores keep a fixed width: a short memcpy stalls the wide load after it.
             const std::size_t count = std::min<std::size_t>(8, text.size() - i);
@@ -146,8 +142,8 @@ bool convertInPlace(std::string_view text, std::string &out)
             const std::uint64_t wide = w & high;
             const std::size_t ascii = wide ? std::size_t(__builtin_ctzll(wide)) / 8 : count;
             if (ascii > 0) {
-                const std::uint64_t mask = ascii == 8 ? ~std::uint64_t(0)
-                                                      : (std::uint64_t(1) << (8 * ascii)) - 1;
+                const std::uint64_t mask =
+                    ascii == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * ascii)) - 1;
                 const std::uint64_t converted = convertEight<mode>(w & mask, previousJoins);
                 if (count == 8) {
                     const std::uint64_t merged = (converted & mask) | (w & ~mask);
@@ -209,8 +205,7 @@ bool convertInPlace(std::string_view text, std::string &out)
 }
 
 // Appends character by character: serves texts in which a mapping changes a byte length.
-template <int mode>
-void convertByAppending(std::string_view text, std::string &out)
+template <int mode> void convertByAppending(std::string_view text, std::string &out)
 {
     out.clear();
     bool previousJoins = false;
@@ -234,8 +229,7 @@ void convertByAppending(std::string_view text, std::string &out)
     }
 }
 
-template <int mode>
-void convert(std::string_view text, std::string &out)
+template <int mode> void convert(std::string_view text, std::string &out)
 {
     if (!convertInPlace<mode>(text, out))
         convertByAppending<mode>(text, out);
