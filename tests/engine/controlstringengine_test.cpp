@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"trailingBarAddsNothing", "B*|", "hello", "Hello"},
         Row{"leadingBarAddsNothing", "|B*", "hello", "Hello"},
         Row{"emptyCommandBetweenBars", "B*||+B*", "hello", "HEllo"},
+        Row{"findThenCase", "c-'_'-' '|awl", "my_song", "My Song"},
         Row{"commandsRunInOrder", "B*|c-\"H\"-\"j\"", "hello", "jello"},
         Row{"spacesAroundCommandsAreTrimmed", " c-\"_\"-\"-\" | n< >* ", "my_song", "0 my-song"},
         Row{"barInsideAngleBracketsDoesNotSplit", "<a|b>*", "x", "a|bx"},
