@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool asciiLetter(unsigned char c)
@@ -97,6 +101,42 @@ template <int mode> std::uint64_t convertEight(std::uint64_t w, bool &previousJo
         return w - ((lower & start) >> 2) + ((upper & ~start) >> 2);
 }
 
+#if defined(__SSE2__)
+// Sixteen ASCII characters at once, the same way. The case bit is 0x20, so changing case is
+// flipping it.
+template <int mode> __m128i convertSixteen(__m128i v, bool &previousJoins)
+{
+    const auto between = [&](char lo, char hi) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(lo - 1))),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(char(hi + 1))));
+    };
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i lower = between('a', 'z');
+    const __m128i upper = between('A', 'Z');
+    const auto flip = [&](__m128i where) {
+        return _mm_xor_si128(v, _mm_and_si128(where, caseBit));
+    };
+    if constexpr (mode == caseInvert)
+        return flip(_mm_or_si128(lower, upper));
+    else if constexpr (mode == caseAllLower || mode == caseFirstUpperRestLower)
+        return flip(upper);
+    else if constexpr (mode == caseAllUpper)
+        return flip(lower);
+    else if constexpr (mode == caseFirstUpper)
+        return v;
+    const __m128i joins =
+        _mm_or_si128(_mm_or_si128(lower, upper), _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    const __m128i before =
+        _mm_or_si128(_mm_slli_si128(joins, 1), _mm_cvtsi32_si128(previousJoins ? 0xFF : 0));
+    previousJoins = (_mm_movemask_epi8(joins) >> 15) & 1;
+    // before is all ones where the character is no word start.
+    if constexpr (mode == caseWordsUpper)
+        return flip(_mm_andnot_si128(before, lower));
+    else
+        return flip(_mm_or_si128(_mm_andnot_si128(before, lower), _mm_and_si128(before, upper)));
+}
+#endif
+
 // The mapping of a character of two bytes after the first one, from its table entry.
 template <int mode> char32_t mappedEntry(char32_t c, const casemap::CaseEntry &e, bool wordStart)
 {
@@ -122,9 +162,21 @@ template <int mode> bool convertInPlace(std::string_view text, std::string &out)
     const casemap::CaseEntry *const table = casemap::twoByteTable();
     bool previousJoins = false; // the character before is a letter or "."
     for (std::size_t i = 0; i < text.size();) {
-        // The first character of the "first" modes is the one case the eight-byte step skips.
-        if (eightAtOnce &&
-            (i != 0 || (mode != caseFirstUpper && mode != caseFirstUpperRestLower))) {
+        // The first character of the "first" modes is the one case the fast steps skip.
+        const bool anyPosition =
+            i != 0 || (mode != caseFirstUpper && mode != caseFirstUpperRestLower);
+#if defined(__SSE2__)
+        if (anyPosition && i + 16 <= text.size()) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i));
+            if (_mm_movemask_epi8(v) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i),
+                                 convertSixteen<mode>(v, previousJoins));
+                i += 16;
+                continue;
+            }
+        }
+#endif
+        if (eightAtOnce && anyPosition) {
             // A shorter tail is padded with zero bytes, which change nothing before them.
             // Loads and stores keep a fixed width: a short memcpy stalls the wide load after it.
             const std::size_t count = std::min<std::size_t>(8, text.size() - i);
