@@ -132,6 +132,38 @@ void reverseBytes(std::string &text)
     std::reverse(p + i, p + j);
 }
 
+// The tag field named by letter, as UTF-8, into text; nothing when the file has no tag. False
+// for a letter that names no field of a tag that was read. Kept out of the element loop, which
+// runs for every name.
+[[gnu::noinline]] bool tagField(char letter, std::string_view path, std::string &text)
+{
+    Mp3Tag tag;
+    if (tag.readFrom(path) != 1)
+        return true;
+    switch (letter) {
+    case 'a':
+        utf8::appendLatin1(text, tag.artist);
+        return true;
+    case 't':
+        utf8::appendLatin1(text, tag.title);
+        return true;
+    case 'l':
+        utf8::appendLatin1(text, tag.album);
+        return true;
+    case 'y':
+        utf8::appendLatin1(text, tag.year);
+        return true;
+    case 'c':
+        utf8::appendLatin1(text, tag.comment);
+        return true;
+    case 'n':
+        text = std::to_string(tag.track);
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 ControlStringEngine &ControlStringEngine::load(std::string_view text)
@@ -481,37 +513,11 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
             break;
         }
         case Element::tag: {
-            Mp3Tag tag;
-            if (tag.readFrom(path) != 1)
-                break;
-            const std::string *field = nullptr;
-            std::string track;
-            switch (e.field) {
-            case 'a':
-                field = &tag.artist;
-                break;
-            case 't':
-                field = &tag.title;
-                break;
-            case 'l':
-                field = &tag.album;
-                break;
-            case 'y':
-                field = &tag.year;
-                break;
-            case 'c':
-                field = &tag.comment;
-                break;
-            case 'n':
-                track = std::to_string(tag.track);
-                field = &track;
-                break;
-            default:
+            std::string text;
+            if (!tagField(e.field, path, text)) {
                 failedFlag = true;
                 return false;
             }
-            std::string text;
-            utf8::appendLatin1(text, *field);
             write(text);
             break;
         }
