@@ -105,10 +105,26 @@ void store8(char *p, std::uint64_t w)
     std::memcpy(p, &w, 8);
 }
 
+// Short pieces go in byte by byte: push_back is inline, append and resize are calls.
+void appendShort(std::string &out, std::string_view text)
+{
+    if (text.size() > 8) {
+        out.append(text);
+        return;
+    }
+    for (const char c : text)
+        out.push_back(c);
+}
+
 // Appends text with its bytes in reverse order, eight at a time.
 void appendReversed(std::string &out, std::string_view text)
 {
     const std::size_t n = text.size();
+    if (n <= 8) {
+        for (std::size_t k = n; k > 0; --k)
+            out.push_back(text[k - 1]);
+        return;
+    }
     const std::size_t mark = out.size();
     out.resize(mark + n);
     char *to = out.data() + mark;
@@ -469,6 +485,13 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
             step();
             const std::size_t first = reversed ? pos : from;
             const std::size_t len = reversed ? from - pos : pos - from;
+            const auto b = static_cast<unsigned char>(name[first]);
+            if (b < 0x80) {
+                const bool change =
+                    e.kind == Element::upper ? b >= 'a' && b <= 'z' : b >= 'A' && b <= 'Z';
+                out.push_back(static_cast<char>(change ? b ^ 0x20 : b));
+                break;
+            }
             const std::size_t mark = out.size();
             if (e.kind == Element::upper)
                 casemap::appendUpper(out, name, first, len);
@@ -479,7 +502,7 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
             break;
         }
         case Element::insert:
-            out.append(e.text);
+            appendShort(out, e.text);
             break;
         case Element::holdToDot:
         case Element::dropToDot: {
@@ -505,10 +528,9 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
             if (e.kind == Element::paddedNumber && result.ptr - first < 2)
                 first = digits;
             // Byte by byte: a wide copy of bytes just written one at a time waits for them.
-            const std::size_t mark = out.size(), count = result.ptr - first;
-            out.resize(mark + count);
+            const std::size_t count = result.ptr - first;
             for (std::size_t k = 0; k < count; ++k)
-                out[mark + k] = reversed ? first[count - 1 - k] : first[k];
+                out.push_back(reversed ? first[count - 1 - k] : first[k]);
             ++numberCounter;
             break;
         }
