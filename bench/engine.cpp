@@ -14,9 +14,10 @@ namespace {
 const std::vector<std::string> &names()
 {
     static const std::vector<std::string> list = [] {
-        const std::string ascii = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789___  -.";
-        const char *const wide[] = {"\xC3\xA9", "\xC3\xB1", "\xC3\xBC", "\xC3\x9F", "\xD0\xB6",
-                                    "\xCE\xA9", "\xE6\x97\xA5", "\xF0\x9F\x8E\xB5"};
+        const std::string ascii =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789___  -.";
+        const char *const wide[] = {"\xC3\xA9", "\xC3\xB1", "\xC3\xBC",     "\xC3\x9F",
+                                    "\xD0\xB6", "\xCE\xA9", "\xE6\x97\xA5", "\xF0\x9F\x8E\xB5"};
         std::mt19937 random(20240601);
         std::uniform_int_distribution<int> length(20, 36), pick(0, int(ascii.size()) - 1),
             pickWide(0, 7), coin(0, 9);

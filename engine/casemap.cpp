@@ -12,8 +12,8 @@ namespace {
 char32_t lookUp(const unicodetables::CaseMapping *table, std::size_t count, char32_t c)
 {
     const auto end = table + count;
-    const auto it = std::lower_bound(table, end, c, [](const unicodetables::CaseMapping &m,
-                                                       char32_t v) { return m.from < v; });
+    const auto it = std::lower_bound(
+        table, end, c, [](const unicodetables::CaseMapping &m, char32_t v) { return m.from < v; });
     return it != end && it->from == c ? it->to : c;
 }
 
@@ -35,9 +35,9 @@ void appendMapped(std::string &out, std::string_view s, std::size_t i, std::size
 bool inRanges(char32_t c)
 {
     const auto end = unicodetables::letterRanges + unicodetables::letterRangeCount;
-    const auto it = std::lower_bound(
-        unicodetables::letterRanges, end, c,
-        [](const unicodetables::CodeRange &r, char32_t v) { return r.last < v; });
+    const auto it =
+        std::lower_bound(unicodetables::letterRanges, end, c,
+                         [](const unicodetables::CodeRange &r, char32_t v) { return r.last < v; });
     return it != end && it->first <= c;
 }
 

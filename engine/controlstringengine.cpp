@@ -105,10 +105,26 @@ void store8(char *p, std::uint64_t w)
     std::memcpy(p, &w, 8);
 }
 
+// Short pieces go in byte by byte: push_back is inline, append and resize are calls.
+void appendShort(std::string &out, std::string_view text)
+{
+    if (text.size() > 8) {
+        out.append(text);
+        return;
+    }
+    for (const char c : text)
+        out.push_back(c);
+}
+
 // Appends text with its bytes in reverse order, eight at a time.
 void appendReversed(std::string &out, std::string_view text)
 {
     const std::size_t n = text.size();
+    if (n <= 8) {
+        for (std::size_t k = n; k > 0; --k)
+            out.push_back(text[k - 1]);
+        return;
+    }
     const std::size_t mark = out.size();
     out.resize(mark + n);
     char *to = out.data() + mark;
@@ -130,6 +146,38 @@ void reverseBytes(std::string &text)
         store8(p + j - 8, __builtin_bswap64(front));
     }
     std::reverse(p + i, p + j);
+}
+
+// The tag field named by letter, as UTF-8, into text; nothing when the file has no tag. False
+// for a letter that names no field of a tag that was read. Kept out of the element loop, which
+// runs for every name.
+[[gnu::noinline]] bool tagField(char letter, std::string_view path, std::string &text)
+{
+    Mp3Tag tag;
+    if (tag.readFrom(path) != 1)
+        return true;
+    switch (letter) {
+    case 'a':
+        utf8::appendLatin1(text, tag.artist);
+        return true;
+    case 't':
+        utf8::appendLatin1(text, tag.title);
+        return true;
+    case 'l':
+        utf8::appendLatin1(text, tag.album);
+        return true;
+    case 'y':
+        utf8::appendLatin1(text, tag.year);
+        return true;
+    case 'c':
+        utf8::appendLatin1(text, tag.comment);
+        return true;
+    case 'n':
+        text = std::to_string(tag.track);
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -437,6 +485,13 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
             step();
             const std::size_t first = reversed ? pos : from;
             const std::size_t len = reversed ? from - pos : pos - from;
+            const auto b = static_cast<unsigned char>(name[first]);
+            if (b < 0x80) {
+                const bool change =
+                    e.kind == Element::upper ? b >= 'a' && b <= 'z' : b >= 'A' && b <= 'Z';
+                out.push_back(static_cast<char>(change ? b ^ 0x20 : b));
+                break;
+            }
             const std::size_t mark = out.size();
             if (e.kind == Element::upper)
                 casemap::appendUpper(out, name, first, len);
@@ -447,7 +502,7 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
             break;
         }
         case Element::insert:
-            out.append(e.text);
+            appendShort(out, e.text);
             break;
         case Element::holdToDot:
         case Element::dropToDot: {
@@ -472,42 +527,19 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
             const auto result = std::to_chars(first, digits + sizeof digits, start + numberCounter);
             if (e.kind == Element::paddedNumber && result.ptr - first < 2)
                 first = digits;
-            write(std::string_view(first, result.ptr - first));
+            // Byte by byte: a wide copy of bytes just written one at a time waits for them.
+            const std::size_t count = result.ptr - first;
+            for (std::size_t k = 0; k < count; ++k)
+                out.push_back(reversed ? first[count - 1 - k] : first[k]);
             ++numberCounter;
             break;
         }
         case Element::tag: {
-            Mp3Tag tag;
-            if (tag.readFrom(path) != 1)
-                break;
-            const std::string *field = nullptr;
-            std::string track;
-            switch (e.field) {
-            case 'a':
-                field = &tag.artist;
-                break;
-            case 't':
-                field = &tag.title;
-                break;
-            case 'l':
-                field = &tag.album;
-                break;
-            case 'y':
-                field = &tag.year;
-                break;
-            case 'c':
-                field = &tag.comment;
-                break;
-            case 'n':
-                track = std::to_string(tag.track);
-                field = &track;
-                break;
-            default:
+            std::string text;
+            if (!tagField(e.field, path, text)) {
                 failedFlag = true;
                 return false;
             }
-            std::string text;
-            utf8::appendLatin1(text, *field);
             write(text);
             break;
         }

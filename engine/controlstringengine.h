@@ -7,20 +7,20 @@
 
 // Applies a control string to file names. Commands are separated by "|" (not inside quotes or
 // angle brackets) and trimmed of spaces; each works on the result of the one before. The first
-// character picks the kind; one line each, counter 0:
+// character picks the kind; one line each, counter 0 unless given:
 //
-//   position   "B*"                "hello"           -> "Hello"
-//              "++<_>!"            "abcdef"          -> "ab_"
-//              "n(1)<_>*"          "a" (counter 2)   -> "3_a"
-//              "*<.bak>"           "report.txt"      -> "report.txt.bak"  (reversed: read from the end)
-//              "Tt<.mp3>!"         "x" (tag "Song")  -> "Song.mp3"
-//   find       "c-\"_\"-\"-\""     "my_song_01"      -> "my-song-01"
-//   case       "awl"               "MY SONG.MP3"     -> "My Song.mp3"
-//   pipeline   "c-'_'-' '|awl"     "my_song"         -> "My Song"
+//   position   "B*"             "hello"          -> "Hello"
+//              "++<_>!"         "abcdef"         -> "ab_"
+//              "n(1)<_>*"       "a", counter 2   -> "3_a"
+//              "Tt<.mp3>!"      "x", title Song  -> "Song.mp3"
+//   reversed   "*<.bak>"        "report.txt"     -> "report.txt.bak"
+//   find       "c-\"_\"-\"-\""  "my_song_01"     -> "my-song-01"
+//   case       "awl"            "MY SONG.MP3"    -> "My Song.mp3"
+//   pipeline   "c-'_'-' '|awl"  "my_song"        -> "My Song"
 //
-// A command that is malformed sets failed() and yields noResult; so does no failure when the
-// name is used up first ("+++*" on "abc"). Characters are UTF-8 characters; a byte that starts
-// no valid sequence is a character of its own and comes back unchanged.
+// A malformed command sets failed() and yields noResult; a name used up before the command
+// ends yields noResult with failed() clear ("+++*" on "abc"). Characters are UTF-8 characters;
+// a byte that starts no valid sequence is a character of its own and comes back unchanged.
 class ControlStringEngine {
 public:
     static constexpr std::string_view noResult = "-nothing- !!!";

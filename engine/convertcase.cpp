@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool asciiLetter(unsigned char c)
@@ -14,8 +18,7 @@ bool asciiLetter(unsigned char c)
     return static_cast<unsigned>((c | 32) - 'a') < 26;
 }
 
-template <int mode>
-char32_t mapped(char32_t c, bool first, bool wordStart, bool letter)
+template <int mode> char32_t mapped(char32_t c, bool first, bool wordStart, bool letter)
 {
     if constexpr (mode == caseInvert) {
         if (!letter)
@@ -38,13 +41,12 @@ char32_t mapped(char32_t c, bool first, bool wordStart, bool letter)
 }
 
 // Branch-free, since letters and other characters alternate unpredictably in names.
-template <int mode>
-unsigned char mappedAscii(unsigned char c, bool first, bool wordStart)
+template <int mode> unsigned char mappedAscii(unsigned char c, bool first, bool wordStart)
 {
     const unsigned isLower = static_cast<unsigned>(c - 'a') < 26;
     const unsigned isUpper = static_cast<unsigned>(c - 'A') < 26;
-    const unsigned start = mode == caseFirstUpper || mode == caseFirstUpperRestLower ? first
-                                                                                     : wordStart;
+    const unsigned start =
+        mode == caseFirstUpper || mode == caseFirstUpperRestLower ? first : wordStart;
     unsigned r = c;
     if constexpr (mode == caseInvert)
         r ^= 32 * (isLower | isUpper);
@@ -76,8 +78,7 @@ std::uint64_t atLeast(std::uint64_t w, unsigned char c)
 
 // Eight ASCII characters at once; byte k of w is text[i + k]. Adding or taking 0x20 keeps
 // every byte inside its own range, so no carry crosses to the next one.
-template <int mode>
-std::uint64_t convertEight(std::uint64_t w, bool &previousJoins)
+template <int mode> std::uint64_t convertEight(std::uint64_t w, bool &previousJoins)
 {
     const std::uint64_t lower = atLeast(w, 'a') & ~atLeast(w, 'z' + 1);
     const std::uint64_t upper = atLeast(w, 'A') & ~atLeast(w, 'Z' + 1);
@@ -100,9 +101,44 @@ std::uint64_t convertEight(std::uint64_t w, bool &previousJoins)
         return w - ((lower & start) >> 2) + ((upper & ~start) >> 2);
 }
 
+#if defined(__SSE2__)
+// Sixteen ASCII characters at once, the same way. The case bit is 0x20, so changing case is
+// flipping it.
+template <int mode> __m128i convertSixteen(__m128i v, bool &previousJoins)
+{
+    const auto between = [&](char lo, char hi) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(lo - 1))),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(char(hi + 1))));
+    };
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i lower = between('a', 'z');
+    const __m128i upper = between('A', 'Z');
+    const auto flip = [&](__m128i where) {
+        return _mm_xor_si128(v, _mm_and_si128(where, caseBit));
+    };
+    if constexpr (mode == caseInvert)
+        return flip(_mm_or_si128(lower, upper));
+    else if constexpr (mode == caseAllLower || mode == caseFirstUpperRestLower)
+        return flip(upper);
+    else if constexpr (mode == caseAllUpper)
+        return flip(lower);
+    else if constexpr (mode == caseFirstUpper)
+        return v;
+    const __m128i joins =
+        _mm_or_si128(_mm_or_si128(lower, upper), _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    const __m128i before =
+        _mm_or_si128(_mm_slli_si128(joins, 1), _mm_cvtsi32_si128(previousJoins ? 0xFF : 0));
+    previousJoins = (_mm_movemask_epi8(joins) >> 15) & 1;
+    // before is all ones where the character is no word start.
+    if constexpr (mode == caseWordsUpper)
+        return flip(_mm_andnot_si128(before, lower));
+    else
+        return flip(_mm_or_si128(_mm_andnot_si128(before, lower), _mm_and_si128(before, upper)));
+}
+#endif
+
 // The mapping of a character of two bytes after the first one, from its table entry.
-template <int mode>
-char32_t mappedEntry(char32_t c, const casemap::CaseEntry &e, bool wordStart)
+template <int mode> char32_t mappedEntry(char32_t c, const casemap::CaseEntry &e, bool wordStart)
 {
     if constexpr (mode == caseInvert)
         return !e.letter ? c : e.lower != c ? e.lower : e.upper;
@@ -119,16 +155,28 @@ char32_t mappedEntry(char32_t c, const casemap::CaseEntry &e, bool wordStart)
 }
 
 // Converts a copy of text in place; false when a mapping would change a byte length.
-template <int mode>
-bool convertInPlace(std::string_view text, std::string &out)
+template <int mode> bool convertInPlace(std::string_view text, std::string &out)
 {
     out.assign(text);
     char *p = out.data();
     const casemap::CaseEntry *const table = casemap::twoByteTable();
     bool previousJoins = false; // the character before is a letter or "."
     for (std::size_t i = 0; i < text.size();) {
-        // The first character of the "first" modes is the one case the eight-byte step skips.
-        if (eightAtOnce && (i != 0 || (mode != caseFirstUpper && mode != caseFirstUpperRestLower))) {
+        // The first character of the "first" modes is the one case the fast steps skip.
+        const bool anyPosition =
+            i != 0 || (mode != caseFirstUpper && mode != caseFirstUpperRestLower);
+#if defined(__SSE2__)
+        if (anyPosition && i + 16 <= text.size()) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i));
+            if (_mm_movemask_epi8(v) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i),
+                                 convertSixteen<mode>(v, previousJoins));
+                i += 16;
+                continue;
+            }
+        }
+#endif
+        if (eightAtOnce && anyPosition) {
             // A shorter tail is padded with zero bytes, which change nothing before them.
             // Loads and stores keep a fixed width: a short memcpy stalls the wide load after it.
             const std::size_t count = std::min<std::size_t>(8, text.size() - i);
@@ -146,8 +194,8 @@ bool convertInPlace(std::string_view text, std::string &out)
             const std::uint64_t wide = w & high;
             const std::size_t ascii = wide ? std::size_t(__builtin_ctzll(wide)) / 8 : count;
             if (ascii > 0) {
-                const std::uint64_t mask = ascii == 8 ? ~std::uint64_t(0)
-                                                      : (std::uint64_t(1) << (8 * ascii)) - 1;
+                const std::uint64_t mask =
+                    ascii == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * ascii)) - 1;
                 const std::uint64_t converted = convertEight<mode>(w & mask, previousJoins);
                 if (count == 8) {
                     const std::uint64_t merged = (converted & mask) | (w & ~mask);
@@ -209,8 +257,7 @@ bool convertInPlace(std::string_view text, std::string &out)
 }
 
 // Appends character by character: serves texts in which a mapping changes a byte length.
-template <int mode>
-void convertByAppending(std::string_view text, std::string &out)
+template <int mode> void convertByAppending(std::string_view text, std::string &out)
 {
     out.clear();
     bool previousJoins = false;
@@ -234,8 +281,7 @@ void convertByAppending(std::string_view text, std::string &out)
     }
 }
 
-template <int mode>
-void convert(std::string_view text, std::string &out)
+template <int mode> void convert(std::string_view text, std::string &out)
 {
     if (!convertInPlace<mode>(text, out))
         convertByAppending<mode>(text, out);

@@ -19,5 +19,5 @@ enum CaseMode {
 // starts a word when it is the first one or the one before it in text is neither a letter
 // nor ".": "hello wOrld.mp3" with caseWordsUpperRestLower gives "Hello World.mp3".
 std::string convertCase(std::string_view text, int mode);
-// The same into out, reusing its storage.
+// The same into out, reusing its storage; out must not be the storage text views.
 void convertCase(std::string_view text, int mode, std::string &out);

@@ -16,7 +16,8 @@ struct Mp3Tag {
     std::string comment;
 
     // 1 when a tag was read; -1 when the file cannot be opened ("I can't open a .mp3 file:
-    // <path>" goes to standard error); -2 when it has no tag, also when it is shorter than 128 bytes.
+    // <path>" goes to standard error); -2 when it has no tag, also when it is shorter than 128
+    // bytes.
     int readFrom(std::string_view path);
 
     // Removes trailing spaces but never the first character: "ab  " -> "ab", "   " -> " ".

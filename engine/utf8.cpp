@@ -19,7 +19,9 @@ std::size_t previousCharStart(std::string_view s, std::size_t end)
 
 char32_t decode(std::string_view s, std::size_t i, std::size_t len)
 {
-    const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
+    const auto b = [&](std::size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]));
+    };
     switch (len) {
     case 1:
         return b(0);

@@ -34,46 +34,44 @@ TEST_P(ConvertCaseTest, convertsByMode)
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, ConvertCaseTest,
-    testing::Values(ModeRow{"invert", caseInvert, "HeLLo wOrLD", "hEllO WoRld"},
-                    ModeRow{"allLower", caseAllLower, "HeLLo wOrLD", "hello world"},
-                    ModeRow{"allUpper", caseAllUpper, "HeLLo wOrLD", "HELLO WORLD"},
-                    ModeRow{"firstUpper", caseFirstUpper, "HeLLo wOrLD", "HeLLo wOrLD"},
-                    ModeRow{"firstUpperRestLower", caseFirstUpperRestLower, "HeLLo wOrLD",
-                            "Hello world"},
-                    ModeRow{"wordsUpper", caseWordsUpper, "HeLLo wOrLD", "HeLLo WOrLD"},
-                    ModeRow{"wordsUpperRestLower", caseWordsUpperRestLower, "HeLLo wOrLD",
-                            "Hello World"},
-                    ModeRow{"modeBelowRange", -1, "HeLLo", "HeLLo"},
-                    ModeRow{"modeAboveRange", 7, "HeLLo", "HeLLo"},
-                    ModeRow{"invertLeavesNonLetters", caseInvert, "a1_B.\xC3\x97", "A1_b.\xC3\x97"},
-                    ModeRow{"firstUpperOfAccent", caseFirstUpper, "\xC3\xA9t\xC3\xA9",
-                            "\xC3\x89t\xC3\xA9"},
-                    ModeRow{"wordsUpperAfterDigits", caseWordsUpper, "track 01-intro",
-                            "Track 01-Intro"},
-                    ModeRow{"wordsUpperAfterStrayByte", caseWordsUpperRestLower, "\xFF" "aB",
-                            "\xFF" "Ab"},
-                    ModeRow{"upperChangesByteLength", caseAllUpper, "\xC4\xB1", "I"},
-                    ModeRow{"upperGrowsByteLength", caseAllUpper, "a\xC9\x90", "A\xE2\xB1\xAF"},
-                    ModeRow{"lowerDottedCapitalI", caseFirstUpperRestLower, "\xC4\xB0X", "Ix"},
-                    ModeRow{"titlecaseDigraphInverted", caseInvert, "\xC7\x85", "\xC7\x86"},
-                    ModeRow{"emptyText", caseWordsUpperRestLower, "", ""},
-                    ModeRow{"longWordsUpperRestLower", caseWordsUpperRestLower,
-                            "the QUICK brown.FOX jumps_over THE lazy dog's back.MP3",
-                            "The Quick Brown.fox Jumps_Over The Lazy Dog'S Back.mp3"},
-                    ModeRow{"wordStartsOnEightByteEdges", caseWordsUpper,
-                            "abcdefg hijklmn opqrstu.vwxyzab cdefghi",
-                            "Abcdefg Hijklmn Opqrstu.vwxyzab Cdefghi"},
-                    ModeRow{"longInvert", caseInvert, "ABCdefGHIjklMNOpqr 123 xyz",
-                            "abcDEFghiJKLmnoPQR 123 XYZ"},
-                    ModeRow{"longFirstUpperRestLower", caseFirstUpperRestLower,
-                            "hELLO wORLD aND mORE", "Hello world and more"},
-                    ModeRow{"longFirstUpper", caseFirstUpper, "hELLO wORLD aND mORE",
-                            "HELLO wORLD aND mORE"},
-                    ModeRow{"accentAfterEightAscii", caseWordsUpperRestLower,
-                            "ABCDEFGH\xC3\x89IJ KL", "Abcdefgh\xC3\xA9ij Kl"},
-                    ModeRow{"wordStartAfterAccentRun", caseWordsUpper,
-                            "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9x y.z",
-                            "\xC3\x89\xC3\xA9\xC3\xA9\xC3\xA9x Y.z"}),
+    testing::Values(
+        ModeRow{"invert", caseInvert, "HeLLo wOrLD", "hEllO WoRld"},
+        ModeRow{"allLower", caseAllLower, "HeLLo wOrLD", "hello world"},
+        ModeRow{"allUpper", caseAllUpper, "HeLLo wOrLD", "HELLO WORLD"},
+        ModeRow{"firstUpper", caseFirstUpper, "HeLLo wOrLD", "HeLLo wOrLD"},
+        ModeRow{"firstUpperRestLower", caseFirstUpperRestLower, "HeLLo wOrLD", "Hello world"},
+        ModeRow{"wordsUpper", caseWordsUpper, "HeLLo wOrLD", "HeLLo WOrLD"},
+        ModeRow{"wordsUpperRestLower", caseWordsUpperRestLower, "HeLLo wOrLD", "Hello World"},
+        ModeRow{"modeBelowRange", -1, "HeLLo", "HeLLo"},
+        ModeRow{"modeAboveRange", 7, "HeLLo", "HeLLo"},
+        ModeRow{"invertLeavesNonLetters", caseInvert, "a1_B.\xC3\x97", "A1_b.\xC3\x97"},
+        ModeRow{"firstUpperOfAccent", caseFirstUpper, "\xC3\xA9t\xC3\xA9", "\xC3\x89t\xC3\xA9"},
+        ModeRow{"wordsUpperAfterDigits", caseWordsUpper, "track 01-intro", "Track 01-Intro"},
+        ModeRow{"wordsUpperAfterStrayByte", caseWordsUpperRestLower,
+                "\xFF"
+                "aB",
+                "\xFF"
+                "Ab"},
+        ModeRow{"upperChangesByteLength", caseAllUpper, "\xC4\xB1", "I"},
+        ModeRow{"upperGrowsByteLength", caseAllUpper, "a\xC9\x90", "A\xE2\xB1\xAF"},
+        ModeRow{"lowerDottedCapitalI", caseFirstUpperRestLower, "\xC4\xB0X", "Ix"},
+        ModeRow{"titlecaseDigraphInverted", caseInvert, "\xC7\x85", "\xC7\x86"},
+        ModeRow{"emptyText", caseWordsUpperRestLower, "", ""},
+        ModeRow{"longWordsUpperRestLower", caseWordsUpperRestLower,
+                "the QUICK brown.FOX jumps_over THE lazy dog's back.MP3",
+                "The Quick Brown.fox Jumps_Over The Lazy Dog'S Back.mp3"},
+        ModeRow{"wordStartsOnEightByteEdges", caseWordsUpper,
+                "abcdefg hijklmn opqrstu.vwxyzab cdefghi",
+                "Abcdefg Hijklmn Opqrstu.vwxyzab Cdefghi"},
+        ModeRow{"longInvert", caseInvert, "ABCdefGHIjklMNOpqr 123 xyz",
+                "abcDEFghiJKLmnoPQR 123 XYZ"},
+        ModeRow{"longFirstUpperRestLower", caseFirstUpperRestLower, "hELLO wORLD aND mORE",
+                "Hello world and more"},
+        ModeRow{"longFirstUpper", caseFirstUpper, "hELLO wORLD aND mORE", "HELLO wORLD aND mORE"},
+        ModeRow{"accentAfterEightAscii", caseWordsUpperRestLower, "ABCDEFGH\xC3\x89IJ KL",
+                "Abcdefgh\xC3\xA9ij Kl"},
+        ModeRow{"wordStartAfterAccentRun", caseWordsUpper, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9x y.z",
+                "\xC3\x89\xC3\xA9\xC3\xA9\xC3\xA9x Y.z"}),
     [](const auto &info) { return std::string(info.param.label); });
 
 // Character by character as the modes are defined, for comparison with the fast paths.
@@ -124,12 +122,13 @@ std::string referenceConversion(const std::string &text, int mode)
 
 TEST(ConvertCase, agreesWithCharacterByCharacterConversion)
 {
-    const std::string pieces[] = {"a", "Z", "m", "Q", " ", ".", "_", "'", "7", "-",
-                                  "\xC3\xA9", "\xC3\x89", "\xD0\x96", "\xCE\xB1",
-                                  "\xC3\x9F", "\xE6\x97\xA5", "\xFF", "\xC4\xB1", "\xC9\x90"};
+    const std::string pieces[] = {"a",        "Z",        "m",        "Q",
+                                  " ",        ".",        "_",        "'",
+                                  "7",        "-",        "\xC3\xA9", "\xC3\x89",
+                                  "\xD0\x96", "\xCE\xB1", "\xC3\x9F", "\xE6\x97\xA5",
+                                  "\xFF",     "\xC4\xB1", "\xC9\x90"};
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> length(0, 40), asciiPiece(0, 9), anyPiece(0, 18),
-        mix(0, 3);
+    std::uniform_int_distribution<int> length(0, 40), asciiPiece(0, 9), anyPiece(0, 18), mix(0, 3);
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         const bool wide = round % 3 == 0;
