@@ -5,6 +5,8 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 ListBox::ListBox(QWidget *parent) : QListView(parent), model_(new NameListModel(this))
 {
     setModel(model_);
@@ -71,6 +73,23 @@ std::vector<char> ListBox::selectionMask() const
             if (r >= 0 && r < count())
                 mask[size_t(r)] = 1;
     return mask;
+}
+
+void ListBox::setSelectionMask(const std::vector<char> &mask)
+{
+    QItemSelection selection;
+    const int rows = std::min(count(), int(mask.size()));
+    for (int r = 0; r < rows;) {
+        if (!mask[size_t(r)]) {
+            ++r;
+            continue;
+        }
+        const int top = r;
+        while (r < rows && mask[size_t(r)])
+            ++r;
+        selection.select(model_->index(top), model_->index(r - 1));
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void ListBox::invertSelection()

@@ -27,6 +27,8 @@ public:
     void selectAll(bool on);
     // One flag per row, from the selection ranges in one pass.
     std::vector<char> selectionMask() const;
+    // Selects exactly the rows whose flag is set, in one selection change.
+    void setSelectionMask(const std::vector<char> &mask);
 
 public slots:
     void invertSelection();

@@ -1,11 +1,10 @@
-#include "ui/mainwidget.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    auto *window = new MainWidget(nullptr, "mainW");
-    window->show();
+    startUp(app);
     return app.exec();
 }

@@ -65,5 +65,10 @@ public:
     QHBoxLayout *filterRow = nullptr;
 
 protected:
+    // F2 and F3 make the application font one point larger or smaller.
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildLayouts();
+    void connectSlave();
 };
