@@ -1,0 +1,242 @@
+#include "workflow/core/saferename.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace saferename;
+
+namespace {
+
+// How the file system under test behaves: the real one, one that refuses RENAME_NOREPLACE,
+// and one that refuses hard links as well (FAT-like).
+enum class Fs { Native, NoReplaceRefused, NoHardLinks };
+
+std::string fsName(Fs fs)
+{
+    switch (fs) {
+    case Fs::Native:
+        return "native";
+    case Fs::NoReplaceRefused:
+        return "noReplaceRefused";
+    case Fs::NoHardLinks:
+        return "noHardLinks";
+    }
+    return {};
+}
+
+class SafeRenameTest : public ::testing::TestWithParam<Fs> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        if (GetParam() != Fs::Native) {
+            hooks::renameat2 = [this](const char *from, const char *to, unsigned flags) {
+                if (flags != 0) {
+                    ++refusedFlags;
+                    errno = EINVAL;
+                    return -1;
+                }
+                return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, 0);
+            };
+        }
+        if (GetParam() == Fs::NoHardLinks) {
+            hooks::linkat = [](const char *, const char *) {
+                errno = EPERM;
+                return -1;
+            };
+        }
+    }
+    void TearDown() override
+    {
+        hooks::renameat2 = nullptr;
+        hooks::linkat = nullptr;
+        hooks::beforeRename = nullptr;
+    }
+
+    std::string path(const char *name) const { return (dir.path() + '/' + name).toStdString(); }
+    void write(const char *name, const QByteArray &content) const
+    {
+        QFile f(QString::fromStdString(path(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QByteArray read(const char *name) const
+    {
+        QFile f(QString::fromStdString(path(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QStringList names() const
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                              QDir::System,
+                                          QDir::Name);
+    }
+
+    QTemporaryDir dir;
+    int refusedFlags = 0;
+};
+
+TEST_P(SafeRenameTest, MovesOntoFreeName)
+{
+    write("a", "alpha");
+    const Outcome outcome = renameNoReplace(path("a"), path("b"));
+    EXPECT_TRUE(outcome) << describe(outcome);
+    EXPECT_EQ(names(), QStringList{"b"});
+    EXPECT_EQ(read("b"), "alpha");
+    EXPECT_EQ(refusedFlags, GetParam() == Fs::Native ? 0 : 1);
+}
+
+TEST_P(SafeRenameTest, NeverReplacesTakenName)
+{
+    write("a", "alpha");
+    write("b", "beta");
+    const Outcome outcome = renameNoReplace(path("a"), path("b"));
+    EXPECT_EQ(outcome.error, EEXIST);
+    EXPECT_EQ(outcome.failedPath, path("b"));
+    EXPECT_EQ(names(), (QStringList{"a", "b"}));
+    EXPECT_EQ(read("a"), "alpha");
+    EXPECT_EQ(read("b"), "beta");
+}
+
+TEST_P(SafeRenameTest, NeverReplacesNameTakenAfterTheTest)
+{
+    write("a", "alpha");
+    hooks::beforeRename = [this](const std::string &, const std::string &) {
+        write("b", "late");
+    };
+    EXPECT_FALSE(saferename::exists(path("b")));
+    const Outcome outcome = renameNoReplace(path("a"), path("b"));
+    EXPECT_EQ(outcome.error, EEXIST);
+    EXPECT_EQ(read("a"), "alpha");
+    EXPECT_EQ(read("b"), "late");
+    EXPECT_EQ(names(), (QStringList{"a", "b"}));
+}
+
+TEST_P(SafeRenameTest, NeverReplacesDanglingLink)
+{
+    write("a", "alpha");
+    ASSERT_EQ(::symlink("nowhere", path("b").c_str()), 0);
+    EXPECT_TRUE(saferename::exists(path("b")));
+    EXPECT_FALSE(renameNoReplace(path("a"), path("b")));
+    EXPECT_EQ(read("a"), "alpha");
+    char target[16] = {};
+    EXPECT_EQ(::readlink(path("b").c_str(), target, sizeof target - 1), 7);
+    EXPECT_STREQ(target, "nowhere");
+}
+
+TEST_P(SafeRenameTest, MovesDirectoryWithItsContents)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("d"));
+    write("d/inner", "in");
+    const Outcome outcome = renameNoReplace(path("d"), path("e"));
+    EXPECT_TRUE(outcome) << describe(outcome);
+    EXPECT_EQ(names(), QStringList{"e"});
+    EXPECT_EQ(read("e/inner"), "in");
+}
+
+TEST_P(SafeRenameTest, NeverReplacesEmptyDirectory)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("d"));
+    write("d/inner", "in");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("e"));
+    EXPECT_FALSE(renameNoReplace(path("d"), path("e")));
+    EXPECT_EQ(read("d/inner"), "in");
+    EXPECT_TRUE(QDir(dir.path() + "/e").isEmpty());
+}
+
+TEST_P(SafeRenameTest, MovesSymbolicLinkItself)
+{
+    write("target", "t");
+    ASSERT_EQ(::symlink("target", path("link").c_str()), 0);
+    EXPECT_TRUE(renameNoReplace(path("link"), path("moved")));
+    struct stat st {};
+    ASSERT_EQ(::lstat(path("moved").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(names(), (QStringList{"moved", "target"}));
+    EXPECT_EQ(read("target"), "t");
+}
+
+TEST_P(SafeRenameTest, MissingSourceNamesSourcePath)
+{
+    const Outcome outcome = renameNoReplace(path("gone"), path("b"));
+    EXPECT_EQ(outcome.error, ENOENT);
+    EXPECT_EQ(outcome.failedPath, path("gone"));
+    EXPECT_EQ(describe(outcome), path("gone") + ": " + std::strerror(ENOENT));
+    EXPECT_TRUE(names().isEmpty()) << names().join(' ').toStdString();
+}
+
+TEST_P(SafeRenameTest, ReplaceMovesOntoTakenName)
+{
+    write("a", "alpha");
+    write("b", "beta");
+    EXPECT_TRUE(renameReplace(path("a"), path("b")));
+    EXPECT_EQ(names(), QStringList{"b"});
+    EXPECT_EQ(read("b"), "alpha");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, SafeRenameTest,
+                         ::testing::Values(Fs::Native, Fs::NoReplaceRefused, Fs::NoHardLinks),
+                         [](const auto &info) { return fsName(info.param); });
+
+// Where even the plain rename onto the placeholder fails, the placeholder goes again.
+TEST(SafeRenamePlaceholder, RemovedWhenRenameFails)
+{
+    QTemporaryDir dir;
+    const std::string a = (dir.path() + "/a").toStdString();
+    const std::string b = (dir.path() + "/b").toStdString();
+    {
+        QFile f(QString::fromStdString(a));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("alpha");
+    }
+    hooks::renameat2 = [](const char *, const char *, unsigned flags) {
+        errno = flags ? EINVAL : EACCES;
+        return -1;
+    };
+    hooks::linkat = [](const char *, const char *) {
+        errno = EPERM;
+        return -1;
+    };
+    const Outcome outcome = renameNoReplace(a, b);
+    hooks::renameat2 = nullptr;
+    hooks::linkat = nullptr;
+    EXPECT_EQ(outcome.error, EACCES);
+    EXPECT_FALSE(saferename::exists(b));
+    QFile f(QString::fromStdString(a));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "alpha");
+}
+
+// A rename onto another file system fails; it is never turned into a copy.
+TEST(SafeRenameCrossDevice, FailsWithoutCopying)
+{
+    QTemporaryDir here;
+    QTemporaryDir there(QStringLiteral("/dev/shm/quillet-XXXXXX"));
+    struct stat a {}, b {};
+    if (!there.isValid() || ::stat(here.path().toLocal8Bit().constData(), &a) != 0 ||
+        ::stat(there.path().toLocal8Bit().constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string from = (here.path() + "/a").toStdString();
+    const std::string to = (there.path() + "/a").toStdString();
+    {
+        QFile f(QString::fromStdString(from));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("alpha");
+    }
+    EXPECT_EQ(renameNoReplace(from, to).error, EXDEV);
+    EXPECT_EQ(renameReplace(from, to).error, EXDEV);
+    EXPECT_TRUE(saferename::exists(from));
+    EXPECT_FALSE(saferename::exists(to));
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+#include "workflow/question.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+// Runs the dialog modally, as the rename run does, and lets `answer` act on it once it shows.
+template <typename Answer> static void runAnswered(Question &dialog, Answer answer)
+{
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto *shown = qobject_cast<Question *>(QApplication::activeModalWidget());
+        QVERIFY(shown == &dialog);
+        answer(*shown);
+        answered = true;
+    });
+    dialog.exec();
+    QVERIFY(answered);
+    QVERIFY(!dialog.isVisible());
+}
+
+class TestQuestion : public QObject {
+    Q_OBJECT
+private slots:
+    void startsAsSkipThisFile();
+    void window();
+    void texts_data();
+    void texts();
+    void focusFollowsCreationOrder();
+    void answers_data();
+    void answers();
+    void closingWithoutButtonSkips_data();
+    void closingWithoutButtonSkips();
+    void useThisName_data();
+    void useThisName();
+};
+
+void TestQuestion::startsAsSkipThisFile()
+{
+    Question dialog;
+    QCOMPARE(dialog.temporary, 0);
+    QCOMPARE(dialog.action, 0);
+    QCOMPARE(dialog.forAll, 0);
+    QVERIFY(dialog.otherName.isNull());
+    QCOMPARE(dialog.filename->text(), QStringLiteral("FILE"));
+    QVERIFY(dialog.Le->text().isEmpty());
+}
+
+void TestQuestion::window()
+{
+    Question unnamed;
+    QCOMPARE(unnamed.objectName(), QStringLiteral("Question"));
+    QVERIFY(!unnamed.isModal());
+    Question dialog(nullptr, " ", true);
+    QCOMPARE(dialog.objectName(), QStringLiteral(" "));
+    QVERIFY(dialog.isModal());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Warning"));
+    QCOMPARE(dialog.size(), QSize(407, 190));
+    QVERIFY(!dialog.layout());
+    const QPixmap icon = dialog.windowIcon().pixmap(QSize(16, 18));
+    QCOMPARE(dialog.windowIcon().availableSizes(), QList<QSize>{QSize(16, 18)});
+    QVERIFY(!icon.isNull());
+    // Every child stays inside the window.
+    for (QWidget *child : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(dialog.rect().contains(child->geometry()), qPrintable(child->objectName()));
+}
+
+void TestQuestion::texts_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("heading") << "UpText" << "The program generated an existing filename:"
+                             << QString();
+    QTest::newRow("explanation")
+        << "TempText"
+        << "Overwrite with temporally filename:\nUse if you do case conversion \non non case "
+           "sensitive filesystem"
+        << QString();
+    QTest::newRow("abort") << "AbortButton" << "Abort"
+                           << "Abort renaming. Don't do any other rename.";
+    QTest::newRow("skip all") << "sabutton" << "Skip All"
+                              << "Skip all problematic file but rename the others";
+    QTest::newRow("overwrite all") << "owabutton" << "Overwrite All" << "Force rename for all file";
+    QTest::newRow("skip") << "sbutton" << "Skip" << "Don't touch this file";
+    QTest::newRow("overwrite") << "owbutton" << "Overwrite" << "Force rename this file";
+    QTest::newRow("t overwrite all")
+        << "towabutton" << "T Overwrite All"
+        << "Rename each files to quillet_temp then rename to the target name";
+    QTest::newRow("t overwrite") << "towbutton" << "T Overwrite"
+                                 << "Rename this file to quillet_temp then rename to the target name";
+    QTest::newRow("use this name") << "othbutton" << "Use this name:" << QString();
+}
+
+void TestQuestion::texts()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, text);
+    QFETCH(QString, tip);
+    Question dialog;
+    QWidget *widget = dialog.findChild<QWidget *>(object);
+    QVERIFY(widget);
+    const QString shown = qobject_cast<QLabel *>(widget)
+                              ? qobject_cast<QLabel *>(widget)->text()
+                              : qobject_cast<QPushButton *>(widget)->text();
+    QCOMPARE(shown, text);
+    QCOMPARE(widget->toolTip(), tip);
+}
+
+void TestQuestion::focusFollowsCreationOrder()
+{
+    Question dialog;
+    QStringList order;
+    for (QWidget *w = dialog.nextInFocusChain(); w != &dialog; w = w->nextInFocusChain())
+        if (w->parentWidget() == &dialog)
+            order << w->objectName();
+    const QStringList expected{"TempText",  "filename",   "UpText",    "Line",
+                               "AbortButton", "sabutton", "owabutton", "sbutton",
+                               "owbutton",  "towabutton", "towbutton", "Line2",
+                               "othbutton", "Le"};
+    QCOMPARE(order, expected);
+}
+
+void TestQuestion::answers_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("temporary");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("forAll");
+    QTest::newRow("Overwrite") << "owbutton" << 0 << 1 << 0;
+    QTest::newRow("Skip") << "sbutton" << 0 << 0 << 0;
+    QTest::newRow("Overwrite All") << "owabutton" << 0 << 1 << 1;
+    QTest::newRow("Skip All") << "sabutton" << 0 << 0 << 1;
+    QTest::newRow("T Overwrite") << "towbutton" << 1 << 1 << 0;
+    QTest::newRow("T Overwrite All") << "towabutton" << 1 << 1 << 1;
+    QTest::newRow("Abort") << "AbortButton" << 0 << 2 << 1;
+    QTest::newRow("Use this name:") << "othbutton" << 0 << 3 << 0;
+}
+
+void TestQuestion::answers()
+{
+    QFETCH(QString, button);
+    QFETCH(int, temporary);
+    QFETCH(int, action);
+    QFETCH(int, forAll);
+    Question dialog(nullptr, " ", true);
+    dialog.setConflict("/d/b", "b");
+    runAnswered(dialog, [&](Question &shown) {
+        auto *pushed = shown.findChild<QPushButton *>(button);
+        QVERIFY(pushed);
+        QTest::mouseClick(pushed, Qt::LeftButton);
+    });
+    QCOMPARE(dialog.temporary, temporary);
+    QCOMPARE(dialog.action, action);
+    QCOMPARE(dialog.forAll, forAll);
+    QCOMPARE(dialog.otherName.isNull(), action != 3);
+}
+
+void TestQuestion::closingWithoutButtonSkips_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Escape key") << true;
+    QTest::newRow("window closed") << false;
+}
+
+void TestQuestion::closingWithoutButtonSkips()
+{
+    QFETCH(bool, escape);
+    Question dialog(nullptr, " ", true);
+    dialog.setConflict("/d/b", "b");
+    runAnswered(dialog, [&](Question &shown) {
+        if (escape)
+            QTest::keyClick(&shown, Qt::Key_Escape);
+        else
+            shown.close();
+    });
+    QCOMPARE(dialog.temporary, 0);
+    QCOMPARE(dialog.action, 0);
+    QCOMPARE(dialog.forAll, 0);
+}
+
+void TestQuestion::useThisName_data()
+{
+    QTest::addColumn<QByteArray>("proposed");
+    QTest::addColumn<QString>("typed"); // null: leave the field as proposed
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("otherName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("as proposed") << QByteArray("b.txt") << QString() << "b.txt" << "b.txt"
+                                 << QByteArray("b.txt");
+    QTest::newRow("typed") << QByteArray("b.txt") << "c.txt" << "b.txt" << "c.txt"
+                           << QByteArray("c.txt");
+    QTest::newRow("emptied") << QByteArray("b.txt") << "" << "b.txt" << "" << QByteArray();
+    QTest::newRow("invalid UTF-8 kept") << QByteArray("caf\xe9") << QString() << "caf\\xE9"
+                                        << "caf\\xE9" << QByteArray("caf\xe9");
+    QTest::newRow("typed UTF-8") << QByteArray("caf\xe9") << QString::fromUtf8("caf\xc3\xa9")
+                                 << "caf\\xE9" << QString::fromUtf8("caf\xc3\xa9")
+                                 << QByteArray("caf\xc3\xa9");
+}
+
+void TestQuestion::useThisName()
+{
+    QFETCH(QByteArray, proposed);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, otherName);
+    QFETCH(QByteArray, bytes);
+    Question dialog(nullptr, " ", true);
+    dialog.setConflict("/d/" + proposed, proposed);
+    QCOMPARE(dialog.filename->text(), "/d/" + shown);
+    QCOMPARE(dialog.Le->text(), shown);
+    runAnswered(dialog, [&](Question &open) {
+        auto *edit = open.findChild<QLineEdit *>("Le");
+        if (!typed.isNull()) {
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            // QTest types ASCII only; other text arrives as input would insert it.
+            bool ascii = true;
+            for (QChar ch : typed)
+                ascii = ascii && ch.unicode() < 0x80;
+            if (ascii)
+                QTest::keyClicks(edit, typed);
+            else
+                edit->insert(typed);
+        }
+        QTest::mouseClick(open.findChild<QPushButton *>("othbutton"), Qt::LeftButton);
+    });
+    QCOMPARE(dialog.action, 3);
+    QCOMPARE(dialog.forAll, 0);
+    QCOMPARE(dialog.temporary, 0);
+    QCOMPARE(dialog.otherName, otherName);
+    QVERIFY(!dialog.otherName.isNull());
+    QCOMPARE(dialog.otherNameBytes(), bytes);
+}
+
+QTEST_MAIN(TestQuestion)
+#include "tst_question.moc"

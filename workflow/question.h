@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Asks what to do with a new name that is already taken. It only records the answer;
+// the rename run reads the fields once the dialog has closed.
+class Question : public QDialog {
+    Q_OBJECT
+public:
+    explicit Question(QWidget *parent = nullptr, const char *name = nullptr, bool modal = false,
+                      Qt::WindowFlags f = {});
+
+    // Shows the taken path and offers the proposed name for editing (file-system bytes).
+    void setConflict(const QByteArray &existingPath, const QByteArray &proposedName);
+
+    // The name to use after "Use this name:" as bytes: the proposed bytes while the text is
+    // unchanged (so names that are not valid UTF-8 survive), otherwise the typed text.
+    QByteArray otherNameBytes() const;
+
+    int temporary = 0;
+    int action = 0; // 0 skip, 1 move onto the taken name, 2 abort the run, 3 use otherName
+    int forAll = 0;
+    QString otherName;
+
+    QPushButton *AbortButton;
+    QPushButton *owbutton;
+    QPushButton *sbutton;
+    QPushButton *owabutton;
+    QPushButton *sabutton;
+    QPushButton *othbutton;
+    QFrame *Line;
+    QFrame *Line2;
+    QLabel *TempText;
+    QPushButton *towbutton;
+    QPushButton *towabutton;
+    QLabel *filename;
+    QLabel *UpText;
+    QLineEdit *Le;
+
+public slots:
+    void s_owb();
+    void s_sb();
+    void s_owab();
+    void s_sab();
+    void s_towb();
+    void s_towab();
+    void s_ab();
+    void s_oth();
+
+private:
+    QByteArray proposedBytes;
+    void answer(int temporaryAnswer, int actionAnswer, int forAllAnswer);
+};
