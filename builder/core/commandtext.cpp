@@ -1,0 +1,122 @@
+#include "builder/core/commandtext.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Reverses [begin, end) of the text by code points, so surrogate pairs stay valid.
+void reverseRange(QString &text, qsizetype begin, qsizetype end)
+{
+    std::reverse(text.begin() + begin, text.begin() + end);
+    for (qsizetype i = begin; i + 1 < end; ++i) {
+        if (text.at(i).isLowSurrogate() && text.at(i + 1).isHighSurrogate()) {
+            std::swap(text[i], text[i + 1]);
+            ++i;
+        }
+    }
+}
+
+QChar endAction(bool dropLeaved)
+{
+    return dropLeaved ? QLatin1Char('!') : QLatin1Char('*');
+}
+
+} // namespace
+
+QString mirrorCommand(const QString &text)
+{
+    QString out = text;
+    reverseRange(out, 0, out.size());
+    for (QChar &c : out) {
+        if (c == QLatin1Char('<'))
+            c = QLatin1Char('>');
+        else if (c == QLatin1Char('>'))
+            c = QLatin1Char('<');
+    }
+    return out;
+}
+
+QString flipInsertTexts(const QString &text)
+{
+    QString out = text;
+    qsizetype open = out.indexOf(QLatin1Char('<'));
+    while (open >= 0) {
+        const qsizetype close = out.indexOf(QLatin1Char('>'), open + 1);
+        if (close < 0)
+            break;
+        reverseRange(out, open + 1, close);
+        open = out.indexOf(QLatin1Char('<'), close + 1);
+    }
+    return out;
+}
+
+QString appendToken(const QString &command, const QString &token, bool reversed)
+{
+    QString out = reversed ? mirrorCommand(command) : command;
+    out.chop(1);
+    out += token;
+    return reversed ? mirrorCommand(out) : out;
+}
+
+QString refreshCommand(const QString &command, bool &reversed, bool wantReversed, bool dropLeaved)
+{
+    QString out = command;
+    if (reversed != wantReversed) {
+        out = flipInsertTexts(mirrorCommand(out));
+        reversed = wantReversed;
+    }
+    if (out.isEmpty())
+        return QString(endAction(dropLeaved));
+    // The end-action character (or a new token's placeholder) leads the back-to-front form.
+    out[reversed ? 0 : out.size() - 1] = endAction(dropLeaved);
+    return out;
+}
+
+QString insertionToken(const QString &text, bool reversed)
+{
+    if (text.isEmpty())
+        return QStringLiteral("< >_");
+    return QLatin1Char('<') + (reversed ? mirrorCommand(text) : text) + QStringLiteral(">_");
+}
+
+bool hasAngleBracket(const QString &text)
+{
+    return text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('>'));
+}
+
+QString numberingToken(int startValue)
+{
+    if (startValue == 0)
+        return QStringLiteral("n_");
+    return QStringLiteral("n(%1)_").arg(startValue);
+}
+
+QString tagToken(int item)
+{
+    static const std::array<const char *, 6> codes = {"Ta", "Tt", "Tl", "Ty", "Tc", "Tn"};
+    if (item < 0 || item >= int(codes.size()))
+        item = 0;
+    return QLatin1String(codes[item]) + QLatin1Char('_');
+}
+
+FindReplaceText composeFindReplace(const QString &find, const QString &replace)
+{
+    const QString f = find.isEmpty() ? QStringLiteral(" ") : find;
+    const QString r = replace.isEmpty() ? QStringLiteral(" ") : replace;
+    if (hasAngleBracket(f) || hasAngleBracket(r))
+        return {FindReplaceText::AngleBracket, {}};
+    const QChar dq = QLatin1Char('"'), sq = QLatin1Char('\'');
+    if (!f.contains(dq) && !r.contains(dq))
+        return {FindReplaceText::Composed, QStringLiteral("c - \"%1\" - \"%2\"").arg(f, r)};
+    if (f.contains(sq) || r.contains(sq))
+        return {FindReplaceText::IllegalQuotes, {}};
+    return {FindReplaceText::Composed, QStringLiteral("c - '%1' - '%2'").arg(f, r)};
+}
+
+QString joinCommands(const QString &earlier, const QString &command, bool concatenate)
+{
+    if (concatenate && !earlier.isEmpty())
+        return earlier + QLatin1Char('|') + command;
+    return command;
+}

@@ -1,0 +1,237 @@
+#include "builder/wizardform.h"
+
+#include "builder/wwslave.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace {
+
+// Every child sits at a fixed place: the window cannot be resized.
+template <typename W> W *place(QWidget *parent, const char *name, int x, int y, int w, int h)
+{
+    auto *widget = new W(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+QGroupBox *groupBox(QWidget *parent, const char *name, const QString &title, int x, int y, int w,
+                    int h)
+{
+    auto *box = place<QGroupBox>(parent, name, x, y, w, h);
+    box->setTitle(title);
+    return box;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h)
+{
+    auto *l = place<QLabel>(parent, name, x, y, w, h);
+    l->setText(text);
+    return l;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text, int x, int y, int w,
+                    int h)
+{
+    auto *b = place<QPushButton>(parent, name, x, y, w, h);
+    b->setText(text);
+    return b;
+}
+
+QPushButton *closeButton(QWidget *parent, const char *name, const QString &text)
+{
+    QPushButton *b = button(parent, name, text, 370, 210, 120, 39);
+    QFont font = b->font();
+    if (font.pointSize() > 0)
+        font.setPointSize(font.pointSize() + 1);
+    font.setBold(true);
+    b->setFont(font);
+    return b;
+}
+
+QRadioButton *radio(QWidget *parent, const char *name, const QString &text, int y, int w)
+{
+    auto *r = place<QRadioButton>(parent, name, 20, y, w, 20);
+    r->setText(text);
+    return r;
+}
+
+} // namespace
+
+WizardForm::WizardForm(KeSlave *mainLogic, QWidget *parent, const char *name, Qt::WindowFlags fl)
+    : QWidget(parent, fl)
+{
+    setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("Control String Builder"));
+    resize(500, 318);
+    setMinimumSize(500, 318);
+    setMaximumSize(500, 318);
+    setWindowTitle(tr("Control String Builder"));
+
+    TabWidget = place<QTabWidget>(this, "TabWidget", 0, 0, 500, 290);
+    buildPositionPage();
+    buildFindReplacePage();
+    buildCasePage();
+
+    ConcatenateCommands = place<QCheckBox>(this, "Concatenate Commands", 10, 295, 150, 16);
+    ConcatenateCommands->setText(tr("Concatenate Commands"));
+    ConcatenateCommands->setToolTip(
+        tr("This command will run together whit the last commands, or redifine them"));
+    ConcatenateCommands->setChecked(true);
+    undoThis = button(this, "undoThis", tr("undoThis"), 320, 295, 80, 20);
+    undoThis->setToolTip(tr("Erase the control string in the builder."));
+    undoAll = button(this, "undoAll", tr("undoAll"), 410, 295, 80, 20);
+    undoAll->setToolTip(tr("Erase the control string in the whole program."));
+
+    this->mainLogic = mainLogic;
+    logic = new WWSlave(this);
+    connectLogic();
+}
+
+WizardForm::~WizardForm()
+{
+    delete logic;
+}
+
+void WizardForm::buildPositionPage()
+{
+    tab = new QWidget(TabWidget);
+    tab->setObjectName(QStringLiteral("tab"));
+
+    GroupBox6_2_2 = groupBox(tab, "GroupBox6_2_2", tr("Preview control string:"), 10, 200, 350, 50);
+    ExampleLabel = label(GroupBox6_2_2, "ExampleLabel", tr("TextLabel4"), 10, 20, 330, 20);
+    ExampleLabel->setToolTip(tr("ControlString Example"));
+
+    GroupBox4 = groupBox(tab, "GroupBox4", tr("Insert mp3 tag"), 330, 70, 160, 80);
+    InsertTagButton = button(GroupBox4, "InsertTagButton", tr("Insert"), 9, 19, 120, 29);
+    Mp3TagList = place<QComboBox>(GroupBox4, "Mp3TagList", 10, 50, 120, 22);
+    Mp3TagList->addItems(
+        {tr("Artist"), tr("Title"), tr("Album"), tr("Year"), tr("Comment"), tr("TrackNum")});
+
+    GroupBox3 = groupBox(tab, "GroupBox3", tr("Insert text"), 150, 70, 160, 81);
+    InsertTextButton = button(GroupBox3, "InsertTextButton", tr("Insert!"), 10, 20, 130, 29);
+    ITextLineEdit = place<QLineEdit>(GroupBox3, "ITextLineEdit", 10, 50, 130, 22);
+
+    GroupBox1 = groupBox(tab, "GroupBox1", tr("Interpretation direction"), 10, 0, 210, 51);
+    InterpretDir = place<QComboBox>(GroupBox1, "InterpretDir", 10, 20, 180, 22);
+    InterpretDir->addItems({tr("For -> Back"), tr("Back -> For")});
+
+    Line1 = place<QFrame>(tab, "Line1", 10, 50, 500, 20);
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setFrameShadow(QFrame::Sunken);
+
+    SkipCharButton = button(tab, "SkipCharButton", tr("Skip next char"), 10, 80, 105, 29);
+    HoldCharButton = button(tab, "HoldCharButton", tr("Hold next char"), 10, 120, 105, 29);
+    DropCharsUntilButton =
+        button(tab, "DropCharsUntilButton", tr("Drop chars until \".\""), 10, 160, 115, 29);
+    HoldCharsUntilButton =
+        button(tab, "HoldCharsUntilButton", tr("Hold chars until \".\""), 130, 160, 115, 29);
+    BigCharButton = button(tab, "BigCharButton", tr("UpperCase "), 345, 160, 70, 29);
+    BigCharButton->setToolTip(tr("The next character will be converted to uppercase"));
+    LittleCharButton = button(tab, "LittleCharButton", tr("LowerCase"), 420, 160, 70, 29);
+    LittleCharButton->setToolTip(tr("The next character will be converted to lowercase."));
+    CloseButton = closeButton(tab, "CloseButton", tr("Close"));
+    Numbering = button(tab, "Numbering", tr("Numbering"), 255, 160, 80, 29);
+    Numbering->setToolTip(tr("Every file gets a different number."));
+
+    GroupBox5 = groupBox(tab, "GroupBox5", tr("End-of-string Action"), 230, 0, 260, 51);
+    EndAction = place<QComboBox>(GroupBox5, "EndAction", 20, 20, 190, 22);
+    EndAction->addItems({tr("Concatenate leaved chars"), tr("Drop leaved chars")});
+
+    TabWidget->addTab(tab, tr("Position depend"));
+}
+
+void WizardForm::buildFindReplacePage()
+{
+    tab_2 = new QWidget(TabWidget);
+    tab_2->setObjectName(QStringLiteral("tab_2"));
+
+    TextLabel2 = label(tab_2, "TextLabel2", tr("Every"), 10, 20, 40, 20);
+    GroupBox6_2 = groupBox(tab_2, "GroupBox6_2", tr("Preview control string:"), 10, 200, 350, 50);
+    FindReplacePreview = label(GroupBox6_2, "TextLabel4_2", tr("TextLabel4"), 10, 20, 330, 20);
+    TextLabel3 = label(tab_2, "TextLabel3", tr("will be replaced"), 260, 20, 100, 20);
+    TextLabel1 = label(tab_2, "TextLabel1", tr("to"), 40, 60, 20, 20);
+    LineEditFind = place<QLineEdit>(tab_2, "LineEditFind", 70, 20, 170, 22);
+    LineEditReplace = place<QLineEdit>(tab_2, "LineEditReplace", 70, 60, 170, 22);
+    CloseButton2 = closeButton(tab_2, "CloseButton2", tr("Close"));
+
+    TabWidget->addTab(tab_2, tr("Find - Replace style"));
+}
+
+void WizardForm::buildCasePage()
+{
+    tab_3 = new QWidget(TabWidget);
+    tab_3->setObjectName(QStringLiteral("tab_3"));
+
+    TextLabel_w3 = label(tab_3, "TextLabel_w3",
+                         tr("This command will be Applied if you hit the CLOSE button below."), 20,
+                         175, 420, 20);
+    // Radio buttons of one parent exclude each other.
+    ButtonGroup_w3 = groupBox(tab_3, "ButtonGroup_w3", tr("Choice the necessary conversion mode"),
+                              20, 8, 440, 160);
+    QWidget *g = ButtonGroup_w3;
+    RadioButton1_w3 =
+        radio(g, "RadioButton1_w3", tr("Invert every caracter(up.c->lo.c , lo.c->up.c)"), 12, 250);
+    RadioButton2_w3 =
+        radio(g, "RadioButton2_w3", tr("Every character convert to Lowercase."), 32, 300);
+    RadioButton3_w3 =
+        radio(g, "RadioButton3_w3", tr("Every character convert to Uppercase."), 52, 300);
+    RadioButton5_w3 =
+        radio(g, "RadioButton5_w3",
+              tr("The first character is uppercase the others will be Untouched."), 72, 300);
+    RadioButton4_w3 = radio(g, "RadioButton4_w3",
+                            tr("The first character is up the others will be Lowercase."), 92, 300);
+    RadioButton6_w3 =
+        radio(g, "RadioButton6_w3",
+              tr("Every Word begins uppercase char. the others will be Untouched."), 112, 320);
+    RadioButton7_w3 =
+        radio(g, "RadioButton7_w3",
+              tr("Every Word begins uppercase char. the others will be Lowercase."), 132, 320);
+    TextLabel8_w3 = label(g, "TextLabel8_w3", tr("Hello World"), 350, 132, 80, 20);
+    TextLabel7_w3 = label(g, "TextLabel7_w3", tr("HeLLo WOrLD"), 350, 112, 80, 20);
+    TextLabel6_w3 = label(g, "TextLabel6_w3", tr("Hello world"), 350, 92, 80, 20);
+    TextLabel5_w3 = label(g, "TextLabel5_w3", tr("HeLLo wOrLD"), 350, 72, 80, 20);
+    TextLabel4_w3 = label(g, "TextLabel4_w3", tr("HELLO WORLD"), 350, 52, 80, 20);
+    TextLabel3_w3 = label(g, "TextLabel3_w3", tr("hello world"), 350, 32, 80, 20);
+    TextLabel2_w3 = label(g, "TextLabel2_w3", tr("hEllO WoRld"), 350, 12, 80, 20);
+    TextLabelx_w3 = label(g, "TextLabelx_w3", tr("HeLLo wOrLD =>>"), 260, 12, 80, 20);
+    GroupBox6_3 = groupBox(tab_3, "GroupBox6_3", tr("Preview control string:"), 10, 200, 350, 50);
+    CasePreview = label(GroupBox6_3, "TextLabel4_2", QStringLiteral("al"), 10, 20, 330, 20);
+    CloseButton3 = closeButton(tab_3, "CloseButton3", tr("Close"));
+    RadioButton2_w3->setChecked(true);
+
+    TabWidget->addTab(tab_3, tr("Case conversion"));
+}
+
+void WizardForm::connectLogic()
+{
+    connect(TabWidget, &QTabWidget::currentChanged, logic, &WWSlave::PageChanged);
+    connect(SkipCharButton, &QPushButton::clicked, logic, &WWSlave::scb);
+    connect(HoldCharButton, &QPushButton::clicked, logic, &WWSlave::hcb);
+    connect(DropCharsUntilButton, &QPushButton::clicked, logic, &WWSlave::dcub);
+    connect(HoldCharsUntilButton, &QPushButton::clicked, logic, &WWSlave::hcub);
+    connect(InsertTextButton, &QPushButton::clicked, logic, &WWSlave::itb);
+    connect(InsertTagButton, &QPushButton::clicked, logic, &WWSlave::imp3tb);
+    connect(BigCharButton, &QPushButton::clicked, logic, &WWSlave::bcb);
+    connect(LittleCharButton, &QPushButton::clicked, logic, &WWSlave::lcb);
+    connect(CloseButton, &QPushButton::clicked, logic, &WWSlave::addMOREandCLOSE);
+    connect(CloseButton2, &QPushButton::clicked, logic, &WWSlave::addMOREandCLOSE);
+    connect(CloseButton3, &QPushButton::clicked, logic, &WWSlave::addMOREandCLOSE);
+    connect(EndAction, &QComboBox::activated, logic, &WWSlave::changed);
+    connect(InterpretDir, &QComboBox::activated, logic, &WWSlave::changed);
+    connect(Numbering, &QPushButton::clicked, logic, &WWSlave::nb);
+    connect(LineEditFind, &QLineEdit::textChanged, logic, &WWSlave::tab2);
+    connect(LineEditReplace, &QLineEdit::textChanged, logic, &WWSlave::tab2);
+    connect(undoThis, &QPushButton::clicked, logic, &WWSlave::undothis);
+    connect(undoAll, &QPushButton::clicked, logic, &WWSlave::undoall);
+    for (QRadioButton *r : {RadioButton1_w3, RadioButton2_w3, RadioButton3_w3, RadioButton5_w3,
+                            RadioButton4_w3, RadioButton6_w3, RadioButton7_w3})
+        connect(r, &QRadioButton::clicked, logic, &WWSlave::caseChanged);
+}

@@ -1,0 +1,235 @@
+#include "builder/wwslave.h"
+
+#include "builder/core/commandtext.h"
+#include "builder/stvaldial.h"
+#include "builder/wizardform.h"
+#include "ui/mainwidget.h"
+#include "workflow/keslave.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <utility>
+
+namespace {
+const QString startCommand = QStringLiteral("<>*");
+const QString emptyFindReplace = QStringLiteral("c - '' - '' ");
+} // namespace
+
+WWSlave::WWSlave(WizardForm *form) : QObject(nullptr), form(form)
+{
+    if (QComboBox *field = controlField())
+        earlierCommands = field->currentText();
+    composed = startCommand;
+    form->FindReplacePreview->setText(emptyFindReplace);
+    form->ExampleLabel->setText(composed);
+}
+
+QComboBox *WWSlave::controlField() const
+{
+    if (!form->mainLogic || !form->mainLogic->mainWindow)
+        return nullptr;
+    return form->mainLogic->mainWindow->ControlString;
+}
+
+void WWSlave::publish(const QString &command)
+{
+    publishJoined(command, form->ConcatenateCommands->isChecked());
+}
+
+void WWSlave::publishJoined(const QString &command, bool concatenate)
+{
+    if (QComboBox *field = controlField())
+        field->setEditText(joinCommands(earlierCommands, command, concatenate));
+}
+
+void WWSlave::reloadComposed()
+{
+    composed = form->ExampleLabel->text();
+    lastPage = 0;
+}
+
+void WWSlave::appendElement(const QString &token)
+{
+    if (lastPage != 0)
+        reloadComposed();
+    composed = appendToken(composed, token, reversed == 1);
+    changed();
+}
+
+void WWSlave::refuse(const QString &message)
+{
+    QMessageBox::warning(form, tr("Error"), message);
+}
+
+int WWSlave::changed()
+{
+    if (lastPage != 0)
+        reloadComposed();
+    bool back = reversed == 1;
+    composed = refreshCommand(composed, back, form->InterpretDir->currentIndex() == 1,
+                              form->EndAction->currentIndex() == 1);
+    reversed = back ? 1 : 0;
+    form->ExampleLabel->setText(composed);
+    publish(composed);
+    return 0;
+}
+
+int WWSlave::bcb()
+{
+    appendElement(QStringLiteral("B_"));
+    return 0;
+}
+
+int WWSlave::lcb()
+{
+    appendElement(QStringLiteral("L_"));
+    return 0;
+}
+
+int WWSlave::scb()
+{
+    appendElement(QStringLiteral("-_"));
+    return 0;
+}
+
+int WWSlave::hcb()
+{
+    appendElement(QStringLiteral("+_"));
+    return 0;
+}
+
+int WWSlave::dcub()
+{
+    appendElement(QStringLiteral(".!_"));
+    return 0;
+}
+
+int WWSlave::hcub()
+{
+    appendElement(QStringLiteral(".*_"));
+    return 0;
+}
+
+int WWSlave::itb()
+{
+    if (lastPage != 0)
+        reloadComposed();
+    const QString text = form->ITextLineEdit->text();
+    if (hasAngleBracket(text)) {
+        refuse(tr("You musn't use the < and > characters!"));
+        return 0;
+    }
+    appendElement(insertionToken(text, reversed == 1));
+    return 0;
+}
+
+int WWSlave::imp3tb()
+{
+    if (lastPage != 0)
+        reloadComposed();
+    appendElement(tagToken(form->Mp3TagList->currentIndex()));
+    return 0;
+}
+
+int WWSlave::nb()
+{
+    QPointer<stValDial> dialog = new stValDial(form, "stvaldial", true);
+    dialog->exec();
+    if (!dialog) // the builder went away while the dialog ran
+        return 0;
+    const int startValue = dialog->startValue;
+    delete dialog;
+    appendElement(numberingToken(startValue));
+    return 0;
+}
+
+int WWSlave::tab2()
+{
+    lastPage = 1;
+    const FindReplaceText fr =
+        composeFindReplace(form->LineEditFind->text(), form->LineEditReplace->text());
+    switch (fr.outcome) {
+    case FindReplaceText::AngleBracket:
+        refuse(tr("You musn't use the < and > characters!"));
+        return 0;
+    case FindReplaceText::IllegalQuotes:
+        refuse(tr("The strings contain illegal characters! '/\" "));
+        return 0;
+    case FindReplaceText::Composed:
+        break;
+    }
+    composed = fr.command;
+    form->FindReplacePreview->setText(composed);
+    publish(composed);
+    return 0;
+}
+
+int WWSlave::caseChanged()
+{
+    lastPage = 2;
+    const std::pair<QRadioButton *, const char *> codes[] = {
+        {form->RadioButton1_w3, "ai"},  {form->RadioButton2_w3, "al"},
+        {form->RadioButton3_w3, "au"},  {form->RadioButton5_w3, "abu"},
+        {form->RadioButton4_w3, "abl"}, {form->RadioButton6_w3, "awu"},
+        {form->RadioButton7_w3, "awl"}};
+    for (const auto &[button, code] : codes) {
+        if (button->isChecked())
+            form->CasePreview->setText(QLatin1String(code));
+    }
+    publish(form->CasePreview->text());
+    return 0;
+}
+
+int WWSlave::PageChanged()
+{
+    switch (form->TabWidget->currentIndex()) {
+    case 0:
+        if (lastPage != 0)
+            reloadComposed();
+        publish(composed);
+        break;
+    case 1:
+        publish(form->FindReplacePreview->text());
+        break;
+    case 2:
+        publish(form->CasePreview->text());
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int WWSlave::addMOREandCLOSE()
+{
+    PageChanged();
+    form->close();
+    return 0;
+}
+
+int WWSlave::undothis()
+{
+    composed = startCommand;
+    reversed = 0;
+    form->FindReplacePreview->setText(emptyFindReplace);
+    form->ExampleLabel->setText(composed);
+    // Emptying a field that held text runs tab2(), which rewrites composed.
+    form->LineEditFind->clear();
+    form->LineEditReplace->clear();
+    publishJoined(composed, true);
+    return 0;
+}
+
+int WWSlave::undoall()
+{
+    earlierCommands.clear();
+    undothis();
+    return 0;
+}
