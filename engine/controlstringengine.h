@@ -1,9 +1,26 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Applies a control string to file names. Stub until the engine lands.
+// Applies a control string to file names. Commands are separated by "|" (not inside quotes or
+// angle brackets) and trimmed of spaces; each works on the result of the one before. The first
+// character picks the kind; one line each, counter 0:
+//
+//   position   "B*"                "hello"           -> "Hello"
+//              "++<_>!"            "abcdef"          -> "ab_"
+//              "n(1)<_>*"          "a" (counter 2)   -> "3_a"
+//              "*<.bak>"           "report.txt"      -> "report.txt.bak"  (reversed: read from the end)
+//              "Tt<.mp3>!"         "x" (tag "Song")  -> "Song.mp3"
+//   find       "c-\"_\"-\"-\""     "my_song_01"      -> "my-song-01"
+//   case       "awl"               "MY SONG.MP3"     -> "My Song.mp3"
+//   pipeline   "c-'_'-' '|awl"     "my_song"         -> "My Song"
+//
+// A command that is malformed sets failed() and yields noResult; so does no failure when the
+// name is used up first ("+++*" on "abc"). Characters are UTF-8 characters; a byte that starts
+// no valid sequence is a character of its own and comes back unchanged.
 class ControlStringEngine {
 public:
     static constexpr std::string_view noResult = "-nothing- !!!";
@@ -13,6 +30,58 @@ public:
     bool failed() const;
 
 private:
+    struct Element {
+        enum Kind : std::uint8_t {
+            hold,         // count characters as they are
+            skip,         // count characters dropped
+            upper,        // one character in upper case
+            lower,        // one character in lower case
+            insert,       // text
+            holdToDot,    // ".*": up to the next dot, then the dot
+            dropToDot,    // ".!": the dot only
+            number,       // "n": start value plus counter
+            paddedNumber, // "N": the same, at least two wide, space-filled
+            tag,          // "T": a field of the file's MP3 tag
+            rest,         // "*": the rest of the name, then done
+            drop,         // "!": done
+            fail,         // a malformed element
+            end,          // the command ran out before a terminal element
+        };
+        Kind kind = fail;
+        bool hasStart = false;
+        char field = 0;
+        int count = 0;
+        std::int32_t start = 0;
+        std::string text; // insert: bytes in output order (reversed for a reversed command)
+    };
+
+    struct Command {
+        enum Kind : std::uint8_t { empty, malformed, position, findReplace, caseConversion };
+        Kind kind = empty;
+        bool reversed = false;
+        bool findIsValidUtf8 = true;
+        int caseMode = 0;
+        std::vector<Element> elements;
+        std::string find;
+        std::string replace;
+    };
+
+    static Command parseCommand(std::string_view piece);
+    static Command parsePosition(std::string_view piece);
+    static Command parseFindReplace(std::string_view piece);
+    static Command parseCase(std::string_view piece);
+
+    void positionCommand(const Command &command, std::string_view name, std::string_view path,
+                         int counter, std::string &out);
+    void findReplaceCommand(const Command &command, std::string_view name, std::string &out);
+    void caseCommand(const Command &command, std::string_view name, std::string &out);
+    template <bool reversed>
+    bool runPosition(const Command &command, std::string_view name, std::string_view path,
+                     int counter, std::string &out);
+
     std::string controlString;
+    std::vector<Command> commands;
+    std::string work;    // the text the next command works on
+    std::string scratch; // the running command's output
     bool failedFlag = false;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
+// A character is a valid UTF-8 sequence, or a single byte that starts none.
 namespace utf8 {
 
 // Length of the valid UTF-8 sequence that starts at s[i], or 0 when s[i] starts none
@@ -39,5 +41,23 @@ inline std::size_t sequenceLength(std::string_view s, std::size_t i)
             return 0;
     return len;
 }
+
+// Bytes of the character at s[i]: a byte that starts no sequence is a character of its own.
+inline std::size_t charLength(std::string_view s, std::size_t i)
+{
+    const std::size_t n = sequenceLength(s, i);
+    return n ? n : 1;
+}
+
+// Start of the character that ends just before s[end] (end > 0 and on a character boundary).
+std::size_t previousCharStart(std::string_view s, std::size_t end);
+
+// Code point of the valid sequence s[i, i + len) (len from sequenceLength, not 0).
+char32_t decode(std::string_view s, std::size_t i, std::size_t len);
+
+void appendCodePoint(std::string &out, char32_t cp);
+
+// ID3v1 text is Latin-1: every byte is the code point of the same value.
+void appendLatin1(std::string &out, std::string_view latin1);
 
 } // namespace utf8

@@ -27,6 +27,8 @@
 namespace {
 
 // The window's layouts have no margins and no spacing of their own: every gap is explicit.
+constexpr int titleGap = 4;
+
 template <class Layout> Layout *bareLayout(QWidget *on = nullptr)
 {
     auto *layout = on ? new Layout(on) : new Layout;
@@ -145,11 +147,14 @@ MainWidget::MainWidget(QWidget *parent, const char *name, Qt::WindowFlags f) : Q
     PixmapLabel2->setPixmap(ornament);
     PixmapLabel2->setScaledContents(true);
     PixmapLabel2->setMinimumSize(30, 30);
+    // Kept square: stretched by the row's height the drawing would read as a smear.
+    PixmapLabel2->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     PixmapLabel3 = new QLabel(this);
     PixmapLabel3->setObjectName(QStringLiteral("PixmapLabel3"));
     PixmapLabel3->setPixmap(ornament);
     PixmapLabel3->setScaledContents(true);
     PixmapLabel3->setMinimumSize(30, 30);
+    PixmapLabel3->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     UselDirs = new QPushButton(tr("Usel-Dirs"), GroupBox2);
     UselDirs->setObjectName(QStringLiteral("Usel-Dirs"));
@@ -219,7 +224,9 @@ void MainWidget::buildLayouts()
     sourceLayout->addLayout(sourceColumn);
     sourceLayout->addSpacing(8);
 
-    sourceColumn->addSpacing(15);
+    // A group box keeps its title clear of its layout itself, so the gap under the title is
+    // only a small one.
+    sourceColumn->addSpacing(titleGap);
     sourceColumn->addLayout(filterRow);
     sourceColumn->addSpacing(5);
     sourceColumn->addWidget(SourceList);
@@ -255,7 +262,7 @@ void MainWidget::buildLayouts()
     newNamesLayout->addLayout(newNamesColumn);
     newNamesLayout->addSpacing(8);
 
-    newNamesColumn->addSpacing(17);
+    newNamesColumn->addSpacing(titleGap);
     newNamesColumn->addWidget(TargetList, 8);
     newNamesColumn->addSpacing(5);
     newNamesColumn->addWidget(ShowUnsel, 1);
