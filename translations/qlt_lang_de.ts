@@ -1,6 +1,6 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<TS version="2.1" language="de_DE">
+<TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
     <name>KeSlave</name>
     <message>
@@ -61,15 +61,15 @@
     </message>
     <message>
         <source>Warning!</source>
-        <translation>Warnung!</translation>
+        <translation type="vanished">Warnung!</translation>
     </message>
     <message>
         <source>There is more than 64 char. long new filename!</source>
-        <translation>Ein neuer Dateiname ist länger als 64 Zeichen!</translation>
+        <translation type="vanished">Ein neuer Dateiname ist länger als 64 Zeichen!</translation>
     </message>
     <message>
         <source>I coudn&apos;t rename the file:</source>
-        <translation>Die Datei konnte nicht umbenannt werden:</translation>
+        <translation type="vanished">Die Datei konnte nicht umbenannt werden:</translation>
     </message>
 </context>
 <context>
