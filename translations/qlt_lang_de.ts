@@ -185,9 +185,9 @@
         <source>Overwrite with temporally filename:
 Use if you do case conversion 
 on non case sensitive filesystem</source>
-        <translation>Über einen Zwischennamen ersetzen:
-für Groß-/Kleinschreibung auf 
-Dateisystemen, die sie nicht trennen</translation>
+        <translation>Über Zwischennamen ersetzen:
+bei Groß-/Kleinumwandlung auf 
+Dateisystemen ohne Unterschied</translation>
     </message>
     <message>
         <source>The program generated an existing filename:</source>
@@ -195,7 +195,7 @@ Dateisystemen, die sie nicht trennen</translation>
     </message>
     <message>
         <source>Abort</source>
-        <translation>Abbrechen</translation>
+        <translation>Abbruch</translation>
     </message>
     <message>
         <source>Abort renaming. Don&apos;t do any other rename.</source>
@@ -203,7 +203,7 @@ Dateisystemen, die sie nicht trennen</translation>
     </message>
     <message>
         <source>Skip All</source>
-        <translation>Alle auslassen</translation>
+        <translation>Alle lassen</translation>
     </message>
     <message>
         <source>Skip all problematic file but rename the others</source>
@@ -219,7 +219,7 @@ Dateisystemen, die sie nicht trennen</translation>
     </message>
     <message>
         <source>Skip</source>
-        <translation>Auslassen</translation>
+        <translation>Lassen</translation>
     </message>
     <message>
         <source>Don&apos;t touch this file</source>
@@ -251,7 +251,7 @@ Dateisystemen, die sie nicht trennen</translation>
     </message>
     <message>
         <source>Use this name:</source>
-        <translation>Diesen Namen:</translation>
+        <translation>Neuer Name:</translation>
     </message>
 </context>
 <context>
@@ -270,7 +270,7 @@ Dateisystemen, die sie nicht trennen</translation>
     </message>
     <message>
         <source>2. Select the files in the Source List.</source>
-        <translation>2. Die Dateien in der Quellliste wählen.</translation>
+        <translation>2. Dateien in der Quellliste wählen.</translation>
     </message>
     <message>
         <source>3. Make a control string. (or use the builder)</source>
@@ -288,7 +288,7 @@ Dateisystemen, die sie nicht trennen</translation>
     </message>
     <message>
         <source>Quillet by Kestor</source>
-        <translation>Quillet von Kestor</translation>
+        <translation>Quillet by Kestor</translation>
     </message>
     <message>
         <source>Find - Replace</source>
@@ -309,10 +309,10 @@ Just take a | sign
 between the commands. 
 For example:
   c-&quot;_&quot;-&quot;-&quot; | n&lt; &gt;*</source>
-        <translation>Mehrere Befehle lassen 
-sich in einem Schritt 
-anwenden: einfach ein | 
-zwischen die Befehle. 
+        <translation>Mehrere Befehle auf 
+einmal anwenden: 
+einfach ein | zwischen 
+die Befehle setzen. 
 Zum Beispiel:
   c-&quot;_&quot;-&quot;-&quot; | n&lt; &gt;*</translation>
     </message>
@@ -338,19 +338,19 @@ Zum Beispiel:
     </message>
     <message>
         <source>Hold one character</source>
-        <translation>Ein Zeichen behalten</translation>
+        <translation>Zeichen behalten</translation>
     </message>
     <message>
         <source>Skip one character</source>
-        <translation>Ein Zeichen weglassen</translation>
+        <translation>Zeichen weglassen</translation>
     </message>
     <message>
         <source>Hold more characters (NUM&lt;9)</source>
-        <translation>Mehrere Zeichen behalten (ZAHL&lt;9)</translation>
+        <translation>ZAHL Zeichen behalten (&lt;9)</translation>
     </message>
     <message>
         <source>Skip more characters (NUM&lt;9)</source>
-        <translation>Mehrere Zeichen weglassen (ZAHL&lt;9)</translation>
+        <translation>ZAHL Zeichen weglassen (&lt;9)</translation>
     </message>
     <message>
         <source>Convert to lowercase</source>
@@ -366,15 +366,15 @@ Zum Beispiel:
     </message>
     <message>
         <source>Jump to the &quot;.&quot; char (Hold characters)</source>
-        <translation>Bis zum &quot;.&quot; springen (Zeichen behalten)</translation>
+        <translation>Bis &quot;.&quot; springen (Zeichen behalten)</translation>
     </message>
     <message>
         <source>Jump to the &quot;.&quot; char (Skip characters)</source>
-        <translation>Bis zum &quot;.&quot; springen (Zeichen weglassen)</translation>
+        <translation>Bis &quot;.&quot; springen (Zeichen weglassen)</translation>
     </message>
     <message>
         <source>Toggle mp3Tag (see the builder)</source>
-        <translation>MP3-Tag ein/aus (siehe Baukasten)</translation>
+        <translation>MP3-Tag ein/aus (s. Baukasten)</translation>
     </message>
     <message>
         <source>Hold leaved chars. and close the control str.</source>
@@ -504,11 +504,11 @@ Zum Beispiel:
     </message>
     <message>
         <source>Skip next char</source>
-        <translation>Zeichen weglassen</translation>
+        <translation>Zeichen weg</translation>
     </message>
     <message>
         <source>Hold next char</source>
-        <translation>Zeichen behalten</translation>
+        <translation>Zeichen halten</translation>
     </message>
     <message>
         <source>Drop chars until &quot;.&quot;</source>
@@ -572,7 +572,7 @@ Zum Beispiel:
     </message>
     <message>
         <source>to</source>
-        <translation>durch</translation>
+        <translation>mit</translation>
     </message>
     <message>
         <source>Case conversion</source>
@@ -588,7 +588,7 @@ Zum Beispiel:
     </message>
     <message>
         <source>Invert every caracter(up.c-&gt;lo.c , lo.c-&gt;up.c)</source>
-        <translation>Jedes Zeichen umkehren (groß-&gt;klein , klein-&gt;groß)</translation>
+        <translation>Groß/klein jedes Zeichens tauschen</translation>
     </message>
     <message>
         <source>Every character convert to Lowercase.</source>

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -53,6 +55,7 @@ private slots:
     void closeButtonClosesTheWindow();
     void helpOpensANewWindowPerPress();
     void aboutBoxNamesProgramVersionAndLicence();
+    void desktopIconIsTheWindowIcon();
 
 private:
     struct Child {
@@ -259,6 +262,8 @@ void TestHelp::closeButtonClosesTheWindow()
 void TestHelp::helpOpensANewWindowPerPress()
 {
     MainWidget window(nullptr, "mainW");
+    // The window leaves its logic object alone, as the program keeps it for good.
+    const std::unique_ptr<KeSlave> slave(window.slave);
     window.show();
     window.ProgressBar->setRange(0, 10);
     window.ProgressBar->setValue(7);
@@ -292,6 +297,8 @@ void TestHelp::helpOpensANewWindowPerPress()
 void TestHelp::aboutBoxNamesProgramVersionAndLicence()
 {
     MainWidget window(nullptr, "mainW");
+    // The window leaves its logic object alone, as the program keeps it for good.
+    const std::unique_ptr<KeSlave> slave(window.slave);
     window.show();
     window.ProgressBar->setRange(0, 10);
     window.ProgressBar->setValue(3);
@@ -319,6 +326,20 @@ void TestHelp::aboutBoxNamesProgramVersionAndLicence()
     QVERIFY(text.contains(QStringLiteral("MIT License")));
     QVERIFY(text.contains(QStringLiteral("Kestor")));
     QCOMPARE(window.ProgressBar->value(), 0);
+}
+
+void TestHelp::desktopIconIsTheWindowIcon()
+{
+    // The installed menu icon is a PNG rendering of the window icon; redraw it when the
+    // window icon changes.
+    QImage installed(QStringLiteral(QUILLET_TEST_DATA "/../../desktop/quillet.png"));
+    QVERIFY(!installed.isNull());
+    MainWidget window(nullptr, "mainW");
+    const std::unique_ptr<KeSlave> slave(window.slave);
+    const QImage shown = window.windowIcon().pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(installed.size(), QSize(32, 32));
+    QCOMPARE(installed.convertToFormat(QImage::Format_ARGB32),
+             shown.convertToFormat(QImage::Format_ARGB32));
 }
 
 QTEST_MAIN(TestHelp)
