@@ -108,6 +108,8 @@ void WizardForm::buildPositionPage()
     GroupBox6_2_2 = groupBox(tab, "GroupBox6_2_2", tr("Preview control string:"), 10, 200, 350, 50);
     ExampleLabel = label(GroupBox6_2_2, "ExampleLabel", tr("TextLabel4"), 10, 20, 330, 20);
     ExampleLabel->setToolTip(tr("ControlString Example"));
+    // Commands such as "*<b><>" would otherwise be taken for markup.
+    ExampleLabel->setTextFormat(Qt::PlainText);
 
     GroupBox4 = groupBox(tab, "GroupBox4", tr("Insert mp3 tag"), 330, 70, 160, 80);
     InsertTagButton = button(GroupBox4, "InsertTagButton", tr("Insert"), 9, 19, 120, 29);
@@ -156,6 +158,7 @@ void WizardForm::buildFindReplacePage()
     TextLabel2 = label(tab_2, "TextLabel2", tr("Every"), 10, 20, 40, 20);
     GroupBox6_2 = groupBox(tab_2, "GroupBox6_2", tr("Preview control string:"), 10, 200, 350, 50);
     FindReplacePreview = label(GroupBox6_2, "TextLabel4_2", tr("TextLabel4"), 10, 20, 330, 20);
+    FindReplacePreview->setTextFormat(Qt::PlainText);
     TextLabel3 = label(tab_2, "TextLabel3", tr("will be replaced"), 260, 20, 100, 20);
     TextLabel1 = label(tab_2, "TextLabel1", tr("to"), 40, 60, 20, 20);
     LineEditFind = place<QLineEdit>(tab_2, "LineEditFind", 70, 20, 170, 22);
@@ -204,6 +207,7 @@ void WizardForm::buildCasePage()
     TextLabelx_w3 = label(g, "TextLabelx_w3", tr("HeLLo wOrLD =>>"), 260, 12, 80, 20);
     GroupBox6_3 = groupBox(tab_3, "GroupBox6_3", tr("Preview control string:"), 10, 200, 350, 50);
     CasePreview = label(GroupBox6_3, "TextLabel4_2", QStringLiteral("al"), 10, 20, 330, 20);
+    CasePreview->setTextFormat(Qt::PlainText);
     CloseButton3 = closeButton(tab_3, "CloseButton3", tr("Close"));
     RadioButton2_w3->setChecked(true);
 
