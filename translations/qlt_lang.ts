@@ -59,6 +59,42 @@
         <source>Free list!</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Warning!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is more than 64 char. long new filename!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the new name is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: &quot;.&quot; and &quot;..&quot; are no file names</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the new name contains &quot;/&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the new name contains a NUL byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the new name is longer than %2 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>I coudn&apos;t rename the file:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is now named %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWidget</name>

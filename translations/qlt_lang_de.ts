@@ -61,15 +61,39 @@
     </message>
     <message>
         <source>Warning!</source>
-        <translation type="vanished">Warnung!</translation>
+        <translation>Warnung!</translation>
     </message>
     <message>
         <source>There is more than 64 char. long new filename!</source>
-        <translation type="vanished">Ein neuer Dateiname ist länger als 64 Zeichen!</translation>
+        <translation>Ein neuer Dateiname ist länger als 64 Zeichen!</translation>
     </message>
     <message>
         <source>I coudn&apos;t rename the file:</source>
-        <translation type="vanished">Die Datei konnte nicht umbenannt werden:</translation>
+        <translation>Die Datei konnte nicht umbenannt werden:</translation>
+    </message>
+    <message>
+        <source>%1: the new name is empty</source>
+        <translation>%1: der neue Name ist leer</translation>
+    </message>
+    <message>
+        <source>%1: &quot;.&quot; and &quot;..&quot; are no file names</source>
+        <translation>%1: &quot;.&quot; und &quot;..&quot; sind keine Dateinamen</translation>
+    </message>
+    <message>
+        <source>%1: the new name contains &quot;/&quot;</source>
+        <translation>%1: der neue Name enthält &quot;/&quot;</translation>
+    </message>
+    <message>
+        <source>%1: the new name contains a NUL byte</source>
+        <translation>%1: der neue Name enthält ein NUL-Byte</translation>
+    </message>
+    <message>
+        <source>%1: the new name is longer than %2 bytes</source>
+        <translation>%1: der neue Name ist länger als %2 Bytes</translation>
+    </message>
+    <message>
+        <source>The file is now named %1</source>
+        <translation>Die Datei heißt jetzt %1</translation>
     </message>
 </context>
 <context>
