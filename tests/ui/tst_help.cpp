@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QImage>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -16,7 +16,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -31,6 +30,18 @@ void answerModal(std::function<void(QWidget *)> answer, int triesLeft = 200)
         }
     });
 }
+
+// A main window for one test; its logic object goes with it, whether or not the window
+// deletes it itself.
+struct MainWindowFixture {
+    MainWidget *window = new MainWidget(nullptr, "mainW");
+    ~MainWindowFixture()
+    {
+        const QPointer<KeSlave> slave = window->slave;
+        delete window;
+        delete slave.data();
+    }
+};
 
 QList<Quillet_Help *> openHelpWindows()
 {
@@ -261,9 +272,8 @@ void TestHelp::closeButtonClosesTheWindow()
 
 void TestHelp::helpOpensANewWindowPerPress()
 {
-    MainWidget window(nullptr, "mainW");
-    // The window leaves its logic object alone, as the program keeps it for good.
-    const std::unique_ptr<KeSlave> slave(window.slave);
+    MainWindowFixture fixture;
+    MainWidget &window = *fixture.window;
     window.show();
     window.ProgressBar->setRange(0, 10);
     window.ProgressBar->setValue(7);
@@ -296,9 +306,8 @@ void TestHelp::helpOpensANewWindowPerPress()
 
 void TestHelp::aboutBoxNamesProgramVersionAndLicence()
 {
-    MainWidget window(nullptr, "mainW");
-    // The window leaves its logic object alone, as the program keeps it for good.
-    const std::unique_ptr<KeSlave> slave(window.slave);
+    MainWindowFixture fixture;
+    MainWidget &window = *fixture.window;
     window.show();
     window.ProgressBar->setRange(0, 10);
     window.ProgressBar->setValue(3);
@@ -334,8 +343,8 @@ void TestHelp::desktopIconIsTheWindowIcon()
     // window icon changes.
     QImage installed(QStringLiteral(QUILLET_TEST_DATA "/../../desktop/quillet.png"));
     QVERIFY(!installed.isNull());
-    MainWidget window(nullptr, "mainW");
-    const std::unique_ptr<KeSlave> slave(window.slave);
+    MainWindowFixture fixture;
+    MainWidget &window = *fixture.window;
     const QImage shown = window.windowIcon().pixmap(QSize(32, 32)).toImage();
     QCOMPARE(installed.size(), QSize(32, 32));
     QCOMPARE(installed.convertToFormat(QImage::Format_ARGB32),

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -155,9 +156,10 @@ void TestTranslation::init()
 void TestTranslation::cleanup()
 {
     if (window) {
-        KeSlave *slave = window->slave;
+        // Whether or not the window takes its logic object along, neither outlives the test.
+        const QPointer<KeSlave> slave = window->slave;
         delete window;
-        delete slave;
+        delete slave.data();
         window = nullptr;
     }
     QDir::setCurrent(startDirectory);
