@@ -1,0 +1,310 @@
+// The program reads ./qlt_lang.qm at start-up; these tests start it the way main does, in a
+// scratch working directory, and read texts from every kind of window.
+#include "builder/stvaldial.h"
+#include "builder/wizardform.h"
+#include "ui/listbox.h"
+#include "ui/mainwidget.h"
+#include "ui/quillet_help.h"
+#include "ui/startup.h"
+#include "workflow/keslave.h"
+#include "workflow/question.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+void answerModal(std::function<void(QWidget *)> answer, int triesLeft = 200)
+{
+    QTimer::singleShot(10, [answer = std::move(answer), triesLeft]() mutable {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            answer(modal);
+        } else if (triesLeft > 0) {
+            answerModal(std::move(answer), triesLeft - 1);
+        }
+    });
+}
+
+template <typename T> T *topLevel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<T *>(w); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+// What a message box shows: its title and its text, read while it is up.
+QStringList shownBox(const std::function<void()> &open)
+{
+    QStringList seen;
+    answerModal([&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            seen << box->windowTitle() << box->text();
+        modal->close();
+    });
+    open();
+    return seen;
+}
+
+// One text of a window, found the way a user meets it.
+QString probe(const QString &what, MainWidget *window)
+{
+    KeSlave *slave = window->slave;
+    if (what == "MainWidget caption")
+        return window->windowTitle();
+    if (what == "MainWidget tool tip")
+        return window->RenameButton->toolTip();
+    if (what == "MainWidget list row")
+        return window->SourceList->text(0);
+    if (what == "KeSlave About title")
+        return shownBox([slave] { slave->sabout(); }).value(0);
+    if (what == "KeSlave menu item") {
+        slave->popp(0, window->mapToGlobal(QPoint(10, 10)));
+        auto *menu = window->findChild<QMenu *>(QStringLiteral("PopupMenu"));
+        const QString text =
+            menu && !menu->actions().isEmpty() ? menu->actions().first()->text() : QString();
+        delete menu;
+        return text;
+    }
+    if (what.startsWith("Quillet_Help")) {
+        slave->shelp();
+        Quillet_Help *help = topLevel<Quillet_Help>();
+        if (!help)
+            return {};
+        const QString text = what == "Quillet_Help caption"       ? help->windowTitle()
+                             : what == "Quillet_Help title label" ? help->TextLabel1->text()
+                                                                  : help->Close->text();
+        delete help;
+        return text;
+    }
+    if (what == "Question heading")
+        return Question().UpText->text();
+    if (what.startsWith("WizardForm") || what.startsWith("WWSlave")) {
+        slave->wizard();
+        WizardForm *form = topLevel<WizardForm>();
+        if (!form)
+            return {};
+        QString text;
+        if (what == "WizardForm caption") {
+            text = form->windowTitle();
+        } else if (what == "WizardForm list item") {
+            text = form->InterpretDir->itemText(1);
+        } else {
+            form->ITextLineEdit->setText(QStringLiteral("<a>"));
+            const QStringList box = shownBox([form] { form->InsertTextButton->click(); });
+            text = what == "WWSlave refusal title" ? box.value(0) : box.value(1);
+        }
+        delete form;
+        return text;
+    }
+    if (what == "stValDial label")
+        return stValDial().textLabel1->text();
+    return QStringLiteral("no such probe: ") + what;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestTranslation : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void germanCatalogueTranslatesEveryWindow_data();
+    void germanCatalogueTranslatesEveryWindow();
+    void withoutACatalogueTextsStayBuiltIn_data();
+    void withoutACatalogueTextsStayBuiltIn();
+    void eachWindowLooksUpItsOwnContext();
+
+private:
+    // Starts the program as main does, in a working directory holding `files`.
+    MainWidget *startWith(const QList<QPair<QString, QByteArray>> &files);
+    void textTable();
+
+    QString startDirectory;
+    std::unique_ptr<QTemporaryDir> workDir;
+    MainWidget *window = nullptr;
+};
+
+void TestTranslation::init()
+{
+    startDirectory = QDir::currentPath();
+    workDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(workDir->isValid());
+}
+
+void TestTranslation::cleanup()
+{
+    if (window) {
+        // Whether or not the window takes its logic object along, neither outlives the test.
+        const QPointer<KeSlave> slave = window->slave;
+        delete window;
+        delete slave.data();
+        window = nullptr;
+    }
+    QDir::setCurrent(startDirectory);
+    workDir.reset();
+}
+
+MainWidget *TestTranslation::startWith(const QList<QPair<QString, QByteArray>> &files)
+{
+    for (const auto &[name, data] : files) {
+        QFile file(workDir->filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            return nullptr;
+    }
+    if (!QDir::setCurrent(workDir->path()))
+        return nullptr;
+    window = startUp(*qApp);
+    return window;
+}
+
+void TestTranslation::textTable()
+{
+    QTest::addColumn<QString>("builtIn");
+    QTest::addColumn<QString>("german");
+    const char *rows[][3] = {
+        {"MainWidget caption", "File Quillet by Kestor", "Datei-Quillet von Kestor"},
+        {"MainWidget tool tip", "Rename the files in source list to the target list.",
+         "Benennt die Dateien der Quellliste so um, wie die Zielliste zeigt."},
+        {"MainWidget list row", "There is no opened directory.",
+         "Es ist kein Verzeichnis geöffnet."},
+        {"KeSlave About title", "Quillet by Kestor", "Quillet von Kestor"},
+        {"KeSlave menu item", "Select all", "Alle auswählen"},
+        {"Quillet_Help caption", "Quillet Help", "Quillet-Hilfe"},
+        {"Quillet_Help close button", "Close", "Schließen"},
+        {"Question heading", "The program generated an existing filename:",
+         "Das Programm erzeugte einen vorhandenen Namen:"},
+        {"WizardForm caption", "Control String Builder", "Steuerzeichenketten-Baukasten"},
+        {"WizardForm list item", "Back -> For", "Hinten -> Vorn"},
+        {"WWSlave refusal title", "Error", "Fehler"},
+        {"WWSlave refusal text", "You musn't use the < and > characters!",
+         "Die Zeichen < und > sind nicht erlaubt!"},
+        {"stValDial label", "Start value:", "Startwert:"},
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row[0]) << QString::fromUtf8(row[1]) << QString::fromUtf8(row[2]);
+}
+
+void TestTranslation::germanCatalogueTranslatesEveryWindow_data()
+{
+    textTable();
+}
+
+void TestTranslation::germanCatalogueTranslatesEveryWindow()
+{
+    QFETCH(QString, german);
+    const QByteArray catalogue = readFile(QStringLiteral(QUILLET_GERMAN_QM));
+    QVERIFY(!catalogue.isEmpty());
+    QVERIFY(startWith({{QStringLiteral("qlt_lang.qm"), catalogue}}));
+    QCOMPARE(probe(QString::fromLatin1(QTest::currentDataTag()), window), german);
+}
+
+void TestTranslation::withoutACatalogueTextsStayBuiltIn_data()
+{
+    textTable();
+}
+
+void TestTranslation::withoutACatalogueTextsStayBuiltIn()
+{
+    QFETCH(QString, builtIn);
+    const QString what = QString::fromLatin1(QTest::currentDataTag());
+    const QByteArray catalogue = readFile(QStringLiteral(QUILLET_GERMAN_QM));
+
+    // No file; the catalogue under its build name (only ./qlt_lang.qm counts); a file that is
+    // no catalogue. Each starts quietly with the built-in texts.
+    const QList<QList<QPair<QString, QByteArray>>> cases = {
+        {},
+        {{QStringLiteral("qlt_lang_de.qm"), catalogue}},
+        {{QStringLiteral("qlt_lang.qm"), QByteArray("not a catalogue\n")}},
+    };
+    for (const auto &files : cases) {
+        QVERIFY(startWith(files));
+        QVERIFY(window->isVisible());
+        QCOMPARE(probe(what, window), builtIn);
+        cleanup();
+        init();
+    }
+}
+
+void TestTranslation::eachWindowLooksUpItsOwnContext()
+{
+    // Texts shared by several windows, translated differently per context: a window that
+    // looked its texts up in another class's context would show the other translation.
+    const struct {
+        const char *context, *source, *translation;
+    } entries[] = {
+        {"MainWidget", "Help", "MainWidget help"},
+        {"KeSlave", "Help", "wrong context"},
+        {"KeSlave", "Quillet by Kestor", "KeSlave title"},
+        {"Quillet_Help", "Quillet by Kestor", "Quillet_Help title"},
+        {"Quillet_Help", "Close", "Quillet_Help close"},
+        {"WizardForm", "Close", "WizardForm close"},
+        {"KeSlave", "Error", "KeSlave error"},
+        {"WWSlave", "Error", "WWSlave error"},
+        {"WizardForm", "Error", "wrong context"},
+    };
+    QString ts = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+                                "<TS version=\"2.1\" language=\"de_DE\">\n");
+    for (const auto &e : entries)
+        ts += QStringLiteral("<context><name>%1</name><message><source>%2</source>"
+                             "<translation>%3</translation></message></context>\n")
+                  .arg(QLatin1String(e.context), QLatin1String(e.source),
+                       QLatin1String(e.translation));
+    ts += QStringLiteral("</TS>\n");
+
+    const QString tsPath = workDir->filePath(QStringLiteral("small.ts"));
+    const QString qmPath = workDir->filePath(QStringLiteral("small.qm"));
+    {
+        QFile file(tsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ts.toUtf8());
+    }
+    QProcess lrelease;
+    lrelease.start(QStringLiteral(LRELEASE),
+                   {QStringLiteral("-silent"), tsPath, QStringLiteral("-qm"), qmPath});
+    QVERIFY(lrelease.waitForFinished(60000));
+    QCOMPARE(lrelease.exitCode(), 0);
+
+    QVERIFY(startWith({{QStringLiteral("qlt_lang.qm"), readFile(qmPath)}}));
+    QCOMPARE(window->HelpButton->text(), QStringLiteral("MainWidget help"));
+    QCOMPARE(probe(QStringLiteral("KeSlave About title"), window), QStringLiteral("KeSlave title"));
+    QCOMPARE(probe(QStringLiteral("Quillet_Help title label"), window),
+             QStringLiteral("Quillet_Help title"));
+    {
+        Quillet_Help help;
+        QCOMPARE(help.Close->text(), QStringLiteral("Quillet_Help close"));
+        // Texts the catalogue lacks stay built in.
+        QCOMPARE(help.windowTitle(), QStringLiteral("Quillet Help"));
+    }
+    window->slave->wizard();
+    WizardForm *form = topLevel<WizardForm>();
+    QVERIFY(form);
+    QCOMPARE(form->CloseButton->text(), QStringLiteral("WizardForm close"));
+    delete form;
+    QCOMPARE(probe(QStringLiteral("WWSlave refusal title"), window),
+             QStringLiteral("WWSlave error"));
+}
+
+QTEST_MAIN(TestTranslation)
+#include "tst_translation.moc"

@@ -1,0 +1,681 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" sourcelanguage="en">
+<context>
+    <name>KeSlave</name>
+    <message>
+        <source>help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quillet by Kestor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Quillet %1&lt;/h3&gt;&lt;p&gt;Renames many files in one go with a small control-string language.&lt;/p&gt;&lt;p&gt;Copyright &amp;copy; Kestor&lt;br&gt;https://quillet.example.org&lt;/p&gt;&lt;p&gt;Released under the MIT License: free to use, copy, modify and distribute, provided the copyright and licence notice are kept. It comes without any warranty.&lt;/p&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is not correct control string.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>I Could not open the directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error in regex at offset </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error while studing regex:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UnSelect All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invert selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unselect Directories</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Free list!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is more than 64 char. long new filename!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the new name is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: &quot;.&quot; and &quot;..&quot; are no file names</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the new name contains &quot;/&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the new name contains a NUL byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the new name is longer than %2 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>I coudn&apos;t rename the file:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is now named %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWidget</name>
+    <message>
+        <source>File Quillet by Kestor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recursive read subfolders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recursive read the subdirectories and rename only files. If it&apos;s off, the program will rename the directories too</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Control string:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These (selected) files will be renamed:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grep like filter:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no opened directory.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>inv</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invert the selection in Source List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Activate filter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the files of source directory </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New filenames</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is not opened directory.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show unchangable items.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the unselected files in the target list.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warn me if long filename found. (more than 64 characters)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This is useful if you want to write the data to CD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Control string builder (wizard)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename the files in source list to the target list.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usel-Dirs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uselect the directories in the list</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Question</name>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Overwrite with temporally filename:
+Use if you do case conversion 
+on non case sensitive filesystem</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The program generated an existing filename:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Abort renaming. Don&apos;t do any other rename.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skip All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skip all problematic file but rename the others</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Overwrite All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Force rename for all file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Don&apos;t touch this file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Force rename this file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>T Overwrite All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename each files to quillet_temp then rename to the target name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>T Overwrite</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename this file to quillet_temp then rename to the target name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use this name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Quillet_Help</name>
+    <message>
+        <source>Quillet Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1. Open the directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2. Select the files in the Source List.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3. Make a control string. (or use the builder)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>4. Press the Rename button.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kestor &lt;kestor@example.org&gt;
+    https://quillet.example.org</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quillet by Kestor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find - Replace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>c- &quot;find&quot; - &quot;replace&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>or</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>c- &apos;find&apos; - &apos;replace&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Position depend control string elements:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold one character</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skip one character</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>+NUM</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold more characters (NUM&lt;9)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-NUM</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skip more characters (NUM&lt;9)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Convert to lowercase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Convert to uppercase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Toggle numbering tag.  [(optionally start value)]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jump to the &quot;.&quot; char (Hold characters)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jump to the &quot;.&quot; char (Skip characters)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Toggle mp3Tag (see the builder)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold leaved chars. and close the control str.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skip leaved chars. and close the control str.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert the &quot;xxx&quot; string.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can apply more than 
+one command in one step. 
+Just take a | sign 
+between the commands. 
+For example:
+  c-&quot;_&quot;-&quot;-&quot; | n&lt; &gt;*</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WWSlave</name>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You musn&apos;t use the &lt; and &gt; characters!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The strings contain illegal characters! &apos;/&quot; </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WizardForm</name>
+    <message>
+        <source>Control String Builder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Concatenate Commands</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This command will run together whit the last commands, or redifine them</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>undoThis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Erase the control string in the builder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>undoAll</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Erase the control string in the whole program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview control string:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TextLabel4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ControlString Example</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert mp3 tag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TrackNum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interpretation direction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>For -&gt; Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back -&gt; For</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skip next char</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold next char</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drop chars until &quot;.&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold chars until &quot;.&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UpperCase </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The next character will be converted to uppercase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LowerCase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The next character will be converted to lowercase.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Numbering</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every file gets a different number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>End-of-string Action</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Concatenate leaved chars</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drop leaved chars</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Position depend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>will be replaced</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find - Replace style</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This command will be Applied if you hit the CLOSE button below.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choice the necessary conversion mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invert every caracter(up.c-&gt;lo.c , lo.c-&gt;up.c)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every character convert to Lowercase.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every character convert to Uppercase.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The first character is uppercase the others will be Untouched.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The first character is up the others will be Lowercase.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every Word begins uppercase char. the others will be Untouched.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every Word begins uppercase char. the others will be Lowercase.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hello World</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HeLLo WOrLD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hello world</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HeLLo wOrLD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HELLO WORLD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>hello world</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>hEllO WoRld</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HeLLo wOrLD =&gt;&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Case conversion</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>stValDial</name>
+    <message>
+        <source> </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start value:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,689 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>KeSlave</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>I Could not open the directory</source>
+        <translation>Das Verzeichnis konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>There is not correct control string.</source>
+        <translation>Die Steuerzeichenkette ist nicht korrekt.</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>name</translation>
+    </message>
+    <message>
+        <source>help</source>
+        <translation>help</translation>
+    </message>
+    <message>
+        <source>Quillet by Kestor</source>
+        <translation>Quillet von Kestor</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Quillet %1&lt;/h3&gt;&lt;p&gt;Renames many files in one go with a small control-string language.&lt;/p&gt;&lt;p&gt;Copyright &amp;copy; Kestor&lt;br&gt;https://quillet.example.org&lt;/p&gt;&lt;p&gt;Released under the MIT License: free to use, copy, modify and distribute, provided the copyright and licence notice are kept. It comes without any warranty.&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Quillet %1&lt;/h3&gt;&lt;p&gt;Benennt viele Dateien in einem Schritt um, gesteuert von einer kleinen Befehlssprache.&lt;/p&gt;&lt;p&gt;Copyright &amp;copy; Kestor&lt;br&gt;https://quillet.example.org&lt;/p&gt;&lt;p&gt;Veröffentlicht unter der MIT-Lizenz: Benutzen, Kopieren, Ändern und Weitergeben sind frei, solange der Copyright- und Lizenzhinweis erhalten bleibt. Ohne jede Gewährleistung.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation>Alle auswählen</translation>
+    </message>
+    <message>
+        <source>UnSelect All</source>
+        <translation>Alle abwählen</translation>
+    </message>
+    <message>
+        <source>Invert selection</source>
+        <translation>Auswahl umkehren</translation>
+    </message>
+    <message>
+        <source>Unselect Directories</source>
+        <translation>Verzeichnisse abwählen</translation>
+    </message>
+    <message>
+        <source>Free list!</source>
+        <translation>Liste leeren!</translation>
+    </message>
+    <message>
+        <source>Error in regex at offset </source>
+        <translation>Fehler im regulären Ausdruck an Position </translation>
+    </message>
+    <message>
+        <source>Error while studing regex:</source>
+        <translation>Fehler beim Vorbereiten des regulären Ausdrucks:</translation>
+    </message>
+    <message>
+        <source>Warning!</source>
+        <translation>Warnung!</translation>
+    </message>
+    <message>
+        <source>There is more than 64 char. long new filename!</source>
+        <translation>Ein neuer Dateiname ist länger als 64 Zeichen!</translation>
+    </message>
+    <message>
+        <source>I coudn&apos;t rename the file:</source>
+        <translation>Die Datei konnte nicht umbenannt werden:</translation>
+    </message>
+    <message>
+        <source>%1: the new name is empty</source>
+        <translation>%1: der neue Name ist leer</translation>
+    </message>
+    <message>
+        <source>%1: &quot;.&quot; and &quot;..&quot; are no file names</source>
+        <translation>%1: &quot;.&quot; und &quot;..&quot; sind keine Dateinamen</translation>
+    </message>
+    <message>
+        <source>%1: the new name contains &quot;/&quot;</source>
+        <translation>%1: der neue Name enthält &quot;/&quot;</translation>
+    </message>
+    <message>
+        <source>%1: the new name contains a NUL byte</source>
+        <translation>%1: der neue Name enthält ein NUL-Byte</translation>
+    </message>
+    <message>
+        <source>%1: the new name is longer than %2 bytes</source>
+        <translation>%1: der neue Name ist länger als %2 Bytes</translation>
+    </message>
+    <message>
+        <source>The file is now named %1</source>
+        <translation>Die Datei heißt jetzt %1</translation>
+    </message>
+</context>
+<context>
+    <name>MainWidget</name>
+    <message>
+        <source>File Quillet by Kestor</source>
+        <translation>Datei-Quillet von Kestor</translation>
+    </message>
+    <message>
+        <source>Recursive read subfolders</source>
+        <translation>Unterordner rekursiv lesen</translation>
+    </message>
+    <message>
+        <source>Recursive read the subdirectories and rename only files. If it&apos;s off, the program will rename the directories too</source>
+        <translation>Liest die Unterverzeichnisse rekursiv und benennt nur Dateien um. Ist es aus, benennt das Programm auch die Verzeichnisse um</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Control string:</source>
+        <translation>Steuerzeichenkette:</translation>
+    </message>
+    <message>
+        <source>These (selected) files will be renamed:</source>
+        <translation>Diese (ausgewählten) Dateien werden umbenannt:</translation>
+    </message>
+    <message>
+        <source>Grep like filter:</source>
+        <translation>Grep-Filter:</translation>
+    </message>
+    <message>
+        <source>There is no opened directory.</source>
+        <translation>Es ist kein Verzeichnis geöffnet.</translation>
+    </message>
+    <message>
+        <source>inv</source>
+        <translation>umk</translation>
+    </message>
+    <message>
+        <source>Invert the selection in Source List</source>
+        <translation>Kehrt die Auswahl in der Quellliste um</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>Activate filter</source>
+        <translation>Filter anwenden</translation>
+    </message>
+    <message>
+        <source>Open the files of source directory </source>
+        <translation>Öffnet die Dateien des Quellverzeichnisses </translation>
+    </message>
+    <message>
+        <source>New filenames</source>
+        <translation>Neue Dateinamen</translation>
+    </message>
+    <message>
+        <source>There is not opened directory.</source>
+        <translation>Kein Verzeichnis geöffnet.</translation>
+    </message>
+    <message>
+        <source>Show unchangable items.</source>
+        <translation>Unveränderte Einträge zeigen.</translation>
+    </message>
+    <message>
+        <source>Show the unselected files in the target list.</source>
+        <translation>Zeigt die nicht ausgewählten Dateien in der Zielliste.</translation>
+    </message>
+    <message>
+        <source>Warn me if long filename found. (more than 64 characters)</source>
+        <translation>Bei langen Dateinamen warnen. (mehr als 64 Zeichen)</translation>
+    </message>
+    <message>
+        <source>This is useful if you want to write the data to CD</source>
+        <translation>Nützlich, wenn die Daten auf CD geschrieben werden sollen</translation>
+    </message>
+    <message>
+        <source>Control string builder (wizard)</source>
+        <translation>Steuerzeichenketten-Baukasten (Assistent)</translation>
+    </message>
+    <message>
+        <source>Rename!</source>
+        <translation>Umbenennen!</translation>
+    </message>
+    <message>
+        <source>Rename the files in source list to the target list.</source>
+        <translation>Benennt die Dateien der Quellliste so um, wie die Zielliste zeigt.</translation>
+    </message>
+    <message>
+        <source>Usel-Dirs</source>
+        <translation>Verz. abw.</translation>
+    </message>
+    <message>
+        <source>Uselect the directories in the list</source>
+        <translation>Wählt die Verzeichnisse in der Liste ab</translation>
+    </message>
+</context>
+<context>
+    <name>Question</name>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Overwrite with temporally filename:
+Use if you do case conversion 
+on non case sensitive filesystem</source>
+        <translation>Über Zwischennamen ersetzen:
+bei Groß-/Kleinumwandlung auf 
+Dateisystemen ohne Unterschied</translation>
+    </message>
+    <message>
+        <source>The program generated an existing filename:</source>
+        <translation>Das Programm erzeugte einen vorhandenen Namen:</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Abbruch</translation>
+    </message>
+    <message>
+        <source>Abort renaming. Don&apos;t do any other rename.</source>
+        <translation>Umbenennen abbrechen. Keine weitere Datei umbenennen.</translation>
+    </message>
+    <message>
+        <source>Skip All</source>
+        <translation>Alle lassen</translation>
+    </message>
+    <message>
+        <source>Skip all problematic file but rename the others</source>
+        <translation>Alle betroffenen Dateien auslassen, die anderen umbenennen</translation>
+    </message>
+    <message>
+        <source>Overwrite All</source>
+        <translation>Alle ersetzen</translation>
+    </message>
+    <message>
+        <source>Force rename for all file</source>
+        <translation>Umbenennen für alle Dateien erzwingen</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Lassen</translation>
+    </message>
+    <message>
+        <source>Don&apos;t touch this file</source>
+        <translation>Diese Datei nicht anrühren</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>Ersetzen</translation>
+    </message>
+    <message>
+        <source>Force rename this file</source>
+        <translation>Umbenennen dieser Datei erzwingen</translation>
+    </message>
+    <message>
+        <source>T Overwrite All</source>
+        <translation>Z Alle ersetzen</translation>
+    </message>
+    <message>
+        <source>Rename each files to quillet_temp then rename to the target name</source>
+        <translation>Jede Datei erst in quillet_temp, dann in den Zielnamen umbenennen</translation>
+    </message>
+    <message>
+        <source>T Overwrite</source>
+        <translation>Z Ersetzen</translation>
+    </message>
+    <message>
+        <source>Rename this file to quillet_temp then rename to the target name</source>
+        <translation>Diese Datei erst in quillet_temp, dann in den Zielnamen umbenennen</translation>
+    </message>
+    <message>
+        <source>Use this name:</source>
+        <translation>Neuer Name:</translation>
+    </message>
+</context>
+<context>
+    <name>Quillet_Help</name>
+    <message>
+        <source>Quillet Help</source>
+        <translation>Quillet-Hilfe</translation>
+    </message>
+    <message>
+        <source>Use:</source>
+        <translation>So:</translation>
+    </message>
+    <message>
+        <source>1. Open the directory</source>
+        <translation>1. Das Verzeichnis öffnen</translation>
+    </message>
+    <message>
+        <source>2. Select the files in the Source List.</source>
+        <translation>2. Dateien in der Quellliste wählen.</translation>
+    </message>
+    <message>
+        <source>3. Make a control string. (or use the builder)</source>
+        <translation>3. Steuerzeichenkette schreiben (oder bauen)</translation>
+    </message>
+    <message>
+        <source>4. Press the Rename button.</source>
+        <translation>4. „Umbenennen!“ drücken.</translation>
+    </message>
+    <message>
+        <source>Kestor &lt;kestor@example.org&gt;
+    https://quillet.example.org</source>
+        <translation>Kestor &lt;kestor@example.org&gt;
+    https://quillet.example.org</translation>
+    </message>
+    <message>
+        <source>Quillet by Kestor</source>
+        <translation>Quillet by Kestor</translation>
+    </message>
+    <message>
+        <source>Find - Replace</source>
+        <translation>Suchen - Ersetzen</translation>
+    </message>
+    <message>
+        <source>Position depend control string elements:</source>
+        <translation>Positionsabhängige Elemente:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>You can apply more than 
+one command in one step. 
+Just take a | sign 
+between the commands. 
+For example:
+  c-&quot;_&quot;-&quot;-&quot; | n&lt; &gt;*</source>
+        <translation>Mehrere Befehle auf 
+einmal anwenden: 
+einfach ein | zwischen 
+die Befehle setzen. 
+Zum Beispiel:
+  c-&quot;_&quot;-&quot;-&quot; | n&lt; &gt;*</translation>
+    </message>
+    <message>
+        <source>c- &quot;find&quot; - &quot;replace&quot;</source>
+        <translation>c- &quot;suche&quot; - &quot;ersetze&quot;</translation>
+    </message>
+    <message>
+        <source>or</source>
+        <translation>oder</translation>
+    </message>
+    <message>
+        <source>c- &apos;find&apos; - &apos;replace&apos;</source>
+        <translation>c- &apos;suche&apos; - &apos;ersetze&apos;</translation>
+    </message>
+    <message>
+        <source>+NUM</source>
+        <translation>+ZAHL</translation>
+    </message>
+    <message>
+        <source>-NUM</source>
+        <translation>-ZAHL</translation>
+    </message>
+    <message>
+        <source>Hold one character</source>
+        <translation>Zeichen behalten</translation>
+    </message>
+    <message>
+        <source>Skip one character</source>
+        <translation>Zeichen weglassen</translation>
+    </message>
+    <message>
+        <source>Hold more characters (NUM&lt;9)</source>
+        <translation>ZAHL Zeichen behalten (&lt;9)</translation>
+    </message>
+    <message>
+        <source>Skip more characters (NUM&lt;9)</source>
+        <translation>ZAHL Zeichen weglassen (&lt;9)</translation>
+    </message>
+    <message>
+        <source>Convert to lowercase</source>
+        <translation>In Kleinbuchst.</translation>
+    </message>
+    <message>
+        <source>Convert to uppercase</source>
+        <translation>In Großbuchstaben</translation>
+    </message>
+    <message>
+        <source>Toggle numbering tag.  [(optionally start value)]</source>
+        <translation>Nummerierung ein/aus.  [(wahlweise Startwert)]</translation>
+    </message>
+    <message>
+        <source>Jump to the &quot;.&quot; char (Hold characters)</source>
+        <translation>Bis &quot;.&quot; springen (Zeichen behalten)</translation>
+    </message>
+    <message>
+        <source>Jump to the &quot;.&quot; char (Skip characters)</source>
+        <translation>Bis &quot;.&quot; springen (Zeichen weglassen)</translation>
+    </message>
+    <message>
+        <source>Toggle mp3Tag (see the builder)</source>
+        <translation>MP3-Tag ein/aus (s. Baukasten)</translation>
+    </message>
+    <message>
+        <source>Hold leaved chars. and close the control str.</source>
+        <translation>Restliche Zeichen behalten, Befehl beenden.</translation>
+    </message>
+    <message>
+        <source>Skip leaved chars. and close the control str.</source>
+        <translation>Restliche Zeichen weglassen, Befehl beenden.</translation>
+    </message>
+    <message>
+        <source>Insert the &quot;xxx&quot; string.</source>
+        <translation>Den Text &quot;xxx&quot; einfügen.</translation>
+    </message>
+</context>
+<context>
+    <name>WWSlave</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>You musn&apos;t use the &lt; and &gt; characters!</source>
+        <translation>Die Zeichen &lt; und &gt; sind nicht erlaubt!</translation>
+    </message>
+    <message>
+        <source>The strings contain illegal characters! &apos;/&quot; </source>
+        <translation>Die Texte enthalten unerlaubte Zeichen! &apos;/&quot; </translation>
+    </message>
+</context>
+<context>
+    <name>WizardForm</name>
+    <message>
+        <source>Control String Builder</source>
+        <translation>Steuerzeichenketten-Baukasten</translation>
+    </message>
+    <message>
+        <source>Concatenate Commands</source>
+        <translation>Befehle verketten</translation>
+    </message>
+    <message>
+        <source>This command will run together whit the last commands, or redifine them</source>
+        <translation>Dieser Befehl läuft zusammen mit den vorigen Befehlen oder ersetzt sie</translation>
+    </message>
+    <message>
+        <source>undoThis</source>
+        <translation>Dies zurück</translation>
+    </message>
+    <message>
+        <source>undoAll</source>
+        <translation>Alles zurück</translation>
+    </message>
+    <message>
+        <source>Erase the control string in the builder.</source>
+        <translation>Löscht die Steuerzeichenkette im Baukasten.</translation>
+    </message>
+    <message>
+        <source>Erase the control string in the whole program.</source>
+        <translation>Löscht die Steuerzeichenkette im ganzen Programm.</translation>
+    </message>
+    <message>
+        <source>Position depend</source>
+        <translation>Positionsabhängig</translation>
+    </message>
+    <message>
+        <source>Preview control string:</source>
+        <translation>Vorschau der Steuerzeichenkette:</translation>
+    </message>
+    <message>
+        <source>TextLabel4</source>
+        <translation>TextLabel4</translation>
+    </message>
+    <message>
+        <source>ControlString Example</source>
+        <translation>Beispiel einer Steuerzeichenkette</translation>
+    </message>
+    <message>
+        <source>Insert mp3 tag</source>
+        <translation>MP3-Tag einfügen</translation>
+    </message>
+    <message>
+        <source>Insert</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>Interpret</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>Album</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Jahr</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>TrackNum</source>
+        <translation>Titelnr.</translation>
+    </message>
+    <message>
+        <source>Insert text</source>
+        <translation>Text einfügen</translation>
+    </message>
+    <message>
+        <source>Insert!</source>
+        <translation>Einfügen!</translation>
+    </message>
+    <message>
+        <source>Interpretation direction</source>
+        <translation>Leserichtung</translation>
+    </message>
+    <message>
+        <source>For -&gt; Back</source>
+        <translation>Vorn -&gt; Hinten</translation>
+    </message>
+    <message>
+        <source>Back -&gt; For</source>
+        <translation>Hinten -&gt; Vorn</translation>
+    </message>
+    <message>
+        <source>Skip next char</source>
+        <translation>Zeichen weg</translation>
+    </message>
+    <message>
+        <source>Hold next char</source>
+        <translation>Zeichen halten</translation>
+    </message>
+    <message>
+        <source>Drop chars until &quot;.&quot;</source>
+        <translation>Weglassen bis &quot;.&quot;</translation>
+    </message>
+    <message>
+        <source>Hold chars until &quot;.&quot;</source>
+        <translation>Behalten bis &quot;.&quot;</translation>
+    </message>
+    <message>
+        <source>UpperCase </source>
+        <translation>Groß </translation>
+    </message>
+    <message>
+        <source>The next character will be converted to uppercase</source>
+        <translation>Das nächste Zeichen wird großgeschrieben</translation>
+    </message>
+    <message>
+        <source>LowerCase</source>
+        <translation>Klein</translation>
+    </message>
+    <message>
+        <source>The next character will be converted to lowercase.</source>
+        <translation>Das nächste Zeichen wird kleingeschrieben.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Numbering</source>
+        <translation>Nummer</translation>
+    </message>
+    <message>
+        <source>Every file gets a different number.</source>
+        <translation>Jede Datei bekommt eine eigene Nummer.</translation>
+    </message>
+    <message>
+        <source>End-of-string Action</source>
+        <translation>Am Ende des Namens</translation>
+    </message>
+    <message>
+        <source>Concatenate leaved chars</source>
+        <translation>Restliche Zeichen behalten</translation>
+    </message>
+    <message>
+        <source>Drop leaved chars</source>
+        <translation>Restliche Zeichen weglassen</translation>
+    </message>
+    <message>
+        <source>Find - Replace style</source>
+        <translation>Suchen - Ersetzen</translation>
+    </message>
+    <message>
+        <source>Every</source>
+        <translation>Jedes</translation>
+    </message>
+    <message>
+        <source>will be replaced</source>
+        <translation>wird ersetzt</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>mit</translation>
+    </message>
+    <message>
+        <source>Case conversion</source>
+        <translation>Groß-/Kleinschreibung</translation>
+    </message>
+    <message>
+        <source>This command will be Applied if you hit the CLOSE button below.</source>
+        <translation>Dieser Befehl wird angewendet, wenn Sie unten auf SCHLIESSEN klicken.</translation>
+    </message>
+    <message>
+        <source>Choice the necessary conversion mode</source>
+        <translation>Die gewünschte Umwandlung wählen</translation>
+    </message>
+    <message>
+        <source>Invert every caracter(up.c-&gt;lo.c , lo.c-&gt;up.c)</source>
+        <translation>Groß/klein jedes Zeichens tauschen</translation>
+    </message>
+    <message>
+        <source>Every character convert to Lowercase.</source>
+        <translation>Alle Zeichen klein.</translation>
+    </message>
+    <message>
+        <source>Every character convert to Uppercase.</source>
+        <translation>Alle Zeichen groß.</translation>
+    </message>
+    <message>
+        <source>The first character is uppercase the others will be Untouched.</source>
+        <translation>Erstes Zeichen groß, die anderen unverändert.</translation>
+    </message>
+    <message>
+        <source>The first character is up the others will be Lowercase.</source>
+        <translation>Erstes Zeichen groß, die anderen klein.</translation>
+    </message>
+    <message>
+        <source>Every Word begins uppercase char. the others will be Untouched.</source>
+        <translation>Jedes Wort beginnt groß, der Rest unverändert.</translation>
+    </message>
+    <message>
+        <source>Every Word begins uppercase char. the others will be Lowercase.</source>
+        <translation>Jedes Wort beginnt groß, der Rest klein.</translation>
+    </message>
+    <message>
+        <source>Hello World</source>
+        <translation>Hello World</translation>
+    </message>
+    <message>
+        <source>HeLLo WOrLD</source>
+        <translation>HeLLo WOrLD</translation>
+    </message>
+    <message>
+        <source>Hello world</source>
+        <translation>Hello world</translation>
+    </message>
+    <message>
+        <source>HeLLo wOrLD</source>
+        <translation>HeLLo wOrLD</translation>
+    </message>
+    <message>
+        <source>HELLO WORLD</source>
+        <translation>HELLO WORLD</translation>
+    </message>
+    <message>
+        <source>hello world</source>
+        <translation>hello world</translation>
+    </message>
+    <message>
+        <source>hEllO WoRld</source>
+        <translation>hEllO WoRld</translation>
+    </message>
+    <message>
+        <source>HeLLo wOrLD =&gt;&gt;</source>
+        <translation>HeLLo wOrLD =&gt;&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>stValDial</name>
+    <message>
+        <source> </source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>Start value:</source>
+        <translation>Startwert:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+</TS>
