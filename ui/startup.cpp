@@ -35,6 +35,12 @@ QTranslator *programTranslator()
 
 MainWidget *startUp(QApplication &app)
 {
+    // The fixed-size windows are laid out for Helvetica's widths; where the family is missing,
+    // prefer a face of the same metrics (or a condensed one) to the toolkit's wider default.
+    QFont::insertSubstitutions(QStringLiteral("Cronyx-Helvetica"),
+                               {QStringLiteral("Helvetica"), QStringLiteral("Nimbus Sans"),
+                                QStringLiteral("Nimbus Sans L"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed")});
     const QFont font(QStringLiteral("Cronyx-Helvetica"), 8, QFont::Normal, false);
 
     if (!translator)
