@@ -95,6 +95,26 @@
         <source>The file is now named %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 is the name of another file of this run</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: changed since the directory was read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is another name of the same file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the rename reported success but the file did not move</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWidget</name>

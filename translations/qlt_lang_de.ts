@@ -72,6 +72,26 @@
         <translation>Die Datei konnte nicht umbenannt werden:</translation>
     </message>
     <message>
+        <source>%1 is the name of another file of this run</source>
+        <translation>%1 ist der Name einer anderen Datei dieses Laufs</translation>
+    </message>
+    <message>
+        <source>%1: changed since the directory was read</source>
+        <translation>%1: seit dem Lesen des Verzeichnisses verändert</translation>
+    </message>
+    <message>
+        <source>%1 is another name of the same file</source>
+        <translation>%1 ist ein anderer Name derselben Datei</translation>
+    </message>
+    <message>
+        <source>%1: the rename reported success but the file did not move</source>
+        <translation>%1: die Umbenennung meldete Erfolg, aber die Datei wurde nicht verschoben</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
         <source>%1: the new name is empty</source>
         <translation>%1: der neue Name ist leer</translation>
     </message>

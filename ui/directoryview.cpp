@@ -367,6 +367,7 @@ void DirectoryView::dropEvent(QDropEvent *e)
 void DirectoryView::showNotImplemented(const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText); // the text names folders
     box.addButton(QStringLiteral("Not implemented"), QMessageBox::AcceptRole);
     box.exec();
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPoint>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     std::vector<int> directoryRows;
     // The rows the target list showed before the last preview, kept to be refilled.
     std::vector<std::string> spareRows;
+    // A rename run is under way; pressing Rename! (then reading "Stop") or Escape stops it.
+    bool renaming = false;
+    std::atomic<bool> stopRequested{false};
 
 public slots:
     // Reads a directory (file-system bytes; a null path does nothing) into the source list.

@@ -5,14 +5,23 @@
 #include "ui/mainwidget.h"
 #include "workflow/core/displayname.h"
 #include "workflow/core/renamerun.h"
+#include "workflow/plainbox.h"
 #include "workflow/question.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMessageBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHash>
+#include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,106 +30,216 @@ QString shown(const std::string &bytes)
     return displayName(bytes);
 }
 
+// Runs f on the GUI thread and waits for it: dialogs belong there.
+template <typename F> void onGuiThread(QObject *context, F f)
+{
+    if (QThread::currentThread() == context->thread())
+        f();
+    else
+        QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection);
+}
+
+// While a run works, the main window takes no input but the Stop button and Escape.
+class InputBlock {
+public:
+    explicit InputBlock(MainWidget *w) : window(w)
+    {
+        for (QWidget *child : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child == w->RenameButton || child == w->ProgressBar || !child->isEnabled())
+                continue;
+            child->setEnabled(false);
+            disabled.push_back(child);
+        }
+    }
+    ~InputBlock()
+    {
+        for (const QPointer<QWidget> &child : disabled)
+            if (child)
+                child->setEnabled(true);
+    }
+
+private:
+    MainWidget *window;
+    std::vector<QPointer<QWidget>> disabled;
+};
+
+QString failureText(const RenameFailure &failure)
+{
+    QString second = shown(failure.oldPath);
+    QString reason;
+    switch (failure.problem) {
+    case NameProblem::None:
+        break;
+    case NameProblem::Empty:
+        second = KeSlave::tr("%1: the new name is empty").arg(second);
+        break;
+    case NameProblem::Dot:
+        second = KeSlave::tr("%1: \".\" and \"..\" are no file names").arg(second);
+        break;
+    case NameProblem::Slash:
+        second = KeSlave::tr("%1: the new name contains \"/\"").arg(second);
+        break;
+    case NameProblem::NulByte:
+        second = KeSlave::tr("%1: the new name contains a NUL byte").arg(second);
+        break;
+    case NameProblem::TooLong:
+        second = KeSlave::tr("%1: the new name is longer than %2 bytes")
+                     .arg(second, QString::number(maxNameBytes));
+        break;
+    }
+    if (failure.ontoRunEntry)
+        reason =
+            KeSlave::tr("%1 is the name of another file of this run").arg(shown(failure.newPath));
+    switch (failure.step) {
+    case StepProblem::None:
+        break;
+    case StepProblem::DirectoryChanged:
+    case StepProblem::EntryChanged:
+        reason = KeSlave::tr("%1: changed since the directory was read").arg(second);
+        break;
+    case StepProblem::SameFile:
+        reason = KeSlave::tr("%1 is another name of the same file").arg(shown(failure.newPath));
+        break;
+    case StepProblem::NotMoved:
+        reason =
+            KeSlave::tr("%1: the rename reported success but the file did not move").arg(second);
+        break;
+    case StepProblem::System:
+        reason = shown(saferename::describe(failure.outcome));
+        break;
+    }
+    QString text =
+        QStringLiteral("%1\n%2,\n%3")
+            .arg(KeSlave::tr("I coudn't rename the file:"), second, shown(failure.newPath));
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    if (!failure.leftAt.empty())
+        text +=
+            QLatin1Char('\n') + KeSlave::tr("The file is now named %1").arg(shown(failure.leftAt));
+    return text;
+}
+
 } // namespace
 
 int KeSlave::srename()
 {
+    if (renaming) {
+        stopRequested = true;
+        return 0;
+    }
     if (!directoryOpen)
         return 0;
     MainWidget *w = mainWindow;
     const QString controlText = w->ControlString->currentText();
     const QByteArray controlString = controlText.toUtf8();
-    ControlStringEngine engine;
-    engine.load(std::string_view(controlString.constData(), size_t(controlString.size())));
     if (smodify() == 1)
         return 0;
 
     QProgressBar *bar = w->ProgressBar;
     bar->setTextVisible(true);
     const int total = w->SourceList->count();
-    // A range of 0..0 would make the bar a busy indicator.
-    bar->setRange(0, std::max(total, 1));
     const std::vector<char> selected = w->SourceList->selectionMask();
     const bool warnLong = w->CheckBox64->isChecked();
 
-    RenameRun run;
-    run.rowSelected = [&](int row) { return selected[size_t(row)] != 0; };
-    run.rowName = [&](int row) { return w->SourceList->bytes(row); };
-    run.rowDirectory = [&](int row) { return w->entryDirectories.at(row).toStdString(); };
-    run.newName = [&](const std::string &name, const std::string &oldPath, int counter) {
+    // The worker gets plain data: rows, directories, and the engine it alone uses.
+    auto run = std::make_unique<RenameRun>();
+    run->rows.resize(size_t(total));
+    QHash<QByteArray, std::size_t> directoryIndex;
+    for (int row = 0; row < total; ++row) {
+        RenameRow &r = run->rows[size_t(row)];
+        r.selected = selected[size_t(row)] != 0;
+        if (!r.selected)
+            continue;
+        r.name = w->SourceList->bytes(row);
+        const QByteArray &directory = w->entryDirectories.at(row);
+        auto it = directoryIndex.find(directory);
+        if (it == directoryIndex.end()) {
+            it = directoryIndex.insert(directory, run->directories.size());
+            run->directories.push_back(PlanDirectory{directory.toStdString(), FileIdentity{}});
+        }
+        r.directory = *it;
+    }
+    ControlStringEngine engine;
+    engine.load(std::string_view(controlString.constData(), size_t(controlString.size())));
+    run->newName = [&engine](const std::string &name, const std::string &oldPath, int counter) {
         RenameRun::NewName next;
         next.name = engine.apply(name, oldPath, counter);
         next.failed = engine.failed();
         return next;
     };
-    run.ask = [](const std::string &newPath, const std::string &newName) {
-        Question dialog(nullptr, " ", true);
-        dialog.setConflict(QByteArray::fromStdString(newPath), QByteArray::fromStdString(newName));
-        dialog.exec();
+    run->ask = [this](const std::string &newPath, const std::string &newName) {
         RenameAnswer reply;
-        reply.temporary = dialog.temporary;
-        reply.action = dialog.action;
-        reply.forAll = dialog.forAll;
-        if (dialog.action == 3)
-            reply.otherName = dialog.otherNameBytes().toStdString();
+        onGuiThread(this, [&] {
+            Question dialog(nullptr, " ", true);
+            dialog.setConflict(QByteArray::fromStdString(newPath),
+                               QByteArray::fromStdString(newName));
+            dialog.exec();
+            reply.temporary = dialog.temporary;
+            reply.action = dialog.action;
+            reply.forAll = dialog.forAll;
+            if (dialog.action == 3)
+                reply.otherName = dialog.otherNameBytes().toStdString();
+        });
         return reply;
     };
     if (warnLong)
-        run.warnLongName = [&] {
-            QMessageBox::warning(w, tr("Warning!"),
-                                 tr("There is more than 64 char. long new filename!"));
+        run->warnLongName = [this, w] {
+            onGuiThread(this, [w] {
+                warnPlain(w, tr("Warning!"), tr("There is more than 64 char. long new filename!"));
+            });
         };
-    run.entryDone = [bar](int row) { bar->setValue(row); };
+    stopRequested = false;
+    run->stop = &stopRequested;
 
-    switch (run.run(total)) {
+    renaming = true;
+    const QString renameText = w->RenameButton->text();
+    w->RenameButton->setText(tr("Stop"));
+    RenameRun::End end = RenameRun::End::Completed;
+    {
+        InputBlock block(w);
+        QShortcut escape(QKeySequence(Qt::Key_Escape), w);
+        connect(&escape, &QShortcut::activated, this, [this] { stopRequested = true; });
+        bar->setRange(0, std::max(total, 1));
+        bar->setValue(0);
+
+        QEventLoop loop;
+        QThread *worker = QThread::create([&] { end = run->run(); });
+        connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+        // The bar moves at most every 50 ms, so a fast run is not slowed by painting.
+        QTimer progress;
+        progress.setInterval(50);
+        connect(&progress, &QTimer::timeout, this, [&] {
+            const std::size_t planned = run->movesPlanned.load();
+            if (planned == 0)
+                return;
+            const std::size_t done = run->movesDone.load(std::memory_order_relaxed);
+            bar->setValue(int(double(done) / double(planned) * std::max(total, 1)));
+        });
+        progress.start();
+        worker->start();
+        loop.exec();
+        worker->wait();
+        delete worker;
+    }
+    renaming = false;
+    w->RenameButton->setText(renameText);
+
+    switch (end) {
     case RenameRun::End::Completed:
         w->SourceList->clear();
-        bar->setValue(total);
+        bar->setValue(std::max(total, 1));
         directoryOpen = 0;
         w->ControlString->insertItem(0, controlText);
         w->ControlString->setEditText(QString());
         break;
     case RenameRun::End::Aborted:
+    case RenameRun::End::Stopped:
         w->SourceList->clear();
-        bar->setValue(total);
+        bar->setValue(std::max(total, 1));
         break;
-    case RenameRun::End::Failed: {
-        const RenameFailure &failure = run.failure;
-        QString second;
-        QString reason;
-        switch (failure.problem) {
-        case NameProblem::None:
-            second = failure.throughTemporary ? QString::fromLatin1(RenameRun::temporaryName.data(),
-                                                                    RenameRun::temporaryName.size())
-                                              : shown(failure.oldPath);
-            reason = shown(saferename::describe(failure.outcome));
-            break;
-        case NameProblem::Empty:
-            second = tr("%1: the new name is empty").arg(shown(failure.oldPath));
-            break;
-        case NameProblem::Dot:
-            second = tr("%1: \".\" and \"..\" are no file names").arg(shown(failure.oldPath));
-            break;
-        case NameProblem::Slash:
-            second = tr("%1: the new name contains \"/\"").arg(shown(failure.oldPath));
-            break;
-        case NameProblem::NulByte:
-            second = tr("%1: the new name contains a NUL byte").arg(shown(failure.oldPath));
-            break;
-        case NameProblem::TooLong:
-            second = tr("%1: the new name is longer than %2 bytes")
-                         .arg(shown(failure.oldPath), QString::number(maxNameBytes));
-            break;
-        }
-        QString text = QStringLiteral("%1\n%2,\n%3")
-                           .arg(tr("I coudn't rename the file:"), second, shown(failure.newPath));
-        if (!reason.isEmpty())
-            text += QLatin1Char('\n') + reason;
-        if (!failure.leftAt.empty())
-            text += QLatin1Char('\n') + tr("The file is now named %1").arg(shown(failure.leftAt));
-        QMessageBox::warning(w, tr("Error"), text);
+    case RenameRun::End::Failed:
+        warnPlain(w, tr("Error"), failureText(run->failure));
         break;
-    }
     case RenameRun::End::EngineFailed:
         break;
     }

@@ -26,6 +26,7 @@ Question::Question(QWidget *parent, const char *name, bool modal, Qt::WindowFlag
                          "non case sensitive filesystem"));
 
     filename = new QLabel(this);
+    filename->setTextFormat(Qt::PlainText); // a taken name may hold "<" or "&"
     filename->setObjectName(QStringLiteral("filename"));
     filename->setGeometry(10, 26, 387, 20);
     filename->setText(QStringLiteral("FILE"));

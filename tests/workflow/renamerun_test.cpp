@@ -1,5 +1,7 @@
 #include "workflow/core/renamerun.h"
 
+#include "workflow/core/planexecutor.h"
+
 #include "engine/controlstringengine.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +11,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -60,12 +65,22 @@ protected:
         }
     }
 
+    // Reads the rows as the window does (names, identities, the directory's identity) and runs.
     RenameRun::End run()
     {
         RenameRun r;
-        r.rowSelected = [this](int row) { return unselected.count(rows[size_t(row)]) == 0; };
-        r.rowName = [this](int row) { return rows[size_t(row)]; };
-        r.rowDirectory = [this](int) { return directory(); };
+        struct stat st {};
+        EXPECT_EQ(::stat(directory().c_str(), &st), 0);
+        r.directories.push_back(
+            PlanDirectory{directory(), readIdentities ? identityOf(st) : FileIdentity{}});
+        for (const std::string &name : rows) {
+            RenameRow row;
+            row.name = name;
+            row.selected = unselected.count(name) == 0;
+            if (readIdentities && ::lstat(path(name).c_str(), &st) == 0)
+                row.entry = identityOf(st);
+            r.rows.push_back(row);
+        }
         r.newName = [this](const std::string &name, const std::string &oldPath, int counter) {
             EXPECT_EQ(oldPath, path(name));
             counters.push_back(name + ':' + std::to_string(counter));
@@ -87,10 +102,28 @@ protected:
         };
         if (warn)
             r.warnLongName = [this] { warnedBefore.push_back(disk()); };
-        r.entryDone = [this](int row) { done.push_back(row); };
-        const RenameRun::End end = r.run(int(rows.size()));
+        r.planned = [this](const RenamePlan &) {
+            if (betweenReadAndRun)
+                betweenReadAndRun();
+            return true;
+        };
+        r.stop = &stop;
+        r.useExchange = useExchange;
+        const RenameRun::End end = r.run();
         failure = r.failure;
+        moves = r.plan.moves.size();
+        movesDone = r.movesDone.load();
         return end;
+    }
+    void reset()
+    {
+        QDir(dir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        rows.clear();
+        unselected.clear();
+        newNames.clear();
+        answers.clear();
+        asked.clear();
     }
 
     QTemporaryDir dir;
@@ -104,8 +137,13 @@ protected:
     std::vector<std::string> counters;
     std::vector<std::string> asked;
     std::vector<std::string> warnedBefore;
-    std::vector<int> done;
     RenameFailure failure;
+    bool readIdentities = true;
+    bool useExchange = true;
+    std::function<void()> betweenReadAndRun;
+    std::atomic<bool> stop{false};
+    std::size_t moves = 0;
+    std::size_t movesDone = 0;
 };
 
 TEST_F(RenameRunTest, SkipsDoNotAdvanceTheCounter)
@@ -120,7 +158,6 @@ TEST_F(RenameRunTest, SkipsDoNotAdvanceTheCounter)
     answers = {RenameAnswer{0, 0, 0, {}}}; // Skip for b
     EXPECT_EQ(run(), RenameRun::End::Completed);
     EXPECT_EQ(counters, (std::vector<std::string>{"a:0", "b:1", "c:1", "d:1", "e:2"}));
-    EXPECT_EQ(done, (std::vector<int>{0, 3, 4}));
     EXPECT_EQ(asked, std::vector<std::string>{path("taken")});
     EXPECT_EQ(disk(), "a2=a b=b c=c d2=d e2=e taken=taken ");
 }
@@ -141,7 +178,7 @@ TEST_F(RenameRunTest, EngineFailureStopsBeforeTheEntry)
     newNames = {{"a", "a2"}, {"b", std::string(ControlStringEngine::noResult)}, {"c", "c2"}};
     failAt = "b";
     EXPECT_EQ(run(), RenameRun::End::EngineFailed);
-    EXPECT_EQ(disk(), "a2=a b=b c=c ");
+    EXPECT_EQ(disk(), "a=a b=b c=c "); // decided first: nothing moved
 }
 
 struct BadName {
@@ -157,9 +194,7 @@ TEST_P(RenameRunBadName, RefusedAndNothingMoves)
 {
     for (bool typed : {false, true}) {
         SCOPED_TRACE(typed ? "typed" : "generated");
-        QDir(dir.path()).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(dir.path()));
-        rows.clear();
+        reset();
         files({"a", "b", "taken"});
         unselected["taken"] = 1;
         newNames = {{"a", "a2"}, {"b", typed ? "taken" : GetParam().name}};
@@ -168,7 +203,7 @@ TEST_P(RenameRunBadName, RefusedAndNothingMoves)
         EXPECT_EQ(failure.problem, GetParam().problem);
         EXPECT_EQ(failure.oldPath, path("b"));
         EXPECT_EQ(failure.newPath, directory() + '/' + GetParam().name);
-        EXPECT_EQ(disk(), "a2=a b=b taken=taken ");
+        EXPECT_EQ(disk(), "a=a b=b taken=taken ");
         EXPECT_FALSE(QFileInfo::exists(dir.path() + "/../x"));
     }
 }
@@ -213,7 +248,7 @@ TEST_F(RenameRunTest, LongNameWarningOnceBeforeTheFirstLongName)
                 {"d", accented}};
     EXPECT_EQ(run(), RenameRun::End::Completed);
     ASSERT_EQ(warnedBefore.size(), 1u);
-    EXPECT_EQ(warnedBefore[0], "b=b c=c d=d " + sixtyFour + "=a ");
+    EXPECT_EQ(warnedBefore[0], "a=a b=b c=c d=d ");
 
     // 64 two-byte characters are 64 characters, not 128.
     QDir(dir.path()).removeRecursively();
@@ -232,26 +267,29 @@ TEST_F(RenameRunTest, FailedSecondStepPutsFileBack)
 {
     for (bool backRefused : {false, true}) {
         SCOPED_TRACE(backRefused ? "way back refused" : "way back free");
-        QDir(dir.path()).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(dir.path()));
-        rows.clear();
+        reset();
         files({"a", "b"});
         newNames = {{"a", "b"}};
         unselected["b"] = 1;
         answers = {RenameAnswer{1, 1, 0, {}}}; // T Overwrite
-        const std::string temporary = path(std::string(RenameRun::temporaryName));
-        saferename::hooks::renameat2 = [&](const char *from, const char *to, unsigned flags) {
-            if (from == temporary && (backRefused || to == path("b"))) {
+        saferename::hooks::renameat2 = [&](int fromDir, const char *from, int toDir, const char *to,
+                                           unsigned flags) {
+            if (std::string(from).rfind(".quillet-", 0) == 0 &&
+                (backRefused || std::string(to) == "b")) {
                 errno = EACCES;
                 return -1;
             }
-            return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+            return ::renameat2(fromDir, from, toDir, to, flags);
         };
         EXPECT_EQ(run(), RenameRun::End::Failed);
         EXPECT_EQ(failure.outcome.error, EACCES);
-        EXPECT_FALSE(failure.throughTemporary);
-        EXPECT_EQ(failure.leftAt, backRefused ? temporary : std::string());
-        EXPECT_EQ(disk(), backRefused ? "b=b quillet_temp_file=a " : "a=a b=b ");
+        if (backRefused) {
+            EXPECT_EQ(failure.leftAt.rfind(path(".quillet-"), 0), 0u) << failure.leftAt;
+            EXPECT_EQ(disk(), failure.leftAt.substr(directory().size() + 1) + "=a b=b ");
+        } else {
+            EXPECT_EQ(failure.leftAt, "");
+            EXPECT_EQ(disk(), "a=a b=b ");
+        }
     }
 }
 
@@ -282,6 +320,373 @@ TEST_F(RenameRunTest, ReadOnlyDirectoryAsUnprivilegedUser)
         GTEST_SKIP() << "no unprivileged user to run as";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(disk(), "a=a b=b ");
+}
+
+// Plans that need an order, a swap or a temporary name; every file's content is checked after.
+struct PlanCase {
+    const char *what;
+    std::vector<const char *> files;
+    std::vector<const char *> outside; // files not in the run
+    std::map<std::string, std::string> newNames;
+    std::vector<RenameAnswer> answers;
+    RenameRun::End end;
+    std::string disk;
+    std::size_t questions;
+};
+
+class RenameRunPlan : public RenameRunTest, public ::testing::WithParamInterface<PlanCase> {};
+
+TEST_P(RenameRunPlan, EveryFileEndsWhereThePreviewShowedIt)
+{
+    const PlanCase &c = GetParam();
+    for (bool exchange : {true, false}) {
+        SCOPED_TRACE(exchange ? "with exchange" : "without exchange");
+        reset();
+        useExchange = exchange;
+        for (const char *name : c.files) {
+            write(name, name);
+            rows.push_back(name);
+        }
+        for (const char *name : c.outside) {
+            write(name, name);
+            rows.push_back(name);
+            unselected[name] = 1;
+        }
+        newNames = c.newNames;
+        answers = c.answers;
+        EXPECT_EQ(run(), c.end);
+        EXPECT_EQ(disk(), c.disk);
+        EXPECT_EQ(asked.size(), c.questions);
+    }
+}
+
+const RenameAnswer skip{0, 0, 0, {}};
+const RenameAnswer overwrite{0, 1, 0, {}};
+const RenameAnswer tOverwrite{1, 1, 0, {}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, RenameRunPlan,
+    ::testing::Values(PlanCase{"chain of three",
+                               {"1", "2", "3"},
+                               {},
+                               {{"1", "2"}, {"2", "3"}, {"3", "4"}},
+                               {},
+                               RenameRun::End::Completed,
+                               "2=1 3=2 4=3 ",
+                               0},
+                      PlanCase{"swap",
+                               {"a", "b"},
+                               {},
+                               {{"a", "b"}, {"b", "a"}},
+                               {},
+                               RenameRun::End::Completed,
+                               "a=b b=a ",
+                               0},
+                      PlanCase{"three-cycle",
+                               {"a", "b", "c"},
+                               {},
+                               {{"a", "b"}, {"b", "c"}, {"c", "a"}},
+                               {},
+                               RenameRun::End::Completed,
+                               "a=c b=a c=b ",
+                               0},
+                      PlanCase{
+                          "two cycles and a chain into one",
+                          {"a", "b", "c", "d", "e", "f"},
+                          {},
+                          {{"a", "b"}, {"b", "a"}, {"c", "d"}, {"d", "e"}, {"e", "c"}, {"f", "a2"}},
+                          {},
+                          RenameRun::End::Completed,
+                          "a=b a2=f b=a c=e d=c e=d ",
+                          0},
+                      PlanCase{"chain ends at an outsider, skipped",
+                               {"a", "b"},
+                               {"x"},
+                               {{"a", "b"}, {"b", "x"}},
+                               {skip, skip},
+                               RenameRun::End::Completed,
+                               "a=a b=b x=x ",
+                               2},
+                      PlanCase{"chain ends at an outsider, overwritten",
+                               {"a", "b"},
+                               {"x"},
+                               {{"a", "b"}, {"b", "x"}},
+                               {overwrite},
+                               RenameRun::End::Completed,
+                               "b=a x=b ",
+                               1},
+                      PlanCase{"chain ends at an outsider, T overwritten",
+                               {"a", "b"},
+                               {"x"},
+                               {{"a", "b"}, {"b", "x"}},
+                               {tOverwrite},
+                               RenameRun::End::Completed,
+                               "b=a x=b ",
+                               1},
+                      PlanCase{"two rows to one name: the first gets it",
+                               {"a", "b"},
+                               {},
+                               {{"a", "c"}, {"b", "c"}},
+                               {skip},
+                               RenameRun::End::Completed,
+                               "b=b c=a ",
+                               1},
+                      PlanCase{"overwrite never replaces a file of the run",
+                               {"a", "b"},
+                               {},
+                               {{"a", "c"}, {"b", "c"}},
+                               {overwrite},
+                               RenameRun::End::Failed,
+                               "a=a b=b ",
+                               1},
+                      PlanCase{"a name kept by a later row is asked about",
+                               {"a", "b"},
+                               {},
+                               {{"a", "b"}},
+                               {skip},
+                               RenameRun::End::Completed,
+                               "a=a b=b ",
+                               1},
+                      PlanCase{"abort leaves every file alone",
+                               {"a", "b", "c"},
+                               {"x"},
+                               {{"a", "a2"}, {"b", "x"}, {"c", "c2"}},
+                               {RenameAnswer{0, 2, 1, {}}},
+                               RenameRun::End::Aborted,
+                               "a=a b=b c=c x=x ",
+                               1}),
+    [](const auto &info) {
+        std::string name = info.param.what;
+        for (char &ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST_F(RenameRunTest, ShiftOfAThousand)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = std::to_string(i);
+        write(name, QByteArray::fromStdString(name));
+        rows.push_back(name);
+        newNames[name] = std::to_string(i + 1);
+    }
+    EXPECT_EQ(run(), RenameRun::End::Completed);
+    EXPECT_TRUE(asked.empty());
+    for (int i = 0; i < 1000; ++i) {
+        QFile f(QString::fromStdString(path(std::to_string(i + 1))));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_EQ(f.readAll().toStdString(), std::to_string(i));
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("0"))));
+}
+
+// Swaps where the file system has no RENAME_EXCHANGE go through a temporary name.
+TEST_F(RenameRunTest, SwapWithoutExchange)
+{
+    files({"a", "b"});
+    newNames = {{"a", "b"}, {"b", "a"}};
+    int refused = 0;
+    saferename::hooks::renameat2 = [&](int fromDir, const char *from, int toDir, const char *to,
+                                       unsigned flags) {
+        if (flags & RENAME_EXCHANGE) {
+            ++refused;
+            errno = EINVAL;
+            return -1;
+        }
+        return ::renameat2(fromDir, from, toDir, to, flags);
+    };
+    EXPECT_EQ(run(), RenameRun::End::Completed);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(disk(), "a=b b=a ");
+}
+
+// A file system that folds case: lookups find a name in any case, and no two names may
+// differ only in case.
+TEST_F(RenameRunTest, CaseOnlyRenameOnCaseFoldingFileSystem)
+{
+    files({"a.txt", "b"});
+    newNames = {{"a.txt", "A.TXT"}};
+    const auto fold = [this](int dirFd, const char *name) {
+        std::string wanted = QString::fromUtf8(name).toLower().toStdString();
+        for (const QString &entry : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            if (entry.toLower().toStdString() == wanted)
+                return entry.toStdString();
+        (void)dirFd;
+        return std::string(name);
+    };
+    saferename::hooks::statat = [fold](int dirFd, const char *name, struct stat *st) {
+        return ::fstatat(dirFd, fold(dirFd, name).c_str(), st, AT_SYMLINK_NOFOLLOW);
+    };
+    saferename::hooks::renameat2 = [fold](int fromDir, const char *from, int toDir, const char *to,
+                                          unsigned flags) {
+        struct stat st {};
+        if ((flags & RENAME_NOREPLACE) &&
+            ::fstatat(toDir, fold(toDir, to).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+            return -1;
+        }
+        return ::renameat2(fromDir, fold(fromDir, from).c_str(), toDir, to, flags);
+    };
+    EXPECT_EQ(run(), RenameRun::End::Completed);
+    saferename::hooks::statat = nullptr;
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(disk(), "A.TXT=a.txt b=b ");
+}
+
+// Another hard link of the same file is a taken name; overwriting it is refused, both stay.
+TEST_F(RenameRunTest, HardLinkOfTheSameFile)
+{
+    files({"a"});
+    ASSERT_EQ(::link(path("a").c_str(), path("h").c_str()), 0);
+    rows.push_back("h");
+    unselected["h"] = 1;
+    newNames = {{"a", "h"}};
+    for (const RenameAnswer &answer : {overwrite, tOverwrite}) {
+        answers = {answer};
+        asked.clear();
+        EXPECT_EQ(run(), RenameRun::End::Failed);
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_EQ(failure.step, StepProblem::SameFile);
+        EXPECT_EQ(disk(), "a=a h=a ");
+    }
+}
+
+TEST_F(RenameRunTest, DirectoryReplacedBySymlinkBetweenReadAndRun)
+{
+    files({"a", "b"});
+    newNames = {{"a", "a2"}, {"b", "b2"}};
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    for (const char *name : {"a", "b"}) {
+        QFile f(other.path() + '/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const std::string moved = directory() + ".moved";
+    bool swapped = false;
+    // The directory is read into rows first; then it is swapped for a link to another one.
+    newNames = {{"a", "a2"}, {"b", "b2"}};
+    readIdentities = true;
+    struct stat st {};
+    ASSERT_EQ(::stat(directory().c_str(), &st), 0);
+    const FileIdentity readId = identityOf(st);
+    RenameRun r;
+    r.directories.push_back(PlanDirectory{directory(), readId});
+    for (const char *name : {"a", "b"}) {
+        RenameRow row;
+        row.name = name;
+        row.selected = true;
+        r.rows.push_back(row);
+    }
+    ASSERT_EQ(::rename(directory().c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::symlink(other.path().toStdString().c_str(), directory().c_str()), 0);
+    swapped = true;
+    r.newName = [](const std::string &name, const std::string &, int) {
+        return RenameRun::NewName{name + "2", false};
+    };
+    r.ask = [](const std::string &, const std::string &) { return RenameAnswer{}; };
+    EXPECT_EQ(r.run(), RenameRun::End::Failed);
+    EXPECT_EQ(r.failure.step, StepProblem::DirectoryChanged);
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files), (QStringList{"a", "b"}));
+    EXPECT_EQ(QDir(QString::fromStdString(moved)).entryList(QDir::Files), (QStringList{"a", "b"}));
+    if (swapped) {
+        ::unlink(directory().c_str());
+        ::rename(moved.c_str(), directory().c_str());
+    }
+}
+
+TEST_F(RenameRunTest, EntryReplacedBetweenReadAndRun)
+{
+    files({"a", "b", "c"});
+    newNames = {{"a", "a2"}, {"b", "b2"}, {"c", "c2"}};
+    betweenReadAndRun = [this] {
+        write("z", "new"); // made while b still holds its inode, so the number differs
+        ASSERT_EQ(::rename(path("z").c_str(), path("b").c_str()), 0);
+    };
+    EXPECT_EQ(run(), RenameRun::End::Failed);
+    EXPECT_EQ(failure.step, StepProblem::EntryChanged);
+    EXPECT_EQ(failure.oldPath, path("b"));
+    EXPECT_EQ(disk(), "a2=a b=new c=c ");
+}
+
+// A stop lands between files: each file is under its old or its new name, none under a
+// temporary one, and the count of moved files is what the run reports.
+TEST_F(RenameRunTest, StopInTheMiddle)
+{
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = std::to_string(i);
+        write(name, QByteArray::fromStdString(name));
+        rows.push_back(name);
+        newNames[name] = std::to_string(i + 1);
+    }
+    newNames["x"] = "y";
+    files({"x", "y"}); // a swap through a temporary name too
+    newNames["y"] = "x";
+    useExchange = false;
+    int renames = 0;
+    saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
+        if (++renames == 50)
+            stop = true;
+    };
+    EXPECT_EQ(run(), RenameRun::End::Stopped);
+    EXPECT_GT(movesDone, 0u);
+    EXPECT_LT(movesDone, moves);
+    std::size_t renamed = 0;
+    for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+        EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+        QFile f(dir.path() + '/' + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const std::string content = f.readAll().toStdString();
+        if (content != name.toStdString()) {
+            ++renamed;
+            EXPECT_EQ(newNames[content], name.toStdString());
+        }
+    }
+    EXPECT_EQ(renamed, movesDone);
+}
+
+// The order of steps is data: a table over moves, without a disk.
+TEST(PlanSteps, OrdersChainsAndBreaksCycles)
+{
+    struct Row {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> moves;
+        bool exchange;
+        std::string steps;
+    };
+    const std::vector<Row> table = {
+        {"chain runs from its far end", {{"1", "2"}, {"2", "3"}, {"3", "4"}}, true, "3>4 2>3 1>2 "},
+        {"swap as one exchange", {{"a", "b"}, {"b", "a"}}, true, "a<>b "},
+        {"swap through a temporary name", {{"a", "b"}, {"b", "a"}}, false, "a>T0 b>a T0>b "},
+        {"three-cycle", {{"a", "b"}, {"b", "c"}, {"c", "a"}}, true, "a>T0 c>a b>c T0>b "},
+        {"chain into a cycle", {{"x", "a"}, {"a", "b"}, {"b", "a"}}, true, "a<>b x>a "},
+        {"independent", {{"a", "a2"}, {"b", "b2"}}, true, "a>a2 b>b2 "},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.what);
+        RenamePlan plan;
+        plan.directories.push_back(PlanDirectory{"/d", {}});
+        for (const auto &[from, to] : row.moves) {
+            PlanMove move;
+            move.oldName = from;
+            move.newName = to;
+            plan.moves.push_back(move);
+        }
+        for (PlanMove &move : plan.moves)
+            for (std::size_t j = 0; j < plan.moves.size(); ++j)
+                if (plan.moves[j].oldName == move.newName)
+                    move.blockedBy = long(j);
+        planSteps(plan, "run", row.exchange);
+        std::string steps;
+        for (const PlanStep &step : plan.steps) {
+            const auto name = [](const std::string &n) {
+                return n.rfind(".quillet-run-", 0) == 0 ? "T" + n.substr(13, n.size() - 17) : n;
+            };
+            steps += name(step.from) + (step.kind == PlanStep::Kind::Exchange ? "<>" : ">") +
+                     name(step.to) + ' ';
+        }
+        EXPECT_EQ(steps, row.steps);
+    }
 }
 
 } // namespace

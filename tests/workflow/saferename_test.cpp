@@ -40,17 +40,18 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         if (GetParam() != Fs::Native) {
-            hooks::renameat2 = [this](const char *from, const char *to, unsigned flags) {
+            hooks::renameat2 = [this](int fromDir, const char *from, int toDir, const char *to,
+                                      unsigned flags) {
                 if (flags != 0) {
                     ++refusedFlags;
                     errno = EINVAL;
                     return -1;
                 }
-                return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, 0);
+                return ::renameat2(fromDir, from, toDir, to, 0);
             };
         }
         if (GetParam() == Fs::NoHardLinks) {
-            hooks::linkat = [](const char *, const char *) {
+            hooks::linkat = [](int, const char *, int, const char *) {
                 errno = EPERM;
                 return -1;
             };
@@ -197,11 +198,11 @@ TEST(SafeRenamePlaceholder, RemovedWhenRenameFails)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("alpha");
     }
-    hooks::renameat2 = [](const char *, const char *, unsigned flags) {
+    hooks::renameat2 = [](int, const char *, int, const char *, unsigned flags) {
         errno = flags ? EINVAL : EACCES;
         return -1;
     };
-    hooks::linkat = [](const char *, const char *) {
+    hooks::linkat = [](int, const char *, int, const char *) {
         errno = EPERM;
         return -1;
     };

@@ -36,6 +36,7 @@ private slots:
     void closingWithoutButtonSkips();
     void useThisName_data();
     void useThisName();
+    void takenPathIsPlainText();
 };
 
 void TestQuestion::startsAsSkipThisFile()
@@ -248,6 +249,15 @@ void TestQuestion::useThisName()
     QCOMPARE(dialog.otherName, otherName);
     QVERIFY(!dialog.otherName.isNull());
     QCOMPARE(dialog.otherNameBytes(), bytes);
+}
+
+// A name like "<h1>report.txt" must show as itself, never as markup.
+void TestQuestion::takenPathIsPlainText()
+{
+    Question dialog(nullptr, " ", true);
+    dialog.setConflict("/d/<h1>report&amp;.txt", "x");
+    QCOMPARE(dialog.filename->textFormat(), Qt::PlainText);
+    QCOMPARE(dialog.filename->text(), QStringLiteral("/d/<h1>report&amp;.txt"));
 }
 
 QTEST_MAIN(TestQuestion)

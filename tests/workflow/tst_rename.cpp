@@ -80,15 +80,16 @@ static void simulateFileSystem(const QString &fs)
     saferename::hooks::linkat = nullptr;
     if (fs == QLatin1String("native"))
         return;
-    saferename::hooks::renameat2 = [](const char *from, const char *to, unsigned flags) {
+    saferename::hooks::renameat2 = [](int fromDir, const char *from, int toDir, const char *to,
+                                      unsigned flags) {
         if (flags != 0) {
             errno = EINVAL;
             return -1;
         }
-        return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, 0);
+        return ::renameat2(fromDir, from, toDir, to, 0);
     };
     if (fs == QLatin1String("no hard links"))
-        saferename::hooks::linkat = [](const char *, const char *) {
+        saferename::hooks::linkat = [](int, const char *, int, const char *) {
             errno = EPERM;
             return -1;
         };
@@ -220,6 +221,10 @@ void TestRename::completes_data()
         << "a.txt=a.txt b.txt_x=b.txt ";
     QTest::newRow("no-result name stays") << QStringList{"ab", "abcd"} << QStringList{} << "+++*"
                                           << "ab=ab abcd=abcd ";
+    // Each new name is held by the next file, which leaves it first: no question at all.
+    QTest::newRow("numbering shifted by one")
+        << QStringList{"1.txt", "2.txt", "3.txt"} << QStringList{} << "-n(2)*"
+        << "2.txt=1.txt 3.txt=2.txt 4.txt=3.txt ";
     QTest::newRow("directory with Recursive off")
         << QStringList{"d/", "e"} << QStringList{} << "*<_x>"
         << "d_x/inner=inner e_x=e ";
@@ -349,14 +354,15 @@ void TestRename::faults_data()
             return QTest::addRow("%s, %s", fault, fs)
                    << QString::fromLatin1(fs) << QString::fromLatin1(fault);
         };
-        row("source removed") << "a_x=a c=c "
-                              << "/b: No such file or directory";
+        row("source removed") << "a=a c=c "
+                              << "/b: changed since the directory was read";
         row("target appears") << "a=a a_x=late b=b "
                               << "/a_x: File exists";
-        row("temporary file taken") << "a1=a1 b1=b1 quillet_temp_file=T "
-                                    << "<temporary>";
-        row("temporary file taken for all") << "a1=a1 b1=b1 quillet_temp_file=T "
-                                            << "<temporary>";
+        // Temporary names are the run's own: a file of the old fixed name is left alone.
+        row("old temporary name taken") << "b1=a1 quillet_temp_file=T "
+                                        << "";
+        row("old temporary name taken for all") << "b1=a1 quillet_temp_file=T "
+                                                << "";
         row("two entries, one new name") << "b.txt=b.txt x.txt=a.txt "
                                          << "";
         row("tag with slash") << "song.mp3=<mp3> "
@@ -388,13 +394,13 @@ void TestRename::faults()
     } else if (fault == "target appears") {
         makeFiles({"a", "b"});
         saferename::hooks::beforeRename = [&](const std::string &, const std::string &to) {
-            if (to == path("a_x").toStdString()) {
+            if (to == "a_x") {
                 QFile f(path("a_x"));
                 QVERIFY(f.open(QIODevice::WriteOnly));
                 f.write("late");
             }
         };
-    } else if (fault.startsWith("temporary file taken")) {
+    } else if (fault.startsWith("old temporary name taken")) {
         makeFiles({"a1", "b1"});
         QFile f(path("quillet_temp_file"));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -404,9 +410,6 @@ void TestRename::faults()
         controlString = "-<b>*";
         const bool forAll = fault.endsWith("for all");
         answers << (forAll ? "towabutton" : "towbutton");
-        // The second part is the bare temporary name only while the two-step rename stands.
-        error = '\n' + (forAll ? QStringLiteral("quillet_temp_file") : path("a1")) + ",\n" +
-                path("b1") + '\n' + path("quillet_temp_file") + ": File exists";
     } else if (fault == "two entries, one new name") {
         makeFiles({"a.txt", "b.txt"});
         controlString = "-<x>*";

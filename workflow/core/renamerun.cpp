@@ -2,107 +2,352 @@
 
 #include "engine/controlstringengine.h"
 
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <unistd.h>
+#include <unordered_map>
+
 namespace {
 
-std::string joinPath(const std::string &directory, const std::string &name)
+struct IdentityHash {
+    std::size_t operator()(const FileIdentity &id) const
+    {
+        return std::hash<std::uint64_t>()(id.ino * 0x9E3779B97F4A7C15ull ^ id.dev);
+    }
+};
+
+// Whether the directory has an entry of exactly this name (not just one that folds to it).
+bool holdsExactly(int dirFd, const std::string &name)
+{
+    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return true;
+    }
+    bool found = false;
+    while (const dirent *entry = ::readdir(dir))
+        if (name == entry->d_name) {
+            found = true;
+            break;
+        }
+    ::closedir(dir);
+    return found;
+}
+
+enum class RowState : unsigned char { Undecided, Moving, Staying };
+
+// Who holds a new name now.
+enum class Holder {
+    Free,
+    Self,     // the row's own entry, found under another spelling of its name
+    Member,   // an entry of the run that has not kept its name (so far)
+    Claimed,  // an earlier row of the run takes the name
+    Staying,  // an entry of the run that keeps its name
+    Outsider, // an entry outside the run
+    SameFile, // another hard link of the row's own file
+};
+
+struct Lookup {
+    Holder kind = Holder::Free;
+    long row = -1;
+};
+
+} // namespace
+
+std::string RenameRun::pathOf(std::size_t directory, const std::string &name) const
 {
     std::string path;
-    path.reserve(directory.size() + 1 + name.size());
-    path += directory;
+    const std::string &dir = directories[directory].path;
+    path.reserve(dir.size() + 1 + name.size());
+    path += dir;
     path += '/';
     path += name;
     return path;
 }
 
-} // namespace
-
-RenameRun::End RenameRun::run(int rows)
+RenameRun::End RenameRun::run()
 {
+    failure = RenameFailure{};
+    plan = RenamePlan{};
+    execution = ExecutionResult{};
+    OpenDirectories dirs;
+    if (!dirs.open(directories)) {
+        failure.step = dirs.problem;
+        failure.outcome = saferename::Outcome{dirs.error, directories[dirs.failed].path};
+        failure.oldPath = failure.newPath = directories[dirs.failed].path;
+        return End::Failed;
+    }
+    const End decided = decide(dirs);
+    if (decided != End::Completed)
+        return decided;
+
+    planSteps(plan, newRunToken(), useExchange);
+    movesPlanned.store(plan.moves.size());
+    if (planned && !planned(plan))
+        return End::Aborted;
+
+    ExecutionControl control;
+    control.stop = stop;
+    control.movesDone = &movesDone;
+    control.journal = journal;
+    execution = executePlan(plan, dirs, control);
+    switch (execution.end) {
+    case ExecutionResult::End::Completed:
+        return End::Completed;
+    case ExecutionResult::End::Stopped:
+        return End::Stopped;
+    case ExecutionResult::End::Failed:
+        break;
+    }
+    const PlanStep &step = plan.steps[execution.failedStep];
+    const PlanMove &move = plan.moves[step.move];
+    failure.step = execution.problem;
+    failure.outcome = execution.outcome;
+    if (!failure.outcome.failedPath.empty())
+        failure.outcome.failedPath = pathOf(step.directory, failure.outcome.failedPath);
+    failure.oldPath = pathOf(move.directory, move.oldName);
+    failure.newPath = pathOf(move.directory, move.newName);
+    if (!execution.leftAt.empty())
+        failure.leftAt = pathOf(step.directory, execution.leftAt);
+    return End::Failed;
+}
+
+RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
+{
+    const std::size_t directoryCount = directories.size();
+    std::vector<std::unordered_map<std::string_view, long>> sources(directoryCount);
+    std::vector<std::unordered_map<std::string, long>> claimed(directoryCount);
+    std::unordered_map<FileIdentity, long, IdentityHash> identities;
+    std::vector<RowState> state(rows.size(), RowState::Undecided);
+    std::vector<long> moveOfRow(rows.size(), -1);
+
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        RenameRow &row = rows[i];
+        if (!row.selected)
+            continue;
+        if (!row.entry.known()) {
+            struct stat st {};
+            if (!saferename::statAt(dirs.fd(row.directory), row.name, st)) {
+                failure.step = StepProblem::EntryChanged;
+                failure.oldPath = failure.newPath = pathOf(row.directory, row.name);
+                return End::Failed;
+            }
+            row.entry = identityOf(st);
+        }
+        sources[row.directory].emplace(row.name, long(i));
+        identities.emplace(row.entry, long(i));
+    }
+
+    const auto lookup = [&](std::size_t i, const std::string &name) {
+        const RenameRow &row = rows[i];
+        const auto held = [&](long j) {
+            return Lookup{state[size_t(j)] == RowState::Staying ? Holder::Staying : Holder::Member,
+                          j};
+        };
+        const auto c = claimed[row.directory].find(name);
+        if (c != claimed[row.directory].end())
+            return Lookup{Holder::Claimed, plan.moves[size_t(c->second)].row};
+        const auto s = sources[row.directory].find(name);
+        if (s != sources[row.directory].end() && s->second != long(i))
+            return held(s->second);
+        const int fd = dirs.fd(row.directory);
+        struct stat st {};
+        if (!saferename::statAt(fd, name, st))
+            return Lookup{}; // nothing there, or a reason the rename itself will report
+        const FileIdentity id = identityOf(st);
+        if (id == row.entry)
+            return Lookup{st.st_nlink <= 1 || !holdsExactly(fd, name) ? Holder::Self
+                                                                      : Holder::SameFile};
+        const auto m = identities.find(id);
+        if (m != identities.end())
+            return held(m->second);
+        return Lookup{Holder::Outsider};
+    };
+    const auto isTaken = [](Holder h) {
+        return h == Holder::Claimed || h == Holder::Staying || h == Holder::Outsider ||
+               h == Holder::SameFile;
+    };
+
+    std::vector<long> blockerRow;
+    int answer = -1;
+    int forAll = 0;
+    int temporary = 0;
+
+    // A name typed after "Use this name:" is never asked about and never replaces anything.
+    const auto useTyped = [&](std::size_t i, PlanMove &move, Lookup &holder,
+                              const std::string &typed) {
+        move.newName = typed;
+        failure.newPath = pathOf(move.directory, typed);
+        if ((failure.problem = checkNewName(typed)) != NameProblem::None)
+            return false;
+        move.replace = false;
+        move.viaTemporary = false;
+        holder = lookup(i, typed);
+        if (isTaken(holder.kind)) {
+            failure.step = StepProblem::System;
+            failure.outcome = saferename::Outcome{EEXIST, failure.newPath};
+            return false;
+        }
+        move.viaTemporary = holder.kind == Holder::Self;
+        return true;
+    };
+    // An overwrite answer replaces only an entry outside the run.
+    const auto overwrite = [&](PlanMove &move, const Lookup &holder) {
+        if (holder.kind == Holder::SameFile) {
+            failure.step = StepProblem::SameFile;
+            return false;
+        }
+        if (holder.kind != Holder::Outsider) {
+            failure.ontoRunEntry = true;
+            return false;
+        }
+        move.replace = true;
+        move.viaTemporary = temporary == 1;
+        return true;
+    };
+
     bool warningArmed = true;
     int counter = 0;
-    for (int row = 0; row < rows; ++row) {
-        if (!rowSelected(row))
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const RenameRow &row = rows[i];
+        if (!row.selected)
             continue;
-        const std::string name = rowName(row);
-        const std::string directory = rowDirectory(row);
-        const std::string oldPath = joinPath(directory, name);
-        const NewName next = newName(name, oldPath, counter);
+        const std::string oldPath = pathOf(row.directory, row.name);
+        const NewName next = newName(row.name, oldPath, counter);
         // A failing engine also answers with the no-result text: stop rather than skip.
         if (next.failed)
             return End::EngineFailed;
-        if (next.name == ControlStringEngine::noResult)
+        if (next.name == ControlStringEngine::noResult) {
+            state[i] = RowState::Staying;
             continue;
+        }
         if (warnLongName && warningArmed && nameCharacters(next.name) > longNameCharacters) {
             warningArmed = false;
             warnLongName();
         }
-        std::string newPath = joinPath(directory, next.name);
         failure = RenameFailure{};
         failure.oldPath = oldPath;
-        failure.newPath = newPath;
+        failure.newPath = pathOf(row.directory, next.name);
         if ((failure.problem = checkNewName(next.name)) != NameProblem::None)
             return End::Failed;
+        if (next.name == row.name) {
+            state[i] = RowState::Staying;
+            ++counter;
+            continue;
+        }
 
-        if (newPath != oldPath) {
-            bool covered = forAll == 1 && answer == 1;
-            if (!covered && saferename::exists(newPath)) {
-                if (forAll == 1 && answer == 0)
-                    continue;
-                const RenameAnswer reply = ask(newPath, next.name);
-                answer = reply.action;
-                forAll = reply.forAll;
-                temporary = reply.temporary;
-                if (answer == 3) {
-                    // A typed name is used as typed: no question, and it never replaces anything.
-                    answer = 1;
-                    newPath = joinPath(directory, reply.otherName);
-                    failure.newPath = newPath;
-                    if ((failure.problem = checkNewName(reply.otherName)) != NameProblem::None)
-                        return End::Failed;
-                } else if (answer == 1) {
-                    covered = true;
-                } else if (answer == 2) {
-                    return End::Aborted;
-                } else {
+        PlanMove move;
+        move.row = int(i);
+        move.directory = row.directory;
+        move.entry = row.entry;
+        move.oldName = row.name;
+        move.newName = next.name;
+        Lookup holder = lookup(i, next.name);
+        if (!isTaken(holder.kind)) {
+            move.viaTemporary = holder.kind == Holder::Self || (temporary == 1 && forAll == 1);
+        } else if (forAll == 1 && answer == 0) {
+            state[i] = RowState::Staying;
+            continue;
+        } else if (forAll == 1 && answer == 1 && holder.kind == Holder::Outsider) {
+            move.replace = true;
+            move.viaTemporary = temporary == 1;
+        } else {
+            const RenameAnswer reply = ask(failure.newPath, next.name);
+            answer = reply.action;
+            forAll = reply.forAll;
+            temporary = reply.temporary;
+            if (answer == 3) {
+                answer = 1;
+                if (reply.otherName == row.name) {
+                    state[i] = RowState::Staying;
+                    ++counter;
                     continue;
                 }
+                if (!useTyped(i, move, holder, reply.otherName))
+                    return End::Failed;
+            } else if (answer == 1) {
+                if (!overwrite(move, holder))
+                    return End::Failed;
+            } else if (answer == 2) {
+                return End::Aborted;
+            } else {
+                state[i] = RowState::Staying;
+                continue;
             }
-            if (newPath != oldPath && !renameEntry(directory, oldPath, newPath, covered))
-                return End::Failed;
+            if (forAll == 0)
+                temporary = 0;
         }
-        if (entryDone)
-            entryDone(row);
+        moveOfRow[i] = long(plan.moves.size());
+        blockerRow.push_back(holder.kind == Holder::Member ? holder.row : -1);
+        claimed[row.directory].emplace(move.newName, long(plan.moves.size()));
+        plan.moves.push_back(std::move(move));
+        state[i] = RowState::Moving;
         ++counter;
     }
-    return End::Completed;
-}
 
-bool RenameRun::renameEntry(const std::string &directory, const std::string &oldPath,
-                            const std::string &newPath, bool covered)
-{
-    using namespace saferename;
-    const auto move = [covered](const std::string &from, const std::string &to) {
-        return covered ? renameReplace(from, to) : renameNoReplace(from, to);
-    };
-    Outcome outcome;
-    if (temporary == 1) {
-        const std::string temporaryPath = joinPath(directory, std::string(temporaryName));
-        // An existing temporary file belongs to someone: never replace it.
-        outcome = renameNoReplace(oldPath, temporaryPath);
-        if (outcome) {
-            outcome = move(temporaryPath, newPath);
-            // Put the file back under its old name rather than leave it as the temporary file.
-            if (!outcome && !renameNoReplace(temporaryPath, oldPath))
-                failure.leftAt = temporaryPath;
+    // A row decided later may have kept the name an earlier row was to take: ask about that
+    // row now, until every wait is on an entry that leaves.
+    std::vector<char> dropped(plan.moves.size(), 0);
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t m = 0; m < plan.moves.size(); ++m) {
+            const long j = blockerRow[m];
+            if (dropped[m] || j < 0 || state[size_t(j)] == RowState::Moving)
+                continue;
+            PlanMove &move = plan.moves[m];
+            const std::size_t i = size_t(move.row);
+            failure = RenameFailure{};
+            failure.oldPath = pathOf(move.directory, move.oldName);
+            failure.newPath = pathOf(move.directory, move.newName);
+            const RenameAnswer reply = ask(failure.newPath, move.newName);
+            Lookup holder{Holder::Staying, j};
+            blockerRow[m] = -1;
+            if (reply.action == 3) {
+                claimed[move.directory].erase(move.newName);
+                if (reply.otherName == move.oldName) {
+                    dropped[m] = 1;
+                } else {
+                    if (!useTyped(i, move, holder, reply.otherName))
+                        return End::Failed;
+                    claimed[move.directory].emplace(move.newName, long(m));
+                    if (holder.kind == Holder::Member)
+                        blockerRow[m] = holder.row;
+                }
+            } else if (reply.action == 1) {
+                failure.ontoRunEntry = true;
+                return End::Failed;
+            } else if (reply.action == 2) {
+                return End::Aborted;
+            } else {
+                dropped[m] = 1;
+            }
+            if (dropped[m]) {
+                state[i] = RowState::Staying;
+                again = true;
+            }
         }
-        if (forAll == 0)
-            temporary = 0;
-    } else {
-        outcome = move(oldPath, newPath);
     }
-    if (outcome)
-        return true;
-    failure.outcome = outcome;
-    failure.throughTemporary = temporary == 1;
-    return false;
+    failure = RenameFailure{};
+
+    std::vector<PlanMove> kept;
+    kept.reserve(plan.moves.size());
+    std::vector<long> newIndex(plan.moves.size(), -1);
+    for (std::size_t m = 0; m < plan.moves.size(); ++m)
+        if (!dropped[m]) {
+            newIndex[m] = long(kept.size());
+            kept.push_back(std::move(plan.moves[m]));
+        }
+    for (std::size_t m = 0, k = 0; m < dropped.size(); ++m) {
+        if (dropped[m])
+            continue;
+        const long j = blockerRow[m];
+        kept[k++].blockedBy = j >= 0 ? newIndex[size_t(moveOfRow[size_t(j)])] : -1;
+    }
+    plan.moves = std::move(kept);
+    plan.directories = directories;
+    return End::Completed;
 }

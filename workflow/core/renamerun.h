@@ -1,11 +1,15 @@
 #pragma once
 
+#include "workflow/core/planexecutor.h"
 #include "workflow/core/renamename.h"
+#include "workflow/core/renameplan.h"
 #include "workflow/core/saferename.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the user answered about one taken name (the name-conflict dialog's result fields).
 struct RenameAnswer {
@@ -15,23 +19,32 @@ struct RenameAnswer {
     std::string otherName;
 };
 
-// Why a run stopped at an entry.
+// Why a run stopped.
 struct RenameFailure {
     NameProblem problem = NameProblem::None; // set when the new name itself was refused
-    saferename::Outcome outcome;             // set when a rename step failed
-    bool throughTemporary = false;           // the two-step rename stands for every entry
+    StepProblem step = StepProblem::None;    // set when a check or a rename failed
+    bool ontoRunEntry = false;   // an overwrite answer onto a name another entry of the run keeps
+    saferename::Outcome outcome; // set for StepProblem::System
     std::string oldPath;
     std::string newPath;
-    std::string leftAt; // where the file stayed when it could not go back to its old name
+    std::string leftAt; // where an entry stayed under a temporary name
 };
 
-// One rename run over the rows of a source list, in row order: new name, existence test,
-// question, rename. Holds no widgets; the caller supplies rows, names and answers.
+// One row of the source list as the run sees it.
+struct RenameRow {
+    std::string name;
+    std::size_t directory = 0; // index into RenameRun::directories
+    FileIdentity entry;        // as listed; unknown (0) is looked up when the run decides
+    bool selected = false;
+};
+
+// A rename run: first every selected row is decided in row order (new name, counter,
+// refusals, the long-name warning, the questions), then the decided moves are ordered into a
+// plan and carried out. Holds no widgets; the callbacks may run on any thread.
 class RenameRun {
 public:
-    enum class End { Completed, Aborted, Failed, EngineFailed };
+    enum class End { Completed, Aborted, Failed, EngineFailed, Stopped };
 
-    static constexpr std::string_view temporaryName = "quillet_temp_file";
     static constexpr std::size_t longNameCharacters = 64;
 
     struct NewName {
@@ -39,25 +52,30 @@ public:
         bool failed = false;
     };
 
-    std::function<bool(int row)> rowSelected;
-    std::function<std::string(int row)> rowName;
-    std::function<std::string(int row)> rowDirectory;
+    std::vector<PlanDirectory> directories;
+    std::vector<RenameRow> rows;
+
     std::function<NewName(const std::string &name, const std::string &oldPath, int counter)>
         newName;
     std::function<RenameAnswer(const std::string &newPath, const std::string &newName)> ask;
     // Shown once per run for a name over 64 characters; leave empty to give no warning.
     std::function<void()> warnLongName;
-    std::function<void(int row)> entryDone;
+    // Before the first rename, once the plan is known; false ends the run as aborted.
+    std::function<bool(const RenamePlan &plan)> planned;
 
-    End run(int rows);
+    RunJournal *journal = nullptr;
+    const std::atomic<bool> *stop = nullptr;
+    std::atomic<std::size_t> movesPlanned{0};
+    std::atomic<std::size_t> movesDone{0};
+    bool useExchange = true;
+
+    End run();
 
     RenameFailure failure;
+    RenamePlan plan;
+    ExecutionResult execution;
 
 private:
-    bool renameEntry(const std::string &directory, const std::string &oldPath,
-                     const std::string &newPath, bool covered);
-
-    int answer = -1;
-    int forAll = 0;
-    int temporary = 0;
+    End decide(const OpenDirectories &dirs);
+    std::string pathOf(std::size_t directory, const std::string &name) const;
 };

@@ -3,32 +3,31 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace saferename {
 
 namespace hooks {
-std::function<int(const char *, const char *, unsigned)> renameat2;
-std::function<int(const char *, const char *)> linkat;
+std::function<int(int, const char *, int, const char *, unsigned)> renameat2;
+std::function<int(int, const char *, int, const char *)> linkat;
+std::function<int(int, const char *, struct stat *)> statat;
 std::function<void(const std::string &, const std::string &)> beforeRename;
 } // namespace hooks
 
 namespace {
 
-int callRenameat2(const std::string &from, const std::string &to, unsigned flags)
+int callRenameat2(int dir, const std::string &from, const std::string &to, unsigned flags)
 {
     if (hooks::renameat2)
-        return hooks::renameat2(from.c_str(), to.c_str(), flags);
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+        return hooks::renameat2(dir, from.c_str(), dir, to.c_str(), flags);
+    return ::renameat2(dir, from.c_str(), dir, to.c_str(), flags);
 }
 
-int callLinkat(const std::string &from, const std::string &to)
+int callLinkat(int dir, const std::string &from, const std::string &to)
 {
     if (hooks::linkat)
-        return hooks::linkat(from.c_str(), to.c_str());
-    return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0);
+        return hooks::linkat(dir, from.c_str(), dir, to.c_str());
+    return ::linkat(dir, from.c_str(), dir, to.c_str(), 0);
 }
 
 Outcome failure(int error, const std::string &path)
@@ -36,7 +35,7 @@ Outcome failure(int error, const std::string &path)
     return Outcome{error == 0 ? EIO : error, path};
 }
 
-// Which of the two paths a failed rename is about: the target when it is in the way,
+// Which of the two names a failed rename is about: the target when it is in the way,
 // the source when that is gone, otherwise the source.
 Outcome renameFailure(int error, const std::string &from, const std::string &to)
 {
@@ -45,38 +44,45 @@ Outcome renameFailure(int error, const std::string &from, const std::string &to)
     return failure(error, from);
 }
 
+bool sameEntry(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Reserves `to` with an empty file or directory of our own and renames onto it, so that
 // the name is claimed atomically even where the file system lacks both RENAME_NOREPLACE
 // and hard links. The placeholder is checked again just before the rename.
-Outcome renameOntoPlaceholder(const std::string &from, const std::string &to, bool directory)
+Outcome renameOntoPlaceholder(int dir, const std::string &from, const std::string &to,
+                              bool directory)
 {
     struct stat own {};
     if (directory) {
-        if (::mkdir(to.c_str(), 0700) != 0)
+        if (::mkdirat(dir, to.c_str(), 0700) != 0)
             return failure(errno, to);
-        if (::lstat(to.c_str(), &own) != 0)
+        if (!statAt(dir, to, own))
             return failure(errno, to);
     } else {
-        const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd =
+            ::openat(dir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return failure(errno, to);
         const int statResult = ::fstat(fd, &own);
         const int statError = errno;
         ::close(fd);
         if (statResult != 0) {
-            ::unlink(to.c_str());
+            ::unlinkat(dir, to.c_str(), 0);
             return failure(statError, to);
         }
     }
     const auto removePlaceholder = [&] {
         struct stat now {};
-        if (::lstat(to.c_str(), &now) == 0 && now.st_dev == own.st_dev && now.st_ino == own.st_ino)
-            directory ? ::rmdir(to.c_str()) : ::unlink(to.c_str());
+        if (statAt(dir, to, now) && sameEntry(now, own))
+            ::unlinkat(dir, to.c_str(), directory ? AT_REMOVEDIR : 0);
     };
     struct stat now {};
-    if (::lstat(to.c_str(), &now) != 0 || now.st_dev != own.st_dev || now.st_ino != own.st_ino)
+    if (!statAt(dir, to, now) || !sameEntry(now, own))
         return failure(EEXIST, to); // someone else's entry took the name: leave it alone
-    if (callRenameat2(from, to, 0) != 0) {
+    if (callRenameat2(dir, from, to, 0) != 0) {
         const int error = errno;
         removePlaceholder();
         return renameFailure(error, from, to);
@@ -86,17 +92,24 @@ Outcome renameOntoPlaceholder(const std::string &from, const std::string &to, bo
 
 } // namespace
 
+bool statAt(int dir, const std::string &name, struct stat &st)
+{
+    if (hooks::statat)
+        return hooks::statat(dir, name.c_str(), &st) == 0;
+    return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 bool exists(const std::string &path)
 {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return statAt(AT_FDCWD, path, st);
 }
 
-Outcome renameNoReplace(const std::string &from, const std::string &to)
+Outcome renameNoReplace(int dir, const std::string &from, const std::string &to)
 {
     if (hooks::beforeRename)
         hooks::beforeRename(from, to);
-    if (callRenameat2(from, to, RENAME_NOREPLACE) == 0)
+    if (callRenameat2(dir, from, to, RENAME_NOREPLACE) == 0)
         return {};
     const int error = errno;
     // exFAT, other FUSE file systems and NFS refuse the flag (EINVAL); an old kernel lacks the
@@ -105,17 +118,17 @@ Outcome renameNoReplace(const std::string &from, const std::string &to)
         return renameFailure(error, from, to);
 
     struct stat source {};
-    if (::lstat(from.c_str(), &source) != 0)
+    if (!statAt(dir, from, source))
         return failure(errno, from);
     const bool directory = S_ISDIR(source.st_mode);
     if (!directory) {
         // A hard link cannot replace anything: an existing target makes it fail with EEXIST.
         // linkat without AT_SYMLINK_FOLLOW links a symbolic link itself, not its target.
-        if (callLinkat(from, to) == 0) {
-            if (::unlink(from.c_str()) == 0)
+        if (callLinkat(dir, from, to) == 0) {
+            if (::unlinkat(dir, from.c_str(), 0) == 0)
                 return {};
             const int unlinkError = errno;
-            ::unlink(to.c_str()); // the old name still holds the file
+            ::unlinkat(dir, to.c_str(), 0); // the old name still holds the file
             return failure(unlinkError, from);
         }
         const int linkError = errno;
@@ -123,16 +136,25 @@ Outcome renameNoReplace(const std::string &from, const std::string &to)
         if (linkError != EPERM && linkError != EOPNOTSUPP && linkError != ENOSYS)
             return renameFailure(linkError, from, to);
     }
-    return renameOntoPlaceholder(from, to, directory);
+    return renameOntoPlaceholder(dir, from, to, directory);
 }
 
-Outcome renameReplace(const std::string &from, const std::string &to)
+Outcome renameReplace(int dir, const std::string &from, const std::string &to)
 {
     if (hooks::beforeRename)
         hooks::beforeRename(from, to);
-    if (callRenameat2(from, to, 0) == 0)
+    if (callRenameat2(dir, from, to, 0) == 0)
         return {};
     return renameFailure(errno, from, to);
+}
+
+Outcome exchange(int dir, const std::string &a, const std::string &b)
+{
+    if (hooks::beforeRename)
+        hooks::beforeRename(a, b);
+    if (callRenameat2(dir, a, b, RENAME_EXCHANGE) == 0)
+        return {};
+    return failure(errno, a);
 }
 
 std::string describe(const Outcome &outcome)

@@ -3,26 +3,43 @@
 #include <functional>
 #include <string>
 
-// Renames on disk that never replace an entry by accident and never copy.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+// Renames on disk that never replace an entry by accident and never copy. Names are the file
+// system's bytes, relative to a directory descriptor (AT_FDCWD takes them as paths).
 //
-//   renameNoReplace("d/a", "d/b")  fails with EEXIST when anything is at d/b, even if it
-//                                  appeared a moment ago
-//   renameReplace("d/a", "d/b")    moves a onto b atomically; only for an overwrite answer
-//
-// Paths are the file system's bytes.
+//   renameNoReplace(dir, "a", "b")  fails with EEXIST when anything is at b, even if it
+//                                   appeared a moment ago
+//   renameReplace(dir, "a", "b")    moves a onto b atomically; only for an overwrite answer
+//   exchange(dir, "a", "b")         swaps the two entries atomically (EINVAL where the file
+//                                   system cannot)
 namespace saferename {
 
 struct Outcome {
     int error = 0;          // errno of the step that failed; 0 on success
-    std::string failedPath; // the path that step was about
+    std::string failedPath; // the name or path that step was about
     explicit operator bool() const { return error == 0; }
 };
+
+// lstat relative to dir; false with errno set when nothing is there.
+bool statAt(int dir, const std::string &name, struct stat &st);
 
 // Whether anything (a dangling link, an unreadable file) is at path.
 bool exists(const std::string &path);
 
-Outcome renameNoReplace(const std::string &from, const std::string &to);
-Outcome renameReplace(const std::string &from, const std::string &to);
+Outcome renameNoReplace(int dir, const std::string &from, const std::string &to);
+Outcome renameReplace(int dir, const std::string &from, const std::string &to);
+Outcome exchange(int dir, const std::string &a, const std::string &b);
+
+inline Outcome renameNoReplace(const std::string &from, const std::string &to)
+{
+    return renameNoReplace(AT_FDCWD, from, to);
+}
+inline Outcome renameReplace(const std::string &from, const std::string &to)
+{
+    return renameReplace(AT_FDCWD, from, to);
+}
 
 // The reason of a failed outcome, as "path: strerror".
 std::string describe(const Outcome &outcome);
@@ -30,9 +47,12 @@ std::string describe(const Outcome &outcome);
 // Test seams; empty in the program.
 namespace hooks {
 // Stands in for renameat2(2); tests make it refuse flags with EINVAL.
-extern std::function<int(const char *from, const char *to, unsigned flags)> renameat2;
+extern std::function<int(int fromDir, const char *from, int toDir, const char *to, unsigned flags)>
+    renameat2;
 // Stands in for linkat(2); tests make it refuse hard links with EPERM.
-extern std::function<int(const char *from, const char *to)> linkat;
+extern std::function<int(int fromDir, const char *from, int toDir, const char *to)> linkat;
+// Stands in for fstatat(2) without following links; tests fold case with it.
+extern std::function<int(int dir, const char *name, struct stat *st)> statat;
 // Runs right before any rename is tried, after the existence test.
 extern std::function<void(const std::string &from, const std::string &to)> beforeRename;
 } // namespace hooks

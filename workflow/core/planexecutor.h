@@ -1,0 +1,75 @@
+#pragma once
+
+#include "workflow/core/renameplan.h"
+#include "workflow/core/saferename.h"
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Why a step was not carried out.
+enum class StepProblem {
+    None,
+    DirectoryChanged, // the directory is not the one that was read
+    EntryChanged,     // the name no longer holds the entry that was listed
+    SameFile,         // the name to replace is another hard link of the same file
+    NotMoved,         // the rename reported success but the entry did not move
+    System,           // the system refused; see outcome
+};
+
+// Records a run before its first rename and its progress after (the journal).
+class RunJournal {
+public:
+    virtual ~RunJournal() = default;
+    // False, with a reason, when the run cannot be recorded.
+    virtual bool begin(const RenamePlan &plan, std::string &error) = 0;
+    // Steps [0, count) are done. Called in batches, not per step.
+    virtual void stepsDone(std::size_t count) = 0;
+    // The run ended; steps [0, count) were done.
+    virtual void finish(std::size_t count, bool completed) = 0;
+};
+
+// The plan's directories, opened once and checked against what was read.
+class OpenDirectories {
+public:
+    OpenDirectories() = default;
+    OpenDirectories(const OpenDirectories &) = delete;
+    OpenDirectories &operator=(const OpenDirectories &) = delete;
+    ~OpenDirectories();
+
+    // False when one cannot be opened (error set) or is another directory now (problem
+    // DirectoryChanged); failed says which.
+    bool open(const std::vector<PlanDirectory> &directories);
+    int fd(std::size_t directory) const { return fds[directory]; }
+
+    std::size_t failed = 0;
+    StepProblem problem = StepProblem::None;
+    int error = 0;
+
+private:
+    std::vector<int> fds;
+};
+
+struct ExecutionResult {
+    enum class End { Completed, Stopped, Failed };
+    End end = End::Completed;
+    std::size_t stepsDone = 0;
+    std::size_t movesDone = 0;
+    StepProblem problem = StepProblem::None;
+    std::size_t failedStep = 0;
+    saferename::Outcome outcome; // for System
+    std::string leftAt;          // a temporary name an entry could not leave again
+};
+
+struct ExecutionControl {
+    const std::atomic<bool> *stop = nullptr; // checked where no entry is under a temporary name
+    std::atomic<std::size_t> *movesDone = nullptr; // progress, for another thread to read
+    RunJournal *journal = nullptr;                 // begun by the caller
+};
+
+// Carries out the steps in order, each checked before and after. The only code that renames.
+ExecutionResult executePlan(const RenamePlan &plan, const OpenDirectories &dirs,
+                            const ExecutionControl &control = {});
+
+FileIdentity identityOf(const struct stat &st);
