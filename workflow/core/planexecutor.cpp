@@ -130,7 +130,7 @@ private:
                                   : saferename::renameNoReplace(fd, from, to);
         if (!outcome)
             return fail(StepProblem::System, std::move(outcome));
-        if (!holds(fd, to, entry) || !gone(fd, from))
+        if (!holds(fd, to, entry) || (!outcome.atomicNoReplace && !gone(fd, from)))
             return fail(StepProblem::NotMoved);
         return true;
     }

@@ -17,25 +17,59 @@ struct IdentityHash {
     }
 };
 
-// Whether the directory has an entry of exactly this name (not just one that folds to it).
-bool holdsExactly(int dirFd, const std::string &name)
+// Every name of a directory with its inode, read once when the run starts, so that deciding
+// a row costs no system call. Names that appear later are caught by the no-replace renames.
+struct Snapshot {
+    std::string arena; // the names, each ended by NUL; inodes points into it
+    std::unordered_map<std::string_view, std::uint64_t> inodes;
+    std::uint64_t dev = 0;
+    bool foldsCase = false;
+};
+
+bool readSnapshot(int dirFd, Snapshot &snapshot)
 {
+    struct stat st {};
+    if (::fstat(dirFd, &st) != 0)
+        return false;
+    snapshot.dev = std::uint64_t(st.st_dev);
     const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return true;
+        return false;
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
-        return true;
+        return false;
     }
-    bool found = false;
-    while (const dirent *entry = ::readdir(dir))
-        if (name == entry->d_name) {
-            found = true;
-            break;
-        }
+    std::vector<std::pair<std::size_t, std::uint64_t>> entries;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        entries.emplace_back(snapshot.arena.size(), std::uint64_t(entry->d_ino));
+        snapshot.arena += name;
+        snapshot.arena += '\0';
+    }
     ::closedir(dir);
-    return found;
+    snapshot.inodes.reserve(entries.size());
+    for (const auto &[offset, ino] : entries)
+        snapshot.inodes.emplace(std::string_view(snapshot.arena.c_str() + offset), ino);
+    // A file system that folds case finds a name under another spelling: try one.
+    for (const auto &[name, ino] : snapshot.inodes) {
+        std::string other(name);
+        bool changed = false;
+        for (char &c : other)
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+                c ^= 0x20;
+                changed = true;
+            }
+        if (!changed || snapshot.inodes.count(std::string_view(other)))
+            continue;
+        struct stat folded {};
+        snapshot.foldsCase =
+            saferename::statAt(dirFd, other, folded) && std::uint64_t(folded.st_ino) == ino;
+        break;
+    }
+    return true;
 }
 
 enum class RowState : unsigned char { Undecided, Moving, Staying };
@@ -120,24 +154,40 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
 {
     const std::size_t directoryCount = directories.size();
     std::vector<std::unordered_map<std::string_view, long>> sources(directoryCount);
-    std::vector<std::unordered_map<std::string, long>> claimed(directoryCount);
+    // Keys point into plan.moves' names, which never move: the vector is reserved.
+    std::vector<std::unordered_map<std::string_view, long>> claimed(directoryCount);
     std::unordered_map<FileIdentity, long, IdentityHash> identities;
     std::vector<RowState> state(rows.size(), RowState::Undecided);
     std::vector<long> moveOfRow(rows.size(), -1);
+    std::vector<Snapshot> snapshots(directoryCount);
+    for (std::size_t d = 0; d < directoryCount; ++d)
+        if (!readSnapshot(dirs.fd(d), snapshots[d])) {
+            failure.step = StepProblem::System;
+            failure.outcome = saferename::Outcome{errno, directories[d].path};
+            failure.oldPath = failure.newPath = directories[d].path;
+            return End::Failed;
+        }
+
+    std::size_t selectedCount = 0;
+    for (const RenameRow &row : rows)
+        selectedCount += row.selected;
+    for (auto &map : sources)
+        map.reserve(selectedCount);
+    identities.reserve(selectedCount);
+    plan.moves.reserve(selectedCount);
 
     for (std::size_t i = 0; i < rows.size(); ++i) {
         RenameRow &row = rows[i];
         if (!row.selected)
             continue;
-        if (!row.entry.known()) {
-            struct stat st {};
-            if (!saferename::statAt(dirs.fd(row.directory), row.name, st)) {
-                failure.step = StepProblem::EntryChanged;
-                failure.oldPath = failure.newPath = pathOf(row.directory, row.name);
-                return End::Failed;
-            }
-            row.entry = identityOf(st);
+        const Snapshot &snapshot = snapshots[row.directory];
+        const auto now = snapshot.inodes.find(row.name);
+        if (now == snapshot.inodes.end() || (row.entry.known() && row.entry.ino != now->second)) {
+            failure.step = StepProblem::EntryChanged;
+            failure.oldPath = failure.newPath = pathOf(row.directory, row.name);
+            return End::Failed;
         }
+        row.entry = FileIdentity{snapshot.dev, now->second};
         sources[row.directory].emplace(row.name, long(i));
         identities.emplace(row.entry, long(i));
     }
@@ -154,14 +204,21 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         const auto s = sources[row.directory].find(name);
         if (s != sources[row.directory].end() && s->second != long(i))
             return held(s->second);
-        const int fd = dirs.fd(row.directory);
-        struct stat st {};
-        if (!saferename::statAt(fd, name, st))
-            return Lookup{}; // nothing there, or a reason the rename itself will report
-        const FileIdentity id = identityOf(st);
-        if (id == row.entry)
-            return Lookup{st.st_nlink <= 1 || !holdsExactly(fd, name) ? Holder::Self
-                                                                      : Holder::SameFile};
+        const Snapshot &snapshot = snapshots[row.directory];
+        FileIdentity id{snapshot.dev, 0};
+        const auto exact = snapshot.inodes.find(name);
+        if (exact != snapshot.inodes.end()) {
+            id.ino = exact->second;
+            if (id == row.entry)
+                return Lookup{Holder::SameFile}; // a second name of the row's own file
+        } else {
+            struct stat st {};
+            if (!snapshot.foldsCase || !saferename::statAt(dirs.fd(row.directory), name, st))
+                return Lookup{}; // free when the run started
+            id = identityOf(st);
+            if (id == row.entry)
+                return Lookup{Holder::Self};
+        }
         const auto m = identities.find(id);
         if (m != identities.end())
             return held(m->second);
@@ -283,8 +340,8 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         }
         moveOfRow[i] = long(plan.moves.size());
         blockerRow.push_back(holder.kind == Holder::Member ? holder.row : -1);
-        claimed[row.directory].emplace(move.newName, long(plan.moves.size()));
         plan.moves.push_back(std::move(move));
+        claimed[row.directory].emplace(plan.moves.back().newName, long(plan.moves.size() - 1));
         state[i] = RowState::Moving;
         ++counter;
     }
@@ -313,7 +370,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
                 } else {
                     if (!useTyped(i, move, holder, reply.otherName))
                         return End::Failed;
-                    claimed[move.directory].emplace(move.newName, long(m));
+                    claimed[move.directory].emplace(plan.moves[m].newName, long(m));
                     if (holder.kind == Holder::Member)
                         blockerRow[m] = holder.row;
                 }

@@ -109,8 +109,11 @@ Outcome renameNoReplace(int dir, const std::string &from, const std::string &to)
 {
     if (hooks::beforeRename)
         hooks::beforeRename(from, to);
-    if (callRenameat2(dir, from, to, RENAME_NOREPLACE) == 0)
-        return {};
+    if (callRenameat2(dir, from, to, RENAME_NOREPLACE) == 0) {
+        Outcome done;
+        done.atomicNoReplace = true;
+        return done;
+    }
     const int error = errno;
     // exFAT, other FUSE file systems and NFS refuse the flag (EINVAL); an old kernel lacks the
     // call (ENOSYS). Anything else is the real answer.

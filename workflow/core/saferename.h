@@ -19,6 +19,9 @@ namespace saferename {
 struct Outcome {
     int error = 0;          // errno of the step that failed; 0 on success
     std::string failedPath; // the name or path that step was about
+    // The kernel's RENAME_NOREPLACE did it: it fails on any entry at the target, another link
+    // of the same file included, so success means the old name is gone.
+    bool atomicNoReplace = false;
     explicit operator bool() const { return error == 0; }
 };
 
