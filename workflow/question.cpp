@@ -108,7 +108,7 @@ QByteArray Question::otherNameBytes() const
         otherName ==
             displayName(std::string_view(proposedBytes.constData(), size_t(proposedBytes.size()))))
         return proposedBytes;
-    return otherName.toUtf8();
+    return QByteArray::fromStdString(displayNameBytes(otherName));
 }
 
 void Question::answer(int temporaryAnswer, int actionAnswer, int forAllAnswer)
