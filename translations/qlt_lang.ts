@@ -95,6 +95,10 @@
         <source>The file is now named %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The pattern is too costly for these names. Matching gave up at:</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWidget</name>
