@@ -367,6 +367,8 @@ void DirectoryView::dropEvent(QDropEvent *e)
 void DirectoryView::showNotImplemented(const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, this);
+    // A folder named like markup must show as its name.
+    box.setTextFormat(Qt::PlainText);
     box.addButton(QStringLiteral("Not implemented"), QMessageBox::AcceptRole);
     box.exec();
 }

@@ -28,6 +28,8 @@ Question::Question(QWidget *parent, const char *name, bool modal, Qt::WindowFlag
     filename = new QLabel(this);
     filename->setObjectName(QStringLiteral("filename"));
     filename->setGeometry(10, 26, 387, 20);
+    // A name such as <b>x</b> is a name, not markup.
+    filename->setTextFormat(Qt::PlainText);
     filename->setText(QStringLiteral("FILE"));
 
     UpText = new QLabel(this);

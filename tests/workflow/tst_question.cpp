@@ -229,6 +229,8 @@ void TestQuestion::useThisName_data()
     QTest::newRow("typed \\\\ is a backslash") << QByteArray("b.txt") << "a\\\\x41"
                                                << "b.txt"
                                                << "a\\\\x41" << QByteArray("a\\x41");
+    QTest::newRow("markup is a name") << QByteArray("<b>x</b>") << QString() << "<b>x</b>"
+                                      << "<b>x</b>" << QByteArray("<b>x</b>");
     QTest::newRow("edited name with a stray byte") << QByteArray("caf\xe9") << "caf\\xE9-2"
                                                    << "caf\\xE9"
                                                    << "caf\\xE9-2" << QByteArray("caf\xe9-2");
@@ -244,6 +246,7 @@ void TestQuestion::useThisName()
     Question dialog(nullptr, " ", true);
     dialog.setConflict("/d/" + proposed, proposed);
     QCOMPARE(dialog.filename->text(), "/d/" + shown);
+    QCOMPARE(dialog.filename->textFormat(), Qt::PlainText);
     QCOMPARE(dialog.Le->text(), shown);
     runAnswered(dialog, [&](Question &open) {
         auto *edit = open.findChild<QLineEdit *>("Le");
