@@ -115,6 +115,10 @@
         <source>The file is now named %1</source>
         <translation>Die Datei heißt jetzt %1</translation>
     </message>
+    <message>
+        <source>The pattern is too costly for these names. Matching gave up at:</source>
+        <translation>Das Muster ist für diese Namen zu aufwendig. Der Vergleich brach ab bei:</translation>
+    </message>
 </context>
 <context>
     <name>MainWidget</name>

@@ -367,7 +367,8 @@ void DirectoryView::dropEvent(QDropEvent *e)
 void DirectoryView::showNotImplemented(const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, this);
-    box.setTextFormat(Qt::PlainText); // the text names folders
+    // A folder named like markup must show as its name.
+    box.setTextFormat(Qt::PlainText);
     box.addButton(QStringLiteral("Not implemented"), QMessageBox::AcceptRole);
     box.exec();
 }

@@ -4,6 +4,7 @@
 #include "ui/mainwidget.h"
 #include "ui/namelistmodel.h"
 #include "workflow/core/directorylisting.h"
+#include "workflow/core/displayname.h"
 #include "workflow/core/namepattern.h"
 #include "workflow/core/preview.h"
 
@@ -46,7 +47,9 @@ int KeSlave::opendir(const QByteArray &path, int clear)
 
     DirectoryListing listing = listDirectory(path.toStdString(), w->Recursive->isChecked());
     for (const DirectoryListing::Read &read : listing.reads) {
-        std::fprintf(stdout, "Reading directory :%s\n", read.path.c_str());
+        // Shown by the same rule as in the lists, so that a folder name cannot drive the terminal.
+        std::fprintf(stdout, "Reading directory :%s\n",
+                     displayName(read.path).toUtf8().constData());
         std::fflush(stdout);
         if (read.readable)
             continue;
@@ -122,7 +125,17 @@ int KeSlave::sfilter()
     case NamePattern::Status::Ok:
         break;
     }
-    w->SourceList->setSelectionMask(pattern.matchMask(w->SourceList->names()->rows()));
+    const std::vector<std::string> &names = w->SourceList->names()->rows();
+    const NamePattern::Filtered filtered = pattern.filter(names);
+    if (filtered.tooCostly) {
+        QMessageBox::warning(
+            w, QStringLiteral("Error"),
+            QStringLiteral("%1\n%2\n")
+                .arg(tr("The pattern is too costly for these names. Matching gave up at:"),
+                     displayName(names[filtered.costlyName])));
+        return 0;
+    }
+    w->SourceList->setSelectionMask(filtered.mask);
     return 0;
 }
 

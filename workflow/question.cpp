@@ -26,9 +26,10 @@ Question::Question(QWidget *parent, const char *name, bool modal, Qt::WindowFlag
                          "non case sensitive filesystem"));
 
     filename = new QLabel(this);
-    filename->setTextFormat(Qt::PlainText); // a taken name may hold "<" or "&"
     filename->setObjectName(QStringLiteral("filename"));
     filename->setGeometry(10, 26, 387, 20);
+    // A name such as <b>x</b> is a name, not markup.
+    filename->setTextFormat(Qt::PlainText);
     filename->setText(QStringLiteral("FILE"));
 
     UpText = new QLabel(this);
@@ -109,7 +110,7 @@ QByteArray Question::otherNameBytes() const
         otherName ==
             displayName(std::string_view(proposedBytes.constData(), size_t(proposedBytes.size()))))
         return proposedBytes;
-    return otherName.toUtf8();
+    return QByteArray::fromStdString(displayNameBytes(otherName));
 }
 
 void Question::answer(int temporaryAnswer, int actionAnswer, int forAllAnswer)

@@ -20,7 +20,7 @@ public:
     void setConflict(const QByteArray &existingPath, const QByteArray &proposedName);
 
     // The name to use after "Use this name:" as bytes: the proposed bytes while the text is
-    // unchanged (so names that are not valid UTF-8 survive), otherwise the typed text.
+    // unchanged, otherwise the typed text, where \xNN is the byte NN and \\ a backslash.
     QByteArray otherNameBytes() const;
 
     int temporary = 0;

@@ -53,6 +53,7 @@ public:
             ++shown;
             title = box->windowTitle();
             text = box->text();
+            format = box->textFormat();
             buttons.clear();
             for (QAbstractButton *b : box->buttons())
                 buttons << b->text();
@@ -63,6 +64,7 @@ public:
     QTimer timer;
     int shown = 0;
     QString title, text;
+    Qt::TextFormat format = Qt::AutoText;
     QStringList buttons;
 };
 
@@ -712,6 +714,7 @@ void TestDirectoryView::movedDragReportsDeleteOnly()
     QCOMPARE(boxes.shown, 1);
     QCOMPARE(boxes.title, QStringLiteral("Drag source"));
     QCOMPARE(boxes.text, QStringLiteral("Delete ") + QFile::decodeName(root) + "Beta");
+    QCOMPARE(boxes.format, Qt::PlainText);
     QCOMPARE(boxes.buttons, QStringList{QStringLiteral("Not implemented")});
     QVERIFY(QFileInfo(QFile::decodeName(root + "Beta/deep/inner")).isDir());
 

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -116,6 +117,8 @@ private slots:
     void filter_data();
     void filter();
     void invalidFilterShowsPcre2Error();
+    void costlyFilterKeepsSelection();
+    void hostileNamesShowEscaped();
 
     void previewCountsSelectedRows();
     void previewShowsUnselectedRows();
@@ -669,6 +672,70 @@ void TestMainWidget::invalidFilterShowsPcre2Error()
     QCOMPARE(boxes.texts,
              QStringList{"Error in regex at offset  3: missing closing parenthesis\n"});
     QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 2, 3, 4}));
+}
+
+void TestMainWidget::costlyFilterKeepsSelection()
+{
+    // Sorted: the escape-sequence name first, then the shorter and the longer run of a's.
+    const QByteArray hostile = "\x1b[2J" + QByteArray(240, 'a') + "b";
+    for (const QByteArray &name :
+         {QByteArray("aab"), hostile, QByteArray(200, 'a') + "b", QByteArray(250, 'a') + "b"}) {
+        const int fd = ::open((path() + "/" + name).constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    QCOMPARE(w->SourceList->text(0), "\\x1B[2J" + QString(240, 'a') + "b");
+    w->SourceList->setSelected(1, false);
+    const QList<int> before = selectedRows(w->SourceList);
+    BoxAnswerer boxes;
+    w->FilterLineEdit->setText("(a+)+$");
+    QTest::mouseClick(w->FilterOK, Qt::LeftButton);
+    QCOMPARE(boxes.titles, QStringList{"Error"});
+    QCOMPARE(boxes.texts,
+             QStringList{"The pattern is too costly for these names. Matching gave up at:\n"
+                         "\\x1B[2J" +
+                         QString(240, 'a') + "b\n"});
+    QCOMPARE(selectedRows(w->SourceList), before);
+
+    // An ordinary pattern over the same names still filters.
+    w->FilterLineEdit->setText("^a+b$");
+    QTest::mouseClick(w->FilterOK, Qt::LeftButton);
+    QCOMPARE(boxes.titles.size(), 1);
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{1, 2, 3}));
+}
+
+// Names with controls, stray bytes and backslashes show one way each in the list; the filter
+// still matches their bytes.
+void TestMainWidget::hostileNamesShowEscaped()
+{
+    const QByteArray names[] = {"evil\nsecond.txt", "caf\\xE9", "caf\xe9",    "tab\there",
+                                "\x1b[31mred",      "del\x7f",  "c1\xc2\x9b", "caf\xc3\xa9"};
+    for (const QByteArray &name : names) {
+        const int fd = ::open((path() + "/" + name).constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY2(fd >= 0, name.constData());
+        ::close(fd);
+    }
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    QStringList expected{
+        "\\x1B[31mred", "c1\\xC2\\x9B",        "caf\\\\xE9",   "caf\\xE9",
+        "del\\x7F",     "evil\\x0Asecond.txt", "tab\\x09here", QString::fromUtf8("caf\xc3\xa9")};
+    QStringList shown = rows(w->SourceList);
+    QCOMPARE(shown.size(), expected.size());
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(shown, expected);
+    for (int r = 0; r < w->SourceList->count(); ++r)
+        QVERIFY2(!w->SourceList->text(r).contains(QLatin1Char('\n')), "a row with a line break");
+
+    w->FilterLineEdit->setText("\\n");
+    QTest::mouseClick(w->FilterOK, Qt::LeftButton);
+    const QList<int> selected = selectedRows(w->SourceList);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(w->SourceList->text(selected.first()), "evil\\x0Asecond.txt");
+
+    for (const QByteArray &name : names)
+        ::unlink((path() + "/" + name).constData());
 }
 
 void TestMainWidget::previewCountsSelectedRows()

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
 #include <string>
+
+namespace {
 
 struct DisplayCase {
     const char *what;
@@ -17,12 +21,104 @@ TEST_P(DisplayNameTest, ShowsBytes)
     EXPECT_EQ(displayName(GetParam().bytes), GetParam().shown) << GetParam().what;
 }
 
+TEST_P(DisplayNameTest, ReadsBackToTheSameBytes)
+{
+    EXPECT_EQ(displayNameBytes(GetParam().shown), GetParam().bytes) << GetParam().what;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, DisplayNameTest,
-    ::testing::Values(DisplayCase{"ascii", "a b.txt", QStringLiteral("a b.txt")},
-                      DisplayCase{"utf8", "caf\xc3\xa9", QString::fromUtf8("caf\xc3\xa9")},
-                      DisplayCase{"four-byte", "\xf0\x9f\x8e\xb5", QString::fromUtf8("\xf0\x9f\x8e\xb5")},
-                      DisplayCase{"latin1 byte", "caf\xe9", QStringLiteral("caf\\xE9")},
-                      DisplayCase{"cut sequence", "a\xc3", QStringLiteral("a\\xC3")},
-                      DisplayCase{"overlong", "\xc0\xaf", QStringLiteral("\\xC0\\xAF")},
-                      DisplayCase{"surrogate", "\xed\xa0\x80", QStringLiteral("\\xED\\xA0\\x80")}));
+    ::testing::Values(
+        DisplayCase{"ascii", "a b.txt", QStringLiteral("a b.txt")},
+        DisplayCase{"empty", "", QString()},
+        DisplayCase{"newline", "evil\nsecond.txt", QStringLiteral("evil\\x0Asecond.txt")},
+        DisplayCase{"tab", "a\tb", QStringLiteral("a\\x09b")},
+        DisplayCase{"carriage return and NUL-adjacent controls", "\r\x01\x1f",
+                    QStringLiteral("\\x0D\\x01\\x1F")},
+        DisplayCase{"ESC sequence", "\x1b[2J\x1b[31mred", QStringLiteral("\\x1B[2J\\x1B[31mred")},
+        DisplayCase{"DEL", "a\x7f", QStringLiteral("a\\x7F")},
+        DisplayCase{"C1 control in UTF-8 (CSI)",
+                    "a\xc2\x9b"
+                    "2J",
+                    QStringLiteral("a\\xC2\\x9B2J")},
+        DisplayCase{"C1 control, first (PAD)", "\xc2\x80", QStringLiteral("\\xC2\\x80")},
+        DisplayCase{"first character after C1 stays", "\xc2\xa0x", QString::fromUtf8("\xc2\xa0x")},
+        DisplayCase{"C1 byte alone is not UTF-8", "\x9b", QStringLiteral("\\x9B")},
+        DisplayCase{"literal \\x41", "\\x41", QStringLiteral("\\\\x41")},
+        DisplayCase{"backslash", "a\\b", QStringLiteral("a\\\\b")},
+        DisplayCase{"two backslashes", "\\\\", QStringLiteral("\\\\\\\\")},
+        DisplayCase{"backslash at the end", "a\\", QStringLiteral("a\\\\")},
+        DisplayCase{"literal \\xE9 is not the byte", "caf\\xE9", QStringLiteral("caf\\\\xE9")},
+        DisplayCase{"latin1 byte", "caf\xe9", QStringLiteral("caf\\xE9")},
+        DisplayCase{"cut sequence", "a\xc3", QStringLiteral("a\\xC3")},
+        DisplayCase{"overlong", "\xc0\xaf", QStringLiteral("\\xC0\\xAF")},
+        DisplayCase{"surrogate", "\xed\xa0\x80", QStringLiteral("\\xED\\xA0\\x80")},
+        DisplayCase{"utf8", "caf\xc3\xa9", QString::fromUtf8("caf\xc3\xa9")},
+        DisplayCase{"three-byte", "\xe6\x97\xa5\xe6\x9c\xac",
+                    QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac")},
+        DisplayCase{"four-byte", "\xf0\x9f\x8e\xb5", QString::fromUtf8("\xf0\x9f\x8e\xb5")}),
+    [](const ::testing::TestParamInfo<DisplayCase> &info) {
+        std::string name;
+        for (const char *p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+// Typed text: what a person may write into a name field.
+struct TypedCase {
+    const char *what;
+    QString typed;
+    std::string bytes;
+};
+
+class TypedNameTest : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedNameTest, MeansBytes)
+{
+    EXPECT_EQ(displayNameBytes(GetParam().typed), GetParam().bytes) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, TypedNameTest,
+    ::testing::Values(TypedCase{"lower-case hex", QStringLiteral("caf\\xe9"), "caf\xe9"},
+                      TypedCase{"escaped ASCII", QStringLiteral("\\x41"), "A"},
+                      TypedCase{"lone backslash", QStringLiteral("a\\b"), "a\\b"},
+                      TypedCase{"backslash last", QStringLiteral("a\\"), "a\\"},
+                      TypedCase{"one hex digit", QStringLiteral("\\x4"), "\\x4"},
+                      TypedCase{"not hex", QStringLiteral("\\xG1"), "\\xG1"},
+                      TypedCase{"upper-case X is no escape", QStringLiteral("\\X41"), "\\X41"},
+                      TypedCase{"escaped backslash before x", QStringLiteral("\\\\x41"), "\\x41"},
+                      TypedCase{"escapes spell UTF-8", QStringLiteral("\\xC3\\xA9"), "\xc3\xa9"},
+                      TypedCase{"a raw newline typed", QStringLiteral("a\nb"), "a\nb"},
+                      TypedCase{"non-ASCII as UTF-8", QString::fromUtf8("\xc3\xa9"), "\xc3\xa9"}));
+
+// Every byte alone and every pair, and random names: one display each, read back unchanged.
+TEST(DisplayNameRoundTrip, EveryShortNameAndRandomOnes)
+{
+    for (int a = 0; a < 256; ++a) {
+        const std::string one(1, char(a));
+        ASSERT_EQ(displayNameBytes(displayName(one)), one) << a;
+        for (int b = 0; b < 256; ++b) {
+            const std::string two{char(a), char(b)};
+            ASSERT_EQ(displayNameBytes(displayName(two)), two) << a << ' ' << b;
+        }
+    }
+    std::mt19937 random(20);
+    std::uniform_int_distribution<int> byte(0, 255), length(0, 40);
+    const char pieces[] = {'\\', 'x', 'A', '9', '\x1b', '\xc2', '\x9b', '\xe9'};
+    for (int round = 0; round < 20000; ++round) {
+        std::string name;
+        for (int n = length(random); n > 0; --n) {
+            const int pick = byte(random);
+            name += pick < 128 ? pieces[pick % sizeof pieces] : char(byte(random));
+        }
+        const QString shown = displayName(name);
+        ASSERT_EQ(displayNameBytes(shown), name);
+        for (QChar c : shown)
+            ASSERT_TRUE(c.unicode() >= 0x20 && c.unicode() != 0x7F &&
+                        !(c.unicode() >= 0x80 && c.unicode() < 0xA0))
+                << "a control character is shown raw";
+    }
+}
+
+} // namespace

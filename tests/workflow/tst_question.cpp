@@ -214,6 +214,27 @@ void TestQuestion::useThisName_data()
     QTest::newRow("typed UTF-8") << QByteArray("caf\xe9") << QString::fromUtf8("caf\xc3\xa9")
                                  << "caf\\xE9" << QString::fromUtf8("caf\xc3\xa9")
                                  << QByteArray("caf\xc3\xa9");
+    QTest::newRow("line break kept")
+        << QByteArray("evil\nsecond.txt") << QString() << "evil\\x0Asecond.txt"
+        << "evil\\x0Asecond.txt" << QByteArray("evil\nsecond.txt");
+    QTest::newRow("escape sequence kept") << QByteArray("\x1b[2Jx") << QString() << "\\x1B[2Jx"
+                                          << "\\x1B[2Jx" << QByteArray("\x1b[2Jx");
+    QTest::newRow("backslash kept") << QByteArray("a\\xE9") << QString() << "a\\\\xE9"
+                                    << "a\\\\xE9" << QByteArray("a\\xE9");
+    QTest::newRow("typed \\xNN is the byte") << QByteArray("b.txt") << "caf\\xE9"
+                                             << "b.txt"
+                                             << "caf\\xE9" << QByteArray("caf\xe9");
+    QTest::newRow("typed \\x0A is a line break") << QByteArray("b.txt") << "a\\x0Ab"
+                                                 << "b.txt"
+                                                 << "a\\x0Ab" << QByteArray("a\nb");
+    QTest::newRow("typed \\\\ is a backslash") << QByteArray("b.txt") << "a\\\\x41"
+                                               << "b.txt"
+                                               << "a\\\\x41" << QByteArray("a\\x41");
+    QTest::newRow("markup is a name") << QByteArray("<b>x</b>") << QString() << "<b>x</b>"
+                                      << "<b>x</b>" << QByteArray("<b>x</b>");
+    QTest::newRow("edited name with a stray byte") << QByteArray("caf\xe9") << "caf\\xE9-2"
+                                                   << "caf\\xE9"
+                                                   << "caf\\xE9-2" << QByteArray("caf\xe9-2");
 }
 
 void TestQuestion::useThisName()
@@ -226,6 +247,7 @@ void TestQuestion::useThisName()
     Question dialog(nullptr, " ", true);
     dialog.setConflict("/d/" + proposed, proposed);
     QCOMPARE(dialog.filename->text(), "/d/" + shown);
+    QCOMPARE(dialog.filename->textFormat(), Qt::PlainText);
     QCOMPARE(dialog.Le->text(), shown);
     runAnswered(dialog, [&](Question &open) {
         auto *edit = open.findChild<QLineEdit *>("Le");

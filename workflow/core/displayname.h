@@ -2,8 +2,19 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
 
-// A file name's bytes as text for the screen: UTF-8 decoded, any byte that is not part of a
-// valid sequence shown as \xNN so that it stays visible and distinct.
+// A file name's bytes as text for the screen, one rule wherever a name is shown:
+//   - bytes that are not part of valid UTF-8, C0 controls (tab and newline too), DEL and the
+//     C1 controls U+0080..U+009F appear as \xNN, one per byte, NN upper-case hex;
+//   - a backslash appears as \\;
+//   - everything else appears as it is.
+// So "evil\nsecond.txt" shows as evil\x0Asecond.txt, the byte 0xE9 as \xE9 and the four
+// characters \xE9 as \\xE9: the text reads back to exactly one byte sequence.
 QString displayName(std::string_view bytes);
+
+// The bytes a display text stands for: displayNameBytes(displayName(b)) == b for every b.
+// For typed text, \\ is a backslash and \xNN (either case) the byte NN; a backslash that
+// starts neither stands for itself, and all other text is taken as UTF-8.
+std::string displayNameBytes(const QString &text);

@@ -4,6 +4,9 @@
 
 namespace {
 
+// Names between two looks at the clock: one look costs about as much as a cheap match.
+constexpr size_t namesPerClockLook = 16;
+
 std::string errorText(int code)
 {
     std::string text(256, '\0');
@@ -20,7 +23,7 @@ std::string errorText(int code)
 
 } // namespace
 
-NamePattern::NamePattern(std::string_view pattern)
+NamePattern::NamePattern(std::string_view pattern, const NamePatternLimits &limits)
 {
     int error = 0;
     PCRE2_SIZE offset = 0;
@@ -33,38 +36,71 @@ NamePattern::NamePattern(std::string_view pattern)
         return;
     }
     // Without JIT support the interpreter matches the same way, only slower.
-    const int jit = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
-    if (jit != 0 && jit != PCRE2_ERROR_JIT_BADOPTION) {
-        status_ = Status::JitError;
-        message_ = errorText(jit);
-        return;
+    if (limits.jit) {
+        const int jit = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+        if (jit != 0 && jit != PCRE2_ERROR_JIT_BADOPTION) {
+            status_ = Status::JitError;
+            message_ = errorText(jit);
+            return;
+        }
     }
     matchData_ = pcre2_match_data_create_from_pattern(code_, nullptr);
-    if (!matchData_) {
+    context_ = pcre2_match_context_create(nullptr);
+    if (!matchData_ || !context_) {
         status_ = Status::JitError;
         message_ = errorText(PCRE2_ERROR_NOMEMORY);
+        return;
     }
+    pcre2_set_match_limit(context_, limits.match);
+    pcre2_set_depth_limit(context_, limits.depth);
 }
 
 NamePattern::~NamePattern()
 {
+    pcre2_match_context_free(context_);
     pcre2_match_data_free(matchData_);
     pcre2_code_free(code_);
 }
 
-bool NamePattern::matches(std::string_view name)
+NamePattern::Match NamePattern::match(std::string_view name)
 {
     if (status_ != Status::Ok)
-        return false;
-    // A negative result is no match or a matching error; either leaves the name unselected.
-    return pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(name.data()), name.size(), 0, 0,
-                       matchData_, nullptr) >= 0;
+        return Match::No;
+    const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(name.data()), name.size(), 0, 0,
+                               matchData_, context_);
+    if (rc >= 0)
+        return Match::Yes;
+    switch (rc) {
+    case PCRE2_ERROR_MATCHLIMIT:
+    case PCRE2_ERROR_DEPTHLIMIT:
+    case PCRE2_ERROR_HEAPLIMIT:
+    case PCRE2_ERROR_JIT_STACKLIMIT:
+    case PCRE2_ERROR_NOMEMORY:
+        return Match::TooCostly;
+    default:
+        return Match::No;
+    }
 }
 
-std::vector<char> NamePattern::matchMask(const std::vector<std::string> &names)
+NamePattern::Filtered NamePattern::filter(const std::vector<std::string> &names,
+                                          std::chrono::steady_clock::duration timeLimit)
 {
-    std::vector<char> mask(names.size(), 0);
-    for (size_t i = 0; i < names.size(); ++i)
-        mask[i] = matches(names[i]) ? 1 : 0;
-    return mask;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeLimit;
+    Filtered result;
+    result.mask.assign(names.size(), 0);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const Match m = match(names[i]);
+        const bool late =
+            m != Match::TooCostly && (i + 1) % namesPerClockLook == 0 && Clock::now() >= deadline;
+        if (m == Match::TooCostly || late) {
+            result.tooCostly = true;
+            result.timeRanOut = late;
+            result.costlyName = i;
+            result.mask.clear();
+            return result;
+        }
+        result.mask[i] = m == Match::Yes ? 1 : 0;
+    }
+    return result;
 }

@@ -1,18 +1,33 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct pcre2_real_code_8;
+struct pcre2_real_match_context_8;
 struct pcre2_real_match_data_8;
+
+// How much one match may cost. Measured with bench/filterlimits.cpp on names of up to 255
+// bytes: ordinary patterns need a match limit of at most 8 255 with JIT code and 699 138 in
+// the interpreter (.*a.*b.*c on "c" then "ab" 127 times; all others below 1 000), and a depth
+// of at most 258. Nested quantifiers such as (a+)+$ reach any limit; at these they give up
+// after a few milliseconds (JIT) or a few tens (interpreter) instead of PCRE2's 40 or more.
+struct NamePatternLimits {
+    std::uint32_t match = 1000000; // backtracking steps (PCRE2's match limit)
+    std::uint32_t depth = 10000;   // nested backtracking points; JIT code has none
+    bool jit = true;               // false: always the interpreter, as without JIT support
+};
 
 // A grep-like pattern over file names: PCRE2, case-sensitive, found anywhere in the name.
 // UTF-8 names are matched character by character; bytes that are not UTF-8 match no
 // character but do not stop the rest of the name from matching.
 //
 //   "txt" matches a.txt and txt-notes, not A.TXT;  "^a" matches abc, not ba;  "" matches all.
+//   "(a+)+$" on "aaa...aaab" gives up at the match limit: TooCostly, neither match nor miss.
 class NamePattern {
 public:
     enum class Status {
@@ -20,8 +35,21 @@ public:
         CompileError, // errorMessage() and errorOffset() say why and where
         JitError,     // the JIT compiler failed for a reason other than being unavailable
     };
+    enum class Match { No, Yes, TooCostly };
 
-    explicit NamePattern(std::string_view pattern);
+    // The whole filter stops after this long, however cheap each single match stays.
+    static constexpr std::chrono::milliseconds defaultFilterTime{2000};
+
+    struct Filtered {
+        bool tooCostly = false;
+        // One flag per name; empty when tooCostly.
+        std::vector<char> mask;
+        // When tooCostly: the name that hit a limit, or the one matched when time ran out.
+        std::size_t costlyName = 0;
+        bool timeRanOut = false;
+    };
+
+    explicit NamePattern(std::string_view pattern, const NamePatternLimits &limits = {});
     ~NamePattern();
     NamePattern(const NamePattern &) = delete;
     NamePattern &operator=(const NamePattern &) = delete;
@@ -32,13 +60,17 @@ public:
     // Where in the pattern compiling failed, in code units.
     std::size_t errorOffset() const { return offset_; }
 
-    bool matches(std::string_view name);
-    // One flag per name; all clear unless the pattern compiled.
-    std::vector<char> matchMask(const std::vector<std::string> &names);
+    // No unless the pattern compiled.
+    Match match(std::string_view name);
+    // Matches every name in order and ends at the first one that is too costly, or once
+    // timeLimit has passed; the mask is then left empty.
+    Filtered filter(const std::vector<std::string> &names,
+                    std::chrono::steady_clock::duration timeLimit = defaultFilterTime);
 
 private:
     pcre2_real_code_8 *code_ = nullptr;
     pcre2_real_match_data_8 *matchData_ = nullptr;
+    pcre2_real_match_context_8 *context_ = nullptr;
     Status status_ = Status::Ok;
     std::string message_;
     std::size_t offset_ = 0;
