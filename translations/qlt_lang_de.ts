@@ -95,6 +95,10 @@
         <source>The file is now named %1</source>
         <translation>Die Datei heißt jetzt %1</translation>
     </message>
+    <message>
+        <source>Clear history</source>
+        <translation>Verlauf löschen</translation>
+    </message>
 </context>
 <context>
     <name>MainWidget</name>

@@ -78,6 +78,7 @@ int KeSlave::srename()
         bar->setValue(total);
         directoryOpen = 0;
         w->ControlString->insertItem(0, controlText);
+        rememberControlString(controlText);
         w->ControlString->setEditText(QString());
         break;
     case RenameRun::End::Aborted:
