@@ -28,9 +28,13 @@ void KeSlave::keepSettings(const QString &path)
     w->Recursive->setChecked(kept.recursive);
     w->ShowUnsel->setChecked(kept.showUnselected);
     w->CheckBox64->setChecked(kept.warnLongNames);
-    // Shown, not read: a big directory would slow every start.
-    if (!kept.lastDirectory.isEmpty())
+    // Shown, not read: a big directory would slow every start. The walk starts in the first
+    // root, so that one opens first.
+    if (!kept.lastDirectory.isEmpty()) {
+        if (QTreeWidgetItem *root = w->dirView->topLevelItem(0))
+            root->setExpanded(true);
         w->dirView->setDir(kept.lastDirectory);
+    }
 
     connect(w->Recursive, &QCheckBox::toggled, this,
             [this](bool on) { settings->change([on](UserSettings &s) { s.recursive = on; }); });

@@ -308,6 +308,10 @@ TEST_F(SettingsFileTest, ReadOnlyFolderIsReadButNotWritten)
     EXPECT_EQ(fileBytes(path), before);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("read-only")) << lines[0].toStdString();
+    // The failed writes left nothing behind that later reads of this process would trip on.
+    const UserSettingsRead read = readUserSettings(path);
+    EXPECT_EQ(read.status, UserSettingsRead::Status::Ok);
+    EXPECT_TRUE(read.settings == s);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

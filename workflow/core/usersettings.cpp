@@ -195,8 +195,11 @@ UserSettingsRead readUserSettings(const QString &path)
 QString writeUserSettings(const QString &path, const UserSettings &settings)
 {
     QSettings s(path, QSettings::IniFormat);
-    // isWritable() also makes the missing folders.
-    if (!s.isWritable())
+    // isWritable() also makes the missing folders. The file is replaced, not written in place,
+    // so the folder must take a new file. A write that fails leaves its changes pending in
+    // QSettings' cache of the file, where every later QSettings of this process would try them
+    // again; most failures are seen here instead.
+    if (!s.isWritable() || !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
         return whyNotWritable(path);
     s.clear();
     s.beginWriteArray(historyKey, int(settings.history.size()));
