@@ -11,12 +11,18 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 
+#include <cstdio>
+
 KeSlave::~KeSlave() = default;
 
 void KeSlave::keepSettings(const QString &path)
 {
     if (settings)
         return;
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "Quillet: no folder for the settings; nothing is kept\n");
+        return;
+    }
     settings = std::make_unique<UserSettingsStore>(path);
     settings->load();
     const UserSettings &kept = settings->settings();

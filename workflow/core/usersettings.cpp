@@ -136,8 +136,8 @@ QStringList tidyHistory(const QStringList &history)
 
 QString defaultUserSettingsPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Kestor/Quillet.conf");
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return config.isEmpty() ? QString() : config + QStringLiteral("/Kestor/Quillet.conf");
 }
 
 UserSettingsRead readUserSettings(const QString &path)

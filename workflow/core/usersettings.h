@@ -33,7 +33,7 @@ QStringList withHistoryEntry(QStringList history, const QString &controlString);
 QStringList tidyHistory(const QStringList &history);
 
 // Where the settings live: $XDG_CONFIG_HOME/Kestor/Quillet.conf, by default
-// ~/.config/Kestor/Quillet.conf.
+// ~/.config/Kestor/Quillet.conf; empty when the platform names no configuration folder.
 QString defaultUserSettingsPath();
 
 struct UserSettingsRead {
