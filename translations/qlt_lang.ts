@@ -119,6 +119,10 @@
         <source>The pattern is too costly for these names. Matching gave up at:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Clear history</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWidget</name>

@@ -119,6 +119,10 @@
         <source>The pattern is too costly for these names. Matching gave up at:</source>
         <translation>Das Muster ist für diese Namen zu aufwendig. Der Vergleich brach ab bei:</translation>
     </message>
+    <message>
+        <source>Clear history</source>
+        <translation>Verlauf löschen</translation>
+    </message>
 </context>
 <context>
     <name>MainWidget</name>

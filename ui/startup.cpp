@@ -1,6 +1,8 @@
 #include "ui/startup.h"
 
 #include "ui/mainwidget.h"
+#include "workflow/core/usersettings.h"
+#include "workflow/keslave.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -50,6 +52,7 @@ MainWidget *startUp(QApplication &app)
     app.installTranslator(translator);
 
     auto *window = new MainWidget(nullptr, "mainW");
+    window->slave->keepSettings(defaultUserSettingsPath());
     window->setGeometry(100, 100, 200, 120);
     // The window exists already, so the font must reach existing widgets: setFont does that.
     QApplication::setFont(font);

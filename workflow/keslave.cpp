@@ -84,6 +84,7 @@ int KeSlave::opendir(const QByteArray &path, int clear)
         directoryRows.push_back(first + row);
     w->SourceList->selectAll(true);
     directoryOpen = 1;
+    rememberDirectory(path);
     return 0;
 }
 
@@ -93,6 +94,8 @@ int KeSlave::open_from_dialog()
     dialog.setObjectName(tr("name"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (const QString start = dialogStart(); !start.isEmpty())
+        dialog.setDirectory(start);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return 0;
     const QString chosen = dialog.selectedFiles().constFirst();
@@ -192,6 +195,8 @@ int KeSlave::popp(int, const QPoint &globalPos)
     menu->addAction(tr("Unselect Directories"), this, &KeSlave::unseldirs);
     menu->addSeparator();
     menu->addAction(tr("Free list!"), this, &KeSlave::closedir);
+    menu->addSeparator();
+    menu->addAction(tr("Clear history"), this, &KeSlave::clearhistory);
     menu->popup(globalPos);
     return smodify();
 }

@@ -1,20 +1,25 @@
 #pragma once
 
+#include "workflow/core/usersettings.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPoint>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 class MainWidget;
+class WizardForm;
 
 // The logic behind the main window: it reaches every widget through mainWindow.
 class KeSlave : public QObject {
     Q_OBJECT
 public:
     explicit KeSlave(MainWidget *mainWindow);
+    ~KeSlave() override;
 
     MainWidget *mainWindow;
     int directoryOpen = 0;
@@ -25,6 +30,19 @@ public:
     // A rename run is under way; pressing Rename! (then reading "Stop") or Escape stops it.
     bool renaming = false;
     std::atomic<bool> stopRequested{false};
+
+    // From now on the history, the check boxes, the last directory and the builder's choice are
+    // kept in the settings file at path; the window shows what it holds. Once, at start-up.
+    void keepSettings(const QString &path);
+    // Null unless keepSettings ran.
+    UserSettingsStore *settingsStore() const { return settings.get(); }
+    // A finished run's control string goes into the stored history.
+    void rememberControlString(const QString &controlString);
+    void rememberDirectory(const QByteArray &path);
+    // Where the directory dialog starts: the directory read last, while it is there.
+    QString dialogStart() const;
+    // The builder's "Concatenate Commands" starts as last left and is kept when changed.
+    void keepBuilderChoice(WizardForm *form);
 
 public slots:
     // Reads a directory (file-system bytes; a null path does nothing) into the source list.
@@ -41,4 +59,9 @@ public slots:
     int selall();
     int dselall();
     int closedir();
+    // Empties the control string's drop-down list and the stored history.
+    int clearhistory();
+
+private:
+    std::unique_ptr<UserSettingsStore> settings;
 };

@@ -230,6 +230,7 @@ int KeSlave::srename()
         bar->setValue(std::max(total, 1));
         directoryOpen = 0;
         w->ControlString->insertItem(0, controlText);
+        rememberControlString(controlText);
         w->ControlString->setEditText(QString());
         break;
     case RenameRun::End::Aborted:

@@ -12,6 +12,7 @@ int KeSlave::wizard()
     // goes with the main window whose field it writes.
     auto *form = new WizardForm(this, nullptr, "WizardWidget");
     form->setAttribute(Qt::WA_DeleteOnClose);
+    keepBuilderChoice(form);
     connect(mainWindow, &QObject::destroyed, form, [form] { delete form; });
     form->show();
     return 0;

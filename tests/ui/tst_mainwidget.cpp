@@ -586,7 +586,7 @@ void TestMainWidget::contextMenu()
     for (QAction *action : menu->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(items, (QStringList{"Select all", "UnSelect All", "Invert selection", "-",
-                                 "Unselect Directories", "-", "Free list!"}));
+                                 "Unselect Directories", "-", "Free list!", "-", "Clear history"}));
 
     menu->actions().at(2)->trigger(); // invert: no preview
     QCOMPARE(selectedRows(w->SourceList), QList<int>{0});

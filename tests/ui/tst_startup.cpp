@@ -1,3 +1,4 @@
+#include "tests/temporaryhome.h"
 #include "ui/directoryview.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
@@ -12,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+// Start-up keeps the user's settings; these starts keep them in a home of their own.
+static const TemporaryHome temporaryHome;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // scratch working directory, and read texts from every kind of window.
 #include "builder/stvaldial.h"
 #include "builder/wizardform.h"
+#include "tests/temporaryhome.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
 #include "ui/quillet_help.h"
@@ -25,6 +26,9 @@
 #include <QTimer>
 
 #include <functional>
+
+// Start-up keeps the user's settings; these starts keep them in a home of their own.
+static const TemporaryHome temporaryHome;
 
 namespace {
 
@@ -73,11 +77,13 @@ QString probe(const QString &what, MainWidget *window)
         return window->SourceList->text(0);
     if (what == "KeSlave About title")
         return shownBox([slave] { slave->sabout(); }).value(0);
-    if (what == "KeSlave menu item") {
+    if (what.startsWith("KeSlave menu item")) {
         slave->popp(0, window->mapToGlobal(QPoint(10, 10)));
         auto *menu = window->findChild<QMenu *>(QStringLiteral("PopupMenu"));
-        const QString text =
-            menu && !menu->actions().isEmpty() ? menu->actions().first()->text() : QString();
+        QString text;
+        if (menu && !menu->actions().isEmpty())
+            text = what.endsWith("Clear history") ? menu->actions().last()->text()
+                                                  : menu->actions().first()->text();
         delete menu;
         return text;
     }
@@ -191,6 +197,7 @@ void TestTranslation::textTable()
          "Es ist kein Verzeichnis geöffnet."},
         {"KeSlave About title", "Quillet by Kestor", "Quillet von Kestor"},
         {"KeSlave menu item", "Select all", "Alle auswählen"},
+        {"KeSlave menu item Clear history", "Clear history", "Verlauf löschen"},
         {"Quillet_Help caption", "Quillet Help", "Quillet-Hilfe"},
         {"Quillet_Help close button", "Close", "Schließen"},
         {"Question heading", "The program generated an existing filename:",

@@ -1,0 +1,297 @@
+#include "workflow/core/usersettings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+const QString historyKey = QStringLiteral("history");
+const QString historyText = QStringLiteral("text");
+const QString recursiveKey = QStringLiteral("recursive");
+const QString showUnselectedKey = QStringLiteral("showUnselected");
+const QString warnLongNamesKey = QStringLiteral("warnLongNames");
+const QString lastDirectoryKey = QStringLiteral("lastDirectory");
+const QString concatenateKey = QStringLiteral("builder/concatenate");
+
+// A file edited by hand may claim any array size; more entries than this are not looked at.
+constexpr int historyReadLimit = 1000;
+
+// QSettings hands INI booleans back as the texts it wrote.
+bool readBool(const QSettings &s, const QString &key, bool fallback, QStringList &unusable)
+{
+    const QVariant value = s.value(key);
+    if (!value.isValid())
+        return fallback;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed().toLower();
+        if (text == QLatin1String("true") || text == QLatin1String("1"))
+            return true;
+        if (text == QLatin1String("false") || text == QLatin1String("0"))
+            return false;
+    }
+    unusable << key;
+    return fallback;
+}
+
+QString whyNotWritable(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.isDir())
+        return QStringLiteral("it is a folder");
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("its folder %1 cannot be made").arg(folder.filePath());
+    if (!folder.isDir())
+        return QStringLiteral("%1 is no folder").arg(folder.filePath());
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("it is read-only");
+    if (!folder.isWritable())
+        return QStringLiteral("the folder %1 is read-only").arg(folder.filePath());
+    return QStringLiteral("access denied");
+}
+
+// QSettings keeps each file it parsed for the whole process and parses it again only when its
+// size or time changes; a format error shows on the first parse only. So the damaged files are
+// remembered here the same way.
+class DamagedFiles {
+public:
+    static DamagedFiles &instance()
+    {
+        static DamagedFiles files;
+        return files;
+    }
+    void add(const QString &path)
+    {
+        const QFileInfo file(path);
+        const QMutexLocker lock(&mutex);
+        stamps.insert(file.absoluteFilePath(), {file.size(), file.lastModified()});
+    }
+    bool stillDamaged(const QString &path)
+    {
+        const QFileInfo file(path);
+        const QMutexLocker lock(&mutex);
+        const auto found = stamps.constFind(file.absoluteFilePath());
+        if (found == stamps.constEnd())
+            return false;
+        if (found->first == file.size() && found->second == file.lastModified())
+            return true;
+        stamps.erase(found);
+        return false;
+    }
+
+private:
+    QMutex mutex;
+    QHash<QString, std::pair<qint64, QDateTime>> stamps;
+};
+
+void toStandardError(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+bool UserSettings::operator==(const UserSettings &other) const
+{
+    return history == other.history && recursive == other.recursive &&
+           showUnselected == other.showUnselected && warnLongNames == other.warnLongNames &&
+           lastDirectory == other.lastDirectory && concatenate == other.concatenate;
+}
+
+QStringList withHistoryEntry(QStringList history, const QString &controlString)
+{
+    if (controlString.isEmpty())
+        return history;
+    history.removeAll(controlString);
+    history.prepend(controlString);
+    while (history.size() > maxHistoryEntries)
+        history.removeLast();
+    return history;
+}
+
+QStringList tidyHistory(const QStringList &history)
+{
+    QStringList tidy;
+    for (const QString &entry : history) {
+        if (tidy.size() == maxHistoryEntries)
+            break;
+        if (!entry.isEmpty() && !tidy.contains(entry))
+            tidy << entry;
+    }
+    return tidy;
+}
+
+QString defaultUserSettingsPath()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return config.isEmpty() ? QString() : config + QStringLiteral("/Kestor/Quillet.conf");
+}
+
+UserSettingsRead readUserSettings(const QString &path)
+{
+    UserSettingsRead read;
+    QSettings s(path, QSettings::IniFormat);
+    UserSettings v;
+    const int size = std::min(s.beginReadArray(historyKey), historyReadLimit);
+    QStringList history;
+    for (int i = 0; i < size; ++i) {
+        s.setArrayIndex(i);
+        const QVariant text = s.value(historyText);
+        if (text.typeId() == QMetaType::QString)
+            history << text.toString();
+        else if (text.isValid())
+            read.unusable << QStringLiteral("%1/%2").arg(historyKey).arg(i + 1);
+    }
+    s.endArray();
+    v.history = tidyHistory(history);
+
+    v.recursive = readBool(s, recursiveKey, v.recursive, read.unusable);
+    v.showUnselected = readBool(s, showUnselectedKey, v.showUnselected, read.unusable);
+    v.warnLongNames = readBool(s, warnLongNamesKey, v.warnLongNames, read.unusable);
+    v.concatenate = readBool(s, concatenateKey, v.concatenate, read.unusable);
+
+    const QVariant directory = s.value(lastDirectoryKey);
+    if (directory.typeId() == QMetaType::QByteArray)
+        v.lastDirectory = directory.toByteArray();
+    else if (directory.typeId() == QMetaType::QString) // written by hand
+        v.lastDirectory = QFile::encodeName(directory.toString());
+    else if (directory.isValid())
+        read.unusable << lastDirectoryKey;
+
+    // Sections are parsed as values are asked for, so the status is known only now.
+    switch (s.status()) {
+    case QSettings::NoError:
+        if (DamagedFiles::instance().stillDamaged(path))
+            read.status = UserSettingsRead::Status::Damaged;
+        break;
+    case QSettings::AccessError:
+        read.status = UserSettingsRead::Status::Unreadable;
+        break;
+    case QSettings::FormatError:
+        DamagedFiles::instance().add(path);
+        read.status = UserSettingsRead::Status::Damaged;
+        break;
+    }
+    if (read.status == UserSettingsRead::Status::Ok)
+        read.settings = v;
+    else
+        read.unusable.clear();
+    return read;
+}
+
+QString writeUserSettings(const QString &path, const UserSettings &settings)
+{
+    QSettings s(path, QSettings::IniFormat);
+    // isWritable() also makes the missing folders. The file is replaced, not written in place,
+    // so the folder must take a new file. A write that fails leaves its changes pending in
+    // QSettings' cache of the file, where every later QSettings of this process would try them
+    // again; most failures are seen here instead.
+    if (!s.isWritable() || !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+        return whyNotWritable(path);
+    s.clear();
+    s.beginWriteArray(historyKey, int(settings.history.size()));
+    for (int i = 0; i < settings.history.size(); ++i) {
+        s.setArrayIndex(i);
+        s.setValue(historyText, settings.history.at(i));
+    }
+    s.endArray();
+    s.setValue(recursiveKey, settings.recursive);
+    s.setValue(showUnselectedKey, settings.showUnselected);
+    s.setValue(warnLongNamesKey, settings.warnLongNames);
+    s.setValue(lastDirectoryKey, settings.lastDirectory);
+    s.setValue(concatenateKey, settings.concatenate);
+    s.sync();
+    if (s.status() != QSettings::NoError)
+        return whyNotWritable(path);
+    return {};
+}
+
+UserSettingsStore::UserSettingsStore(QString path, Reporter reporter)
+    : filePath(std::move(path)), report(reporter ? std::move(reporter) : toStandardError)
+{
+}
+
+void UserSettingsStore::load()
+{
+    const UserSettingsRead read = readUserSettings(filePath);
+    current = read.settings;
+    switch (read.status) {
+    case UserSettingsRead::Status::Ok:
+        if (!read.unusable.isEmpty())
+            problem(QStringLiteral("Quillet: the settings file %1 holds unusable values (%2); "
+                                   "their defaults are used")
+                        .arg(filePath, read.unusable.join(QStringLiteral(", "))));
+        break;
+    case UserSettingsRead::Status::Unreadable:
+        problem(QStringLiteral("Quillet: cannot read the settings file %1 (access denied); "
+                               "the defaults are used")
+                    .arg(filePath));
+        break;
+    case UserSettingsRead::Status::Damaged:
+        problem(QStringLiteral("Quillet: the settings file %1 is damaged; the defaults are used")
+                    .arg(filePath));
+        break;
+    }
+}
+
+bool UserSettingsStore::addControlString(const QString &controlString)
+{
+    return change([&controlString](UserSettings &s) {
+        s.history = withHistoryEntry(s.history, controlString);
+    });
+}
+
+bool UserSettingsStore::clearHistory()
+{
+    return change([](UserSettings &s) { s.history.clear(); });
+}
+
+bool UserSettingsStore::change(const std::function<void(UserSettings &)> &edit)
+{
+    // Another running copy may have written since; its values are the base, ours where the
+    // file cannot tell.
+    const UserSettingsRead read = readUserSettings(filePath);
+    const bool fromFile =
+        read.status == UserSettingsRead::Status::Ok && QFileInfo::exists(filePath);
+    UserSettings next = fromFile ? read.settings : current;
+    edit(next);
+    current = next;
+
+    if (read.status == UserSettingsRead::Status::Damaged) {
+        // Replacing it loses what is in it; a copy lets the user look.
+        const QString kept = filePath + QStringLiteral(".damaged");
+        QFile::remove(kept);
+        if (QFile::copy(filePath, kept))
+            report(QStringLiteral("Quillet: the damaged settings file is kept as %1").arg(kept));
+    }
+    const QString why = writeUserSettings(filePath, next);
+    if (!why.isEmpty()) {
+        problem(QStringLiteral("Quillet: cannot write the settings file %1 (%2); changes are not "
+                               "kept")
+                    .arg(filePath, why));
+        return false;
+    }
+    lastProblem.clear();
+    return true;
+}
+
+void UserSettingsStore::problem(const QString &line)
+{
+    if (line == lastProblem)
+        return;
+    lastProblem = line;
+    report(line);
+}
