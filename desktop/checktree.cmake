@@ -60,14 +60,15 @@ function(check_installed_tree prefix)
         quillet_fail("no scalable icon ${svg}")
     endif()
 
-    # The entry starts the installed program with the paths a file manager hands it, and names
-    # the installed icon.
+    # The entry starts the installed program with the paths a file manager hands it, names the
+    # installed icon, and matches the program's windows (their WM_CLASS) to itself.
     set(entry ${data}/applications/${arg_APP_ID}.desktop)
     if(NOT EXISTS ${entry})
         quillet_fail("no desktop entry ${entry}")
     endif()
     file(READ ${entry} text)
-    foreach(line "Exec=quillet %F" "Icon=quillet" "MimeType=inode/directory;")
+    foreach(line "Exec=quillet %F" "Icon=quillet" "StartupWMClass=quillet"
+            "MimeType=inode/directory;")
         string(FIND "${text}" "\n${line}\n" at)
         if(at EQUAL -1)
             quillet_fail("${entry} lacks the line ${line}")
