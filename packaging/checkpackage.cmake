@@ -76,7 +76,8 @@ file(TOUCH ${root}/var/lib/dpkg/status)
 # dpkg looks for ldconfig and start-stop-daemon, which an ordinary user's PATH may not reach.
 set(ENV{PATH} "$ENV{PATH}:/usr/sbin:/sbin")
 set(dpkg ${DPKG} --root=${root} --force-not-root --log=/dev/null)
-run(${dpkg} --force-depends --install ${deb})
+# Slim images tell dpkg to leave out man pages and documentation; this check wants them all.
+run(${dpkg} --force-depends --path-include=* --install ${deb})
 run(${dpkg} --status quillet)
 if(NOT out MATCHES "\nStatus: install ok installed\n")
     message(FATAL_ERROR "dpkg does not have the package installed:\n${out}")
