@@ -87,6 +87,10 @@ include(${DESKTOP_DIR}/checktree.cmake)
 check_installed_tree(${root}/usr BINDIR ${BINDIR} DATADIR ${DATADIR} MANDIR ${MANDIR}
     DOCDIR ${DOCDIR} APP_ID ${APP_ID} VERSION ${VERSION} ICON_SIZES ${ICON_SIZES} CLI ${CLI}
     MAN_SUFFIX .gz VALIDATE "${VALIDATE}")
+# As a software centre's collector reads it: the metadata with the entry and icons beside it.
+if(APPSTREAMCLI)
+    run(${APPSTREAMCLI} validate-tree --no-net --strict ${root})
+endif()
 file(GLOB_RECURSE plain_pages ${root}/usr/share/man/*.[0-9])
 if(plain_pages)
     message(FATAL_ERROR "man pages not compressed: ${plain_pages}")
