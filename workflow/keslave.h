@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <QPoint>
 
@@ -37,4 +38,6 @@ public slots:
     int selall();
     int dselall();
     int closedir();
+    // Opens what the program was started with (see workflow/core/openplan.h).
+    int openpaths(const QByteArrayList &paths);
 };
