@@ -95,6 +95,18 @@ WizardForm::WizardForm(KeSlave *mainLogic, QWidget *parent, const char *name, Qt
     undoAll = button(this, "undoAll", tr("undoAll"), 410, 295, 80, 20);
     undoAll->setToolTip(tr("Erase the control string in the whole program."));
 
+    // Names for a screen reader where a field's group title or its neighbours say it only to
+    // the eye.
+    TabWidget->setAccessibleName(tr("Kind of command"));
+    Mp3TagList->setAccessibleName(tr("MP3 tag field"));
+    ITextLineEdit->setAccessibleName(tr("Text to insert"));
+    InterpretDir->setAccessibleName(tr("Interpretation direction"));
+    EndAction->setAccessibleName(tr("End-of-string action"));
+    TextLabel2->setBuddy(LineEditFind);
+    LineEditFind->setAccessibleName(tr("Text to find"));
+    TextLabel1->setBuddy(LineEditReplace);
+    LineEditReplace->setAccessibleName(tr("Replacement text"));
+
     this->mainLogic = mainLogic;
     logic = new WWSlave(this);
     connectLogic();
@@ -209,7 +221,8 @@ void WizardForm::buildCasePage()
     TextLabel4_w3 = label(g, "TextLabel4_w3", tr("HELLO WORLD"), 350, 52 + caseTitleRoom, 80, 20);
     TextLabel3_w3 = label(g, "TextLabel3_w3", tr("hello world"), 350, 32 + caseTitleRoom, 80, 20);
     TextLabel2_w3 = label(g, "TextLabel2_w3", tr("hEllO WoRld"), 350, 12 + caseTitleRoom, 80, 20);
-    TextLabelx_w3 = label(g, "TextLabelx_w3", tr("HeLLo wOrLD =>>"), 260, 12 + caseTitleRoom, 80, 20);
+    TextLabelx_w3 =
+        label(g, "TextLabelx_w3", tr("HeLLo wOrLD =>>"), 260, 12 + caseTitleRoom, 80, 20);
     GroupBox6_3 = groupBox(tab_3, "GroupBox6_3", tr("Preview control string:"), 10, 200, 350, 50);
     CasePreview = label(GroupBox6_3, "TextLabel4_2", QStringLiteral("al"), 10, 20, 330, 20);
     CasePreview->setTextFormat(Qt::PlainText);
@@ -241,6 +254,12 @@ void WizardForm::connectLogic()
     connect(undoThis, &QPushButton::clicked, logic, &WWSlave::undothis);
     connect(undoAll, &QPushButton::clicked, logic, &WWSlave::undoall);
     for (QRadioButton *r : {RadioButton1_w3, RadioButton2_w3, RadioButton3_w3, RadioButton5_w3,
-                            RadioButton4_w3, RadioButton6_w3, RadioButton7_w3})
+                            RadioButton4_w3, RadioButton6_w3, RadioButton7_w3}) {
         connect(r, &QRadioButton::clicked, logic, &WWSlave::caseChanged);
+        // A change by keyboard or screen reader clicks nothing; the new state is what counts.
+        connect(r, &QRadioButton::toggled, logic, [this](bool on) {
+            if (on)
+                logic->caseChanged();
+        });
+    }
 }
