@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+
+#include <cstdio>
 
 int KeSlave::openpaths(const QByteArrayList &paths)
 {
@@ -16,10 +19,12 @@ int KeSlave::openpaths(const QByteArrayList &paths)
     const OpenPlan plan = planOpen(given, QFile::encodeName(QDir::currentPath()).toStdString());
 
     int result = 0;
-    // Reading a path that is not there shows the usual box; done first, since such a read
-    // empties the lists.
-    for (const std::string &path : plan.missing)
-        result = opendir(QByteArray::fromStdString(path), 1);
+    // The box a failed read shows, without the read: the window stays as it starts.
+    for (size_t i = 0; i < plan.missing.size(); ++i) {
+        std::fprintf(stderr, "Cannot open the directory\n");
+        QMessageBox::warning(mainWindow, tr("Error"), tr("I Could not open the directory"));
+        result = -1;
+    }
     bool first = true;
     for (const OpenPlan::Read &read : plan.reads) {
         if (opendir(QByteArray::fromStdString(read.directory), first ? 1 : 0) != 0)
