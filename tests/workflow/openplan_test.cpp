@@ -43,7 +43,9 @@ TEST_F(OpenPlanTest, DirectoryIsReadWholeAndSpelledAsTheTreeDoes)
         EXPECT_TRUE(plan.reads[0].wholeDirectory);
         EXPECT_TRUE(plan.missing.empty());
         EXPECT_TRUE(plan.selects(root + "/a/", "anything"));
+        EXPECT_TRUE(plan.selects(root + "/a//sub", "deeper.txt")); // as a recursive read names it
         EXPECT_FALSE(plan.selects(root + "/b/", "z.txt"));
+        EXPECT_FALSE(plan.selects(root + "/", "a"));
     }
 }
 
@@ -56,6 +58,7 @@ TEST_F(OpenPlanTest, FilesReadTheirDirectoryAndSelectOnlyThemselves)
     EXPECT_EQ(plan.reads[0].names, (Names{"x.mp3", "y.mp3"}));
     EXPECT_TRUE(plan.selects(root + "/a/", "y.mp3"));
     EXPECT_FALSE(plan.selects(root + "/a/", "w.txt"));
+    EXPECT_FALSE(plan.selects(root + "/a//sub", "y.mp3"));
 }
 
 TEST_F(OpenPlanTest, SeveralDirectoriesInTheOrderFirstNamed)

@@ -4,6 +4,7 @@
 #include "workflow/keslave.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,7 @@ private slots:
     void opensWhatItIsGiven_data();
     void opensWhatItIsGiven();
     void missingPathShowsTheUsualBoxAndTheStartWindow();
+    void recursiveReadSelectsTheWholeTree();
 
 private:
     QByteArray path(const QString &relative) const
@@ -146,6 +148,18 @@ void TestOpenPaths::missingPathShowsTheUsualBoxAndTheStartWindow()
     QCOMPARE(w->slave->openpaths({path("gone.txt"), path("b/z.txt")}), -1);
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(rows(w->SourceList, true), QStringList{"z.txt"});
+}
+
+void TestOpenPaths::recursiveReadSelectsTheWholeTree()
+{
+    QFile deeper(dir->filePath(QStringLiteral("a/sub/deeper.txt")));
+    QVERIFY(deeper.open(QIODevice::WriteOnly));
+    w->Recursive->setChecked(true);
+    QCOMPARE(w->slave->openpaths({path("a"), path("b/z.txt")}), 0);
+    QCOMPARE(rows(w->SourceList, false),
+             (QStringList{"deeper.txt", "w.txt", "x.mp3", "y.mp3", "v.txt", "z.txt"}));
+    QCOMPARE(rows(w->SourceList, true),
+             (QStringList{"deeper.txt", "w.txt", "x.mp3", "y.mp3", "z.txt"}));
 }
 
 QTEST_MAIN(TestOpenPaths)

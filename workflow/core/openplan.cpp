@@ -28,10 +28,14 @@ OpenPlan::Read &readOf(OpenPlan &plan, const std::string &directory)
 
 bool OpenPlan::selects(const std::string &directory, const std::string &name) const
 {
-    for (const Read &read : reads)
-        if (read.directory == directory)
-            return read.wholeDirectory ||
-                   std::find(read.names.begin(), read.names.end(), name) != read.names.end();
+    for (const Read &read : reads) {
+        // A recursive read lists a whole directory's files under its subdirectories' paths.
+        if (read.wholeDirectory && directory.compare(0, read.directory.size(), read.directory) == 0)
+            return true;
+        if (read.directory == directory &&
+            std::find(read.names.begin(), read.names.end(), name) != read.names.end())
+            return true;
+    }
     return false;
 }
 

@@ -23,7 +23,8 @@ struct OpenPlan {
     // One read per directory, in the order the paths first name it.
     std::vector<Read> reads;
 
-    // Whether an entry read from `directory` is one the paths asked for.
+    // Whether an entry read from `directory` is one the paths asked for (an entry of a whole
+    // directory's subdirectory, as a recursive read lists it, included).
     bool selects(const std::string &directory, const std::string &name) const;
 };
 
