@@ -202,9 +202,7 @@ void MainWidget::nameForAccessibility()
     SourceList->setAccessibleName(tr("Files to rename"));
     TargetList->setAccessibleName(tr("New file names"));
     ProgressBar->setAccessibleName(tr("Rename progress"));
-    for (QWidget *image :
-         {static_cast<QWidget *>(PixmapLabel1), static_cast<QWidget *>(PixmapLabel2),
-          static_cast<QWidget *>(PixmapLabel3)})
+    for (QLabel *image : {PixmapLabel1, PixmapLabel2, PixmapLabel3})
         markDecorative(image);
 }
 
