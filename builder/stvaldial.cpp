@@ -24,6 +24,8 @@ stValDial::stValDial(QWidget *parent, const char *name, bool modal, Qt::WindowFl
     spinBox->setSingleStep(1);
     spinBox->setValue(0);
     spinBox->setGeometry(30, 30, 70, 20);
+    textLabel1->setBuddy(spinBox);
+    spinBox->setAccessibleName(tr("Start value"));
 
     pushButton = new QPushButton(tr("OK"), this);
     pushButton->setObjectName(QStringLiteral("pushButton"));

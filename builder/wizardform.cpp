@@ -59,6 +59,10 @@ QPushButton *closeButton(QWidget *parent, const char *name, const QString &text)
 
 // Rows of the case group sit this much lower than drawn, clear of the group's title in Qt 6.
 constexpr int caseTitleRoom = 6;
+// The option texts need more room than drawn at 96 dpi, even in Helvetica's widths: the group
+// and the column of samples move right, into the page's free margin.
+constexpr int caseGroupWidth = 460;
+constexpr int sampleX = 365;
 
 QRadioButton *radio(QWidget *parent, const char *name, const QString &text, int y, int w)
 {
@@ -94,6 +98,18 @@ WizardForm::WizardForm(KeSlave *mainLogic, QWidget *parent, const char *name, Qt
     undoThis->setToolTip(tr("Erase the control string in the builder."));
     undoAll = button(this, "undoAll", tr("undoAll"), 410, 295, 80, 20);
     undoAll->setToolTip(tr("Erase the control string in the whole program."));
+
+    // Names for a screen reader where a field's group title or its neighbours say it only to
+    // the eye.
+    TabWidget->setAccessibleName(tr("Kind of command"));
+    Mp3TagList->setAccessibleName(tr("MP3 tag field"));
+    ITextLineEdit->setAccessibleName(tr("Text to insert"));
+    InterpretDir->setAccessibleName(tr("Interpretation direction"));
+    EndAction->setAccessibleName(tr("End-of-string action"));
+    TextLabel2->setBuddy(LineEditFind);
+    LineEditFind->setAccessibleName(tr("Text to find"));
+    TextLabel1->setBuddy(LineEditReplace);
+    LineEditReplace->setAccessibleName(tr("Replacement text"));
 
     this->mainLogic = mainLogic;
     logic = new WWSlave(this);
@@ -183,7 +199,7 @@ void WizardForm::buildCasePage()
                          175, 420, 20);
     // Radio buttons of one parent exclude each other.
     ButtonGroup_w3 = groupBox(tab_3, "ButtonGroup_w3", tr("Choice the necessary conversion mode"),
-                              20, 8, 440, 160 + caseTitleRoom);
+                              20, 8, caseGroupWidth, 160 + caseTitleRoom);
     QWidget *g = ButtonGroup_w3;
     RadioButton1_w3 =
         radio(g, "RadioButton1_w3", tr("Invert every caracter(up.c->lo.c , lo.c->up.c)"), 12, 240);
@@ -193,23 +209,31 @@ void WizardForm::buildCasePage()
         radio(g, "RadioButton3_w3", tr("Every character convert to Uppercase."), 52, 300);
     RadioButton5_w3 =
         radio(g, "RadioButton5_w3",
-              tr("The first character is uppercase the others will be Untouched."), 72, 300);
+              tr("The first character is uppercase the others will be Untouched."), 72, 340);
     RadioButton4_w3 = radio(g, "RadioButton4_w3",
                             tr("The first character is up the others will be Lowercase."), 92, 300);
     RadioButton6_w3 =
         radio(g, "RadioButton6_w3",
-              tr("Every Word begins uppercase char. the others will be Untouched."), 112, 320);
+              tr("Every Word begins uppercase char. the others will be Untouched."), 112, 340);
     RadioButton7_w3 =
         radio(g, "RadioButton7_w3",
-              tr("Every Word begins uppercase char. the others will be Lowercase."), 132, 320);
-    TextLabel8_w3 = label(g, "TextLabel8_w3", tr("Hello World"), 350, 132 + caseTitleRoom, 80, 20);
-    TextLabel7_w3 = label(g, "TextLabel7_w3", tr("HeLLo WOrLD"), 350, 112 + caseTitleRoom, 80, 20);
-    TextLabel6_w3 = label(g, "TextLabel6_w3", tr("Hello world"), 350, 92 + caseTitleRoom, 80, 20);
-    TextLabel5_w3 = label(g, "TextLabel5_w3", tr("HeLLo wOrLD"), 350, 72 + caseTitleRoom, 80, 20);
-    TextLabel4_w3 = label(g, "TextLabel4_w3", tr("HELLO WORLD"), 350, 52 + caseTitleRoom, 80, 20);
-    TextLabel3_w3 = label(g, "TextLabel3_w3", tr("hello world"), 350, 32 + caseTitleRoom, 80, 20);
-    TextLabel2_w3 = label(g, "TextLabel2_w3", tr("hEllO WoRld"), 350, 12 + caseTitleRoom, 80, 20);
-    TextLabelx_w3 = label(g, "TextLabelx_w3", tr("HeLLo wOrLD =>>"), 260, 12 + caseTitleRoom, 80, 20);
+              tr("Every Word begins uppercase char. the others will be Lowercase."), 132, 340);
+    TextLabel8_w3 =
+        label(g, "TextLabel8_w3", tr("Hello World"), sampleX, 132 + caseTitleRoom, 80, 20);
+    TextLabel7_w3 =
+        label(g, "TextLabel7_w3", tr("HeLLo WOrLD"), sampleX, 112 + caseTitleRoom, 80, 20);
+    TextLabel6_w3 =
+        label(g, "TextLabel6_w3", tr("Hello world"), sampleX, 92 + caseTitleRoom, 80, 20);
+    TextLabel5_w3 =
+        label(g, "TextLabel5_w3", tr("HeLLo wOrLD"), sampleX, 72 + caseTitleRoom, 80, 20);
+    TextLabel4_w3 =
+        label(g, "TextLabel4_w3", tr("HELLO WORLD"), sampleX, 52 + caseTitleRoom, 80, 20);
+    TextLabel3_w3 =
+        label(g, "TextLabel3_w3", tr("hello world"), sampleX, 32 + caseTitleRoom, 80, 20);
+    TextLabel2_w3 =
+        label(g, "TextLabel2_w3", tr("hEllO WoRld"), sampleX, 12 + caseTitleRoom, 80, 20);
+    TextLabelx_w3 =
+        label(g, "TextLabelx_w3", tr("HeLLo wOrLD =>>"), 265, 12 + caseTitleRoom, 95, 20);
     GroupBox6_3 = groupBox(tab_3, "GroupBox6_3", tr("Preview control string:"), 10, 200, 350, 50);
     CasePreview = label(GroupBox6_3, "TextLabel4_2", QStringLiteral("al"), 10, 20, 330, 20);
     CasePreview->setTextFormat(Qt::PlainText);
@@ -241,6 +265,12 @@ void WizardForm::connectLogic()
     connect(undoThis, &QPushButton::clicked, logic, &WWSlave::undothis);
     connect(undoAll, &QPushButton::clicked, logic, &WWSlave::undoall);
     for (QRadioButton *r : {RadioButton1_w3, RadioButton2_w3, RadioButton3_w3, RadioButton5_w3,
-                            RadioButton4_w3, RadioButton6_w3, RadioButton7_w3})
+                            RadioButton4_w3, RadioButton6_w3, RadioButton7_w3}) {
         connect(r, &QRadioButton::clicked, logic, &WWSlave::caseChanged);
+        // A change by keyboard or screen reader clicks nothing; the new state is what counts.
+        connect(r, &QRadioButton::toggled, logic, [this](bool on) {
+            if (on)
+                logic->caseChanged();
+        });
+    }
 }

@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev cmake g++
           libgtest-dev libbenchmark-dev desktop-file-utils
-          appstream librsvg2-bin dpkg-dev man-db)
+          appstream librsvg2-bin dpkg-dev man-db
+          fonts-urw-base35)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -226,6 +226,50 @@
         <source>Uselect the directories in the list</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Control-string builder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Control string</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grep like filter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply filter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invert the selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unselect directories</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files to rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New file names</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename progress</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Question</name>
@@ -301,6 +345,10 @@ on non case sensitive filesystem</source>
     </message>
     <message>
         <source>Use this name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New name</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -690,6 +738,30 @@ For example:
         <source>Case conversion</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>MP3 tag field</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text to insert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>End-of-string action</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text to find</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replacement text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kind of command</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>stValDial</name>
@@ -703,6 +775,10 @@ For example:
     </message>
     <message>
         <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start value</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

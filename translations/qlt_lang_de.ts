@@ -226,6 +226,50 @@
         <source>Uselect the directories in the list</source>
         <translation>Wählt die Verzeichnisse in der Liste ab</translation>
     </message>
+    <message>
+        <source>Folders</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Open directory</source>
+        <translation>Verzeichnis öffnen</translation>
+    </message>
+    <message>
+        <source>Control-string builder</source>
+        <translation>Steuerzeichenketten-Baukasten</translation>
+    </message>
+    <message>
+        <source>Control string</source>
+        <translation>Steuerzeichenkette</translation>
+    </message>
+    <message>
+        <source>Grep like filter</source>
+        <translation>Grep-Filter</translation>
+    </message>
+    <message>
+        <source>Apply filter</source>
+        <translation>Filter anwenden</translation>
+    </message>
+    <message>
+        <source>Invert the selection</source>
+        <translation>Auswahl umkehren</translation>
+    </message>
+    <message>
+        <source>Unselect directories</source>
+        <translation>Verzeichnisse abwählen</translation>
+    </message>
+    <message>
+        <source>Files to rename</source>
+        <translation>Umzubenennende Dateien</translation>
+    </message>
+    <message>
+        <source>New file names</source>
+        <translation>Neue Dateinamen</translation>
+    </message>
+    <message>
+        <source>Rename progress</source>
+        <translation>Fortschritt des Umbenennens</translation>
+    </message>
 </context>
 <context>
     <name>Question</name>
@@ -305,6 +349,10 @@ Dateisystemen ohne Unterschied</translation>
         <source>Use this name:</source>
         <translation>Neuer Name:</translation>
     </message>
+    <message>
+        <source>New name</source>
+        <translation>Neuer Name</translation>
+    </message>
 </context>
 <context>
     <name>Quillet_Help</name>
@@ -340,7 +388,7 @@ Dateisystemen ohne Unterschied</translation>
     </message>
     <message>
         <source>Quillet by Kestor</source>
-        <translation>Quillet by Kestor</translation>
+        <translation>Quillet von Kestor</translation>
     </message>
     <message>
         <source>Find - Replace</source>
@@ -698,6 +746,30 @@ Zum Beispiel:
         <source>HeLLo wOrLD =&gt;&gt;</source>
         <translation>HeLLo wOrLD =&gt;&gt;</translation>
     </message>
+    <message>
+        <source>Kind of command</source>
+        <translation>Art des Befehls</translation>
+    </message>
+    <message>
+        <source>MP3 tag field</source>
+        <translation>MP3-Tag-Feld</translation>
+    </message>
+    <message>
+        <source>Text to insert</source>
+        <translation>Einzufügender Text</translation>
+    </message>
+    <message>
+        <source>End-of-string action</source>
+        <translation>Am Ende des Namens</translation>
+    </message>
+    <message>
+        <source>Text to find</source>
+        <translation>Zu suchender Text</translation>
+    </message>
+    <message>
+        <source>Replacement text</source>
+        <translation>Ersetzungstext</translation>
+    </message>
 </context>
 <context>
     <name>stValDial</name>
@@ -712,6 +784,10 @@ Zum Beispiel:
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Start value</source>
+        <translation>Startwert</translation>
     </message>
 </context>
 </TS>

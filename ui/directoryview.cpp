@@ -53,6 +53,12 @@ bool pathExists(const QByteArray &path)
 #endif
 }
 
+// A dropped URI as the tree spells names: its bytes decoded for display, not percent-encoded.
+QString uriText(const QUrl &url)
+{
+    return displayText(QByteArray::fromPercentEncoding(url.toEncoded()));
+}
+
 } // namespace
 
 QByteArrayList platformDrives()
@@ -71,7 +77,9 @@ QByteArrayList platformDrives()
     }
     if (!home.isEmpty() && !home.endsWith('/'))
         home += '/';
-    if (!home.isEmpty() && home != "/")
+    // A home that is not there (a service account's, say) would only be a dead entry.
+    struct stat st;
+    if (!home.isEmpty() && home != "/" && ::stat(home.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         drives.append(home);
 #endif
     return drives;
@@ -355,7 +363,7 @@ void DirectoryView::dropEvent(QDropEvent *e)
     text += QStringLiteral("\n\n");
     const QList<QUrl> urls = e->mimeData()->urls();
     for (const QUrl &url : urls)
-        text += url.toString() + QLatin1Char('\n');
+        text += uriText(url) + QLatin1Char('\n');
     text += QStringLiteral("\nTo\n\n   %1").arg(displayText(itemPath(item)));
     // Nothing is done, so the source must not be told that a move or link happened: it could
     // delete what it believes was moved.

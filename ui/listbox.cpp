@@ -2,7 +2,10 @@
 
 #include "ui/namelistmodel.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -133,4 +136,40 @@ void ListBox::mouseReleaseEvent(QMouseEvent *event)
     QListView::mouseReleaseEvent(event);
     emit mouseButtonClicked(event->button(), indexAt(event->position().toPoint()).row(),
                             event->globalPosition().toPoint());
+}
+
+void ListBox::menuFromKeyboard()
+{
+    // Below the current row, or at the top of the list when there is none.
+    const QModelIndex current = currentIndex();
+    const QRect row = current.isValid() ? visualRect(current) : QRect();
+    const QPoint at =
+        current.isValid() ? row.bottomLeft() + QPoint(row.height() / 2, 0) : QPoint(0, 0);
+    emit rightButtonClicked(current.isValid() ? current.row() : -1, viewport()->mapToGlobal(at));
+}
+
+void ListBox::keyPressEvent(QKeyEvent *event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (menuKey || shiftF10) {
+        // Some platforms turn the Menu key into a context-menu event too; one menu is enough.
+        if (!QApplication::activePopupWidget())
+            menuFromKeyboard();
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ListBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    // A mouse's right button is handled on press; this is the keyboard's way.
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        event->ignore();
+        return;
+    }
+    if (!QApplication::activePopupWidget())
+        menuFromKeyboard();
+    event->accept();
 }

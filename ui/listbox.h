@@ -43,7 +43,12 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // The Menu key and Shift+F10 open the context menu at the current row.
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void menuFromKeyboard();
+
     NameListModel *model_;
 };

@@ -1,10 +1,18 @@
+#include "ui/mainwidget.h"
 #include "ui/startup.h"
+#include "workflow/keslave.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    startUp(app);
+    MainWidget *window = startUp(app);
+    // The toolkit has taken its own options out; what is left is what to open, as bytes.
+    QByteArrayList paths;
+    for (int i = 1; i < argc; ++i)
+        paths.append(QByteArray(argv[i]));
+    if (!paths.isEmpty() && window->slave)
+        window->slave->openpaths(paths);
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "ui/mainwidget.h"
 
+#include "ui/accessibility.h"
 #include "ui/directoryview.h"
 #include "ui/listbox.h"
 #include "workflow/keslave.h"
@@ -168,6 +169,8 @@ MainWidget::MainWidget(QWidget *parent, const char *name, Qt::WindowFlags f) : Q
     connect(slave, &QObject::destroyed, this, [this] { slave = nullptr; });
     connectSlave();
 
+    nameForAccessibility();
+
     setTabOrder(HelpButton, AboutButton);
     setTabOrder(AboutButton, SourceList);
     setTabOrder(SourceList, ControlString);
@@ -180,6 +183,27 @@ MainWidget::MainWidget(QWidget *parent, const char *name, Qt::WindowFlags f) : Q
 MainWidget::~MainWidget()
 {
     delete slave;
+}
+
+// What a screen reader calls the controls whose text alone would not say it, or that have none.
+void MainWidget::nameForAccessibility()
+{
+    dirView->setAccessibleName(tr("Folders"));
+    OpenDirButton->setAccessibleName(tr("Open directory"));
+    Wizard->setAccessibleName(tr("Control-string builder"));
+    TextLabel3->setBuddy(ControlString);
+    ControlString->setAccessibleName(tr("Control string"));
+    ControlString->lineEdit()->setAccessibleName(tr("Control string"));
+    TextLabel1->setBuddy(FilterLineEdit);
+    FilterLineEdit->setAccessibleName(tr("Grep like filter"));
+    FilterOK->setAccessibleName(tr("Apply filter"));
+    FilterINV->setAccessibleName(tr("Invert the selection"));
+    UselDirs->setAccessibleName(tr("Unselect directories"));
+    SourceList->setAccessibleName(tr("Files to rename"));
+    TargetList->setAccessibleName(tr("New file names"));
+    ProgressBar->setAccessibleName(tr("Rename progress"));
+    for (QLabel *image : {PixmapLabel1, PixmapLabel2, PixmapLabel3})
+        markDecorative(image);
 }
 
 void MainWidget::buildLayouts()
@@ -295,7 +319,8 @@ void MainWidget::connectSlave()
     connect(RenameButton, &QPushButton::clicked, slave, &KeSlave::srename);
     connect(SourceList, &ListBox::mouseButtonClicked, SourceList, &ListBox::ensureCurrentVisible);
     connect(SourceList, &ListBox::mouseButtonClicked, slave, &KeSlave::smodify);
-    connect(ShowUnsel, &QCheckBox::clicked, slave, &KeSlave::smodify);
+    // toggled, not clicked: the keyboard and a screen reader's toggle change it too.
+    connect(ShowUnsel, &QCheckBox::toggled, slave, &KeSlave::smodify);
     connect(Wizard, &QToolButton::clicked, slave, &KeSlave::wizard);
     connect(UselDirs, &QPushButton::clicked, slave, &KeSlave::unseldirs);
     connect(SourceList, &ListBox::rightButtonClicked, slave, &KeSlave::popp);

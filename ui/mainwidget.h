@@ -71,4 +71,5 @@ protected:
 private:
     void buildLayouts();
     void connectSlave();
+    void nameForAccessibility();
 };

@@ -107,7 +107,7 @@ Quillet_Help::Quillet_Help(QWidget *parent, const char *name, bool modal, Qt::Wi
                 tr("Skip more characters (NUM<9)"), 180);
     std::tie(TextLabel11, Line3_3, TextLabel22) =
         makeRow(GroupBox1, 100, "TextLabel11", QStringLiteral("L"), 20, 16, "Line3_3", 40,
-                "TextLabel22", tr("Convert to lowercase"), 100);
+                "TextLabel22", tr("Convert to lowercase"), 120); // as wide as its uppercase twin
     std::tie(TextLabel12, Line4_3, TextLabel23) =
         makeRow(GroupBox1, 120, "TextLabel12", QStringLiteral("B"), 20, 16, "Line4_3", 40,
                 "TextLabel23", tr("Convert to uppercase"), 120);

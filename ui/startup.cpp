@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QLocale>
 #include <QTranslator>
 
 namespace {
@@ -35,12 +36,40 @@ QTranslator *programTranslator()
     return translator;
 }
 
+QStringList translationFolders()
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    // Installed beside the program (a moved prefix still works), then where it was installed.
+    QStringList folders{here + QStringLiteral("/../share/quillet/translations"),
+                        QStringLiteral(QUILLET_INSTALLED_TRANSLATIONS)};
+    // Run from the build tree: the catalogues the build compiled.
+    const QString buildTree = QStringLiteral(QUILLET_BUILD_TREE);
+    if (here == buildTree || here.startsWith(buildTree + QLatin1Char('/')))
+        folders.append(QStringLiteral(QUILLET_BUILD_TRANSLATIONS));
+    return folders;
+}
+
+bool loadUserLanguage(QTranslator &translator, const QLocale &locale, const QStringList &folders)
+{
+    for (const QString &language : locale.uiLanguages()) {
+        // The built-in texts are English: a user who puts English first gets them.
+        if (QLocale(language).language() == QLocale::English)
+            return false;
+        for (const QString &folder : folders) {
+            if (translator.load(QStringLiteral("qlt_lang_") + QString(language).replace('-', '_'),
+                                folder))
+                return true;
+        }
+    }
+    return false;
+}
+
 MainWidget *startUp(QApplication &app)
 {
     // The fixed-size windows are laid out for Helvetica's widths; where the family is missing,
     // prefer a face of the same metrics (or a condensed one) to the toolkit's wider default.
     QFont::insertSubstitutions(QStringLiteral("Cronyx-Helvetica"),
-                               {QStringLiteral("Helvetica"), QStringLiteral("Nimbus Sans"),
+                               {QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"),
                                 QStringLiteral("Nimbus Sans L"), QStringLiteral("Liberation Sans"),
                                 QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed")});
     const QFont font(QStringLiteral("Cronyx-Helvetica"), 8, QFont::Normal, false);
@@ -48,7 +77,8 @@ MainWidget *startUp(QApplication &app)
     if (!translator)
         translator = new QTranslator;
     // Without the file the built-in texts show; that is not worth a message.
-    (void)translator->load(QStringLiteral("qlt_lang.qm"), QStringLiteral("."));
+    if (!translator->load(QStringLiteral("qlt_lang.qm"), QStringLiteral(".")))
+        (void)loadUserLanguage(*translator, QLocale::system(), translationFolders());
     app.installTranslator(translator);
 
     auto *window = new MainWidget(nullptr, "mainW");

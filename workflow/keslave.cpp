@@ -190,7 +190,10 @@ int KeSlave::popp(int, const QPoint &globalPos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(tr("Select all"), this, &KeSlave::selall);
     menu->addAction(tr("UnSelect All"), this, &KeSlave::dselall);
-    menu->addAction(tr("Invert selection"), mainWindow->SourceList, &ListBox::invertSelection);
+    QAction *invert =
+        menu->addAction(tr("Invert selection"), mainWindow->SourceList, &ListBox::invertSelection);
+    // As the inv button does, the preview follows the inverted selection.
+    connect(invert, &QAction::triggered, this, &KeSlave::smodify);
     menu->addSeparator();
     menu->addAction(tr("Unselect Directories"), this, &KeSlave::unseldirs);
     menu->addSeparator();

@@ -3,6 +3,7 @@
 #include "workflow/core/usersettings.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <QPoint>
 
@@ -61,6 +62,8 @@ public slots:
     int closedir();
     // Empties the control string's drop-down list and the stored history.
     int clearhistory();
+    // Opens what the program was started with (see workflow/core/openplan.h).
+    int openpaths(const QByteArrayList &paths);
 
 private:
     std::unique_ptr<UserSettingsStore> settings;

@@ -84,6 +84,7 @@ Question::Question(QWidget *parent, const char *name, bool modal, Qt::WindowFlag
     Le = new QLineEdit(this);
     Le->setObjectName(QStringLiteral("Le"));
     Le->setGeometry(110, 157, 287, 22);
+    Le->setAccessibleName(tr("New name"));
 
     connect(owbutton, &QPushButton::clicked, this, &Question::s_owb);
     connect(sbutton, &QPushButton::clicked, this, &Question::s_sb);

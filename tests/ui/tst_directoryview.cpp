@@ -235,15 +235,28 @@ void TestDirectoryView::topLevelDefaultsToRootAndHome_data()
 {
     QTest::addColumn<QByteArray>("home");
     QTest::addColumn<QByteArrayList>("drives");
-    QTest::newRow("home") << QByteArray("/home/ann") << QByteArrayList{"/", "/home/ann/"};
-    QTest::newRow("home with slash") << QByteArray("/srv/b/") << QByteArrayList{"/", "/srv/b/"};
+    // "@" stands for an existing scratch directory.
+    QTest::newRow("home") << QByteArray("@/ann") << QByteArrayList{"/", "@/ann/"};
+    QTest::newRow("home with slash") << QByteArray("@/ann/") << QByteArrayList{"/", "@/ann/"};
     QTest::newRow("home is root") << QByteArray("/") << QByteArrayList{"/"};
+    QTest::newRow("home not there") << QByteArray("@/gone") << QByteArrayList{"/"};
+    QTest::newRow("home is a file") << QByteArray("@/file") << QByteArrayList{"/"};
 }
 
 void TestDirectoryView::topLevelDefaultsToRootAndHome()
 {
     QFETCH(QByteArray, home);
     QFETCH(QByteArrayList, drives);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QByteArray base = QFile::encodeName(scratch.path());
+    QVERIFY(QDir(scratch.path()).mkdir(QStringLiteral("ann")));
+    QFile file(scratch.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    home.replace('@', base);
+    for (QByteArray &drive : drives)
+        drive.replace('@', base);
     const QByteArray saved = qgetenv("HOME");
     qputenv("HOME", home);
     const QByteArrayList got = platformDrives();
@@ -742,8 +755,9 @@ void TestDirectoryView::dropReportsActionUrisAndTarget()
     QFETCH(QString, word);
     FolderItem *beta = childNamed(openedRoot(), "Beta");
     QMimeData data;
-    data.setUrls(
-        {QUrl(QStringLiteral("file:///srv/one.txt")), QUrl(QStringLiteral("file:///srv/two.txt"))});
+    // One name in valid UTF-8, one with a byte that is none: both as the tree shows names.
+    data.setUrls({QUrl(QStringLiteral("file:///srv/caf%C3%A9 one.txt")),
+                  QUrl::fromEncoded("file:///srv/two%E9.txt")});
     const QPoint p = view->visualItemRect(beta).center();
     const auto dropActions = Qt::DropActions(actions);
 
@@ -759,7 +773,9 @@ void TestDirectoryView::dropReportsActionUrisAndTarget()
     QApplication::sendEvent(view->viewport(), &drop);
     QCOMPARE(boxes.shown, 1);
     QCOMPARE(boxes.title, QStringLiteral("Drop target"));
-    QCOMPARE(boxes.text, word + "\n\nfile:///srv/one.txt\nfile:///srv/two.txt\n\nTo\n\n   " +
+    QCOMPARE(boxes.text, word +
+                             QString::fromUtf8("\n\nfile:///srv/caf\u00e9 one.txt\n"
+                                               "file:///srv/two\\xE9.txt\n\nTo\n\n   ") +
                              QFile::decodeName(root) + "Beta");
     QCOMPARE(boxes.buttons, QStringList{QStringLiteral("Not implemented")});
     // Nothing was done, and the source is not told otherwise.

@@ -133,7 +133,7 @@ QList<TestHelp::Child> TestHelp::children()
          180},
         {"TextLabel10", "-NUM", 20, 40, "Line4_2", 60, "TextLabel21",
          "Skip more characters (NUM<9)", 180},
-        {"TextLabel11", "L", 20, 16, "Line3_3", 40, "TextLabel22", "Convert to lowercase", 100},
+        {"TextLabel11", "L", 20, 16, "Line3_3", 40, "TextLabel22", "Convert to lowercase", 120},
         {"TextLabel12", "B", 20, 16, "Line4_3", 40, "TextLabel23", "Convert to uppercase", 120},
         {"TextLabel2_3", "n[(start)]", 20, 50, "Line14_2", 70, "TextLabel3_2",
          "Toggle numbering tag.  [(optionally start value)]", 270},

@@ -588,9 +588,9 @@ void TestMainWidget::contextMenu()
     QCOMPARE(items, (QStringList{"Select all", "UnSelect All", "Invert selection", "-",
                                  "Unselect Directories", "-", "Free list!", "-", "Clear history"}));
 
-    menu->actions().at(2)->trigger(); // invert: no preview
+    menu->actions().at(2)->trigger(); // invert: the preview follows, as for the inv button
     QCOMPARE(selectedRows(w->SourceList), QList<int>{0});
-    QCOMPARE(w->TargetList->count(), 4);
+    QCOMPARE(rows(w->TargetList), QStringList{"A.TXT"});
     menu->actions().at(0)->trigger();
     QCOMPARE(w->TargetList->count(), 5);
     menu->actions().at(4)->trigger();

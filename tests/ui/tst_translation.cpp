@@ -14,8 +14,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <functional>
 
@@ -141,6 +144,9 @@ private slots:
     void withoutACatalogueTextsStayBuiltIn_data();
     void withoutACatalogueTextsStayBuiltIn();
     void eachWindowLooksUpItsOwnContext();
+    void userLanguageIsFoundInTheFolders_data();
+    void userLanguageIsFoundInTheFolders();
+    void foldersIncludeInstallAndBuildTree();
 
 private:
     // Starts the program as main does, in a working directory holding `files`.
@@ -311,6 +317,56 @@ void TestTranslation::eachWindowLooksUpItsOwnContext()
     delete form;
     QCOMPARE(probe(QStringLiteral("WWSlave refusal title"), window),
              QStringLiteral("WWSlave error"));
+}
+
+void TestTranslation::userLanguageIsFoundInTheFolders_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("help");
+    QTest::newRow("German") << "de_DE"
+                            << "Hilfe";
+    QTest::newRow("German of Austria, by the language alone") << "de_AT"
+                                                              << "Hilfe";
+    QTest::newRow("English: the built-in texts") << "en_US"
+                                                 << "Help";
+    QTest::newRow("a language without a catalogue") << "fr_FR"
+                                                    << "Help";
+}
+
+void TestTranslation::userLanguageIsFoundInTheFolders()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, help);
+    // Only the translator under test speaks here.
+    if (programTranslator())
+        QCoreApplication::removeTranslator(programTranslator());
+    // The catalogue sits in the second folder; the first is empty, the third does not exist.
+    QDir(workDir->path()).mkdir(QStringLiteral("empty"));
+    QDir(workDir->path()).mkdir(QStringLiteral("installed"));
+    QVERIFY(QFile::copy(QStringLiteral(QUILLET_GERMAN_QM),
+                        workDir->filePath(QStringLiteral("installed/qlt_lang_de.qm"))));
+    const QStringList folders{workDir->filePath(QStringLiteral("empty")),
+                              workDir->filePath(QStringLiteral("installed")),
+                              workDir->filePath(QStringLiteral("nowhere"))};
+    QTranslator translator;
+    QCOMPARE(loadUserLanguage(translator, QLocale(locale), folders), help != "Help");
+    QCoreApplication::installTranslator(&translator);
+    MainWidget shown;
+    QCOMPARE(shown.HelpButton->text(), help);
+    QCoreApplication::removeTranslator(&translator);
+}
+
+void TestTranslation::foldersIncludeInstallAndBuildTree()
+{
+    const QStringList folders = translationFolders();
+    QVERIFY(!folders.isEmpty());
+    // Beside the program first, so that an installed tree can be moved.
+    QCOMPARE(QDir::cleanPath(folders.first()),
+             QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                             QStringLiteral("/../share/quillet/translations")));
+    // Tests run from the build tree, which holds the compiled catalogue.
+    const QString built = QFileInfo(QStringLiteral(QUILLET_GERMAN_QM)).absolutePath();
+    QVERIFY2(folders.contains(built), qPrintable(folders.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(TestTranslation)

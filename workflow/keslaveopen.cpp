@@ -1,0 +1,45 @@
+#include "workflow/keslave.h"
+
+#include "ui/listbox.h"
+#include "ui/mainwidget.h"
+#include "workflow/core/openplan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+
+#include <cstdio>
+
+int KeSlave::openpaths(const QByteArrayList &paths)
+{
+    std::vector<std::string> given;
+    given.reserve(size_t(paths.size()));
+    for (const QByteArray &path : paths)
+        given.push_back(path.toStdString());
+    const OpenPlan plan = planOpen(given, QFile::encodeName(QDir::currentPath()).toStdString());
+
+    int result = 0;
+    // The box a failed read shows, without the read: the window stays as it starts.
+    for (size_t i = 0; i < plan.missing.size(); ++i) {
+        std::fprintf(stderr, "Cannot open the directory\n");
+        QMessageBox::warning(mainWindow, tr("Error"), tr("I Could not open the directory"));
+        result = -1;
+    }
+    bool first = true;
+    for (const OpenPlan::Read &read : plan.reads) {
+        if (opendir(QByteArray::fromStdString(read.directory), first ? 1 : 0) != 0)
+            result = -1;
+        else
+            first = false;
+    }
+    if (first)
+        return result;
+
+    ListBox *list = mainWindow->SourceList;
+    std::vector<char> mask(size_t(list->count()), 0);
+    for (int row = 0; row < list->count() && row < mainWindow->entryDirectories.size(); ++row)
+        mask[size_t(row)] =
+            plan.selects(mainWindow->entryDirectories.at(row).toStdString(), list->bytes(row));
+    list->setSelectionMask(mask);
+    return result;
+}
