@@ -24,6 +24,10 @@
 
 extern char **environ;
 
+#ifndef QUILLET_M4A_FIXTURE
+#define QUILLET_M4A_FIXTURE QUILLET_TEST_DATA "/../engine/tone.m4a"
+#endif
+
 namespace audio {
 
 enum class Format { mp3, flac, vorbis, opus, m4a };
@@ -74,10 +78,10 @@ inline std::string missingTool(Format format)
            "opus-tools; scripts/install-deps.sh installs them)";
 }
 
-// A tenth of a second of 440 Hz, 44.1 kHz mono, 16-bit.
-inline std::string wavTone()
+// Tenths of a second of 440 Hz, 44.1 kHz mono, 16-bit.
+inline std::string wavTone(std::uint32_t tenths = 1)
 {
-    const std::uint32_t rate = 44100, samples = rate / 10, dataBytes = samples * 2;
+    const std::uint32_t rate = 44100, samples = rate / 10 * tenths, dataBytes = samples * 2;
     std::string wav;
     const auto put = [&](std::uint32_t value, int bytes) {
         for (int k = 0; k < bytes; ++k)
@@ -116,17 +120,18 @@ inline bool run(std::vector<std::string> args)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Writes an untagged file of the format at path; false when the encoder failed.
-inline bool makeFile(Format format, const std::string &path)
+// Writes an untagged file of the format at path, of a tone that lasts tenths of a second (the
+// M4A file has its own); false when the encoder failed.
+inline bool makeFile(Format format, const std::string &path, std::uint32_t tenths = 1)
 {
     if (format == Format::m4a) {
         std::error_code error;
-        std::filesystem::copy_file(QUILLET_TEST_DATA "/../engine/tone.m4a", path,
+        std::filesystem::copy_file(QUILLET_M4A_FIXTURE, path,
                                    std::filesystem::copy_options::overwrite_existing, error);
         return !error;
     }
     const std::string wav = path + ".wav";
-    std::ofstream(wav, std::ios::binary) << wavTone();
+    std::ofstream(wav, std::ios::binary) << wavTone(tenths);
     bool made = false;
     switch (format) {
     case Format::mp3:
