@@ -143,6 +143,7 @@ struct FileRow {
     Tagging tagging;
     std::string name;
     std::string renameTo = {}; // the tagged file's final name, when it differs
+    std::uint32_t tenths = 1;  // how long the tone lasts
 };
 
 void PrintTo(const FileRow &row, std::ostream *os)
@@ -156,7 +157,7 @@ protected:
     std::string make(const FileRow &row, const audio::Fields &fields)
     {
         const std::string path = dir.path(row.name);
-        if (!audio::makeFile(row.format, path)) {
+        if (!audio::makeFile(row.format, path, row.tenths)) {
             ADD_FAILURE() << "could not make " << path;
             return path;
         }
@@ -236,8 +237,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Found by content where the name does not tell.
         FileRow{"opusNamedOgg", audio::Format::opus, Tagging::taglib, "a.opus", "a.ogg"},
         FileRow{"flacWithoutExtension", audio::Format::flac, Tagging::taglib, "a.flac", "a"},
-        FileRow{"m4aNamedMp4", audio::Format::m4a, Tagging::taglib, "a.m4a", "Song.MP4"}),
+        FileRow{"m4aNamedMp4", audio::Format::m4a, Tagging::taglib, "a.m4a", "Song.MP4"},
+        // Tags and ends of the file far apart, as in a real song.
+        FileRow{"longId3v24", audio::Format::mp3, Tagging::id3v24, "a.mp3", "", 40},
+        FileRow{"longApeInMp3", audio::Format::mp3, Tagging::ape, "a.mp3", "", 40},
+        FileRow{"longFlac", audio::Format::flac, Tagging::taglib, "a.flac", "", 40},
+        FileRow{"longOgg", audio::Format::vorbis, Tagging::taglib, "a.ogg", "", 40}),
     [](const auto &info) { return std::string(info.param.label); });
+
+TEST_P(TaggedFileTest, aFieldOfAnyLengthComesWhole)
+{
+    if (const std::string why = audio::missingTool(GetParam().format); !why.empty())
+        GTEST_SKIP() << why;
+    std::string comment;
+    for (int k = 0; comment.size() < 50000; ++k)
+        comment += std::to_string(k) + " Grüße ";
+    comment += "end";
+    const std::string path = make(GetParam(), {{"TITLE", "t"}, {"COMMENT", comment}});
+    EXPECT_EQ(apply("Tc!", path), comment);
+}
 
 // TagLib writes no version 2.2, so the tag is put together here, with Latin-1 text.
 TEST(Id3v22Test, readsTheThreeLetterFrames)
