@@ -257,6 +257,25 @@ TEST_P(TaggedFileTest, aFieldOfAnyLengthComesWhole)
     EXPECT_EQ(apply("Tc!", path), comment);
 }
 
+// Cut short anywhere, a file gives its tag or none: no failure, no message, no stray read.
+TEST_P(TaggedFileTest, aDamagedFileGivesItsTagOrNone)
+{
+    if (const std::string why = audio::missingTool(GetParam().format); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string path = make(GetParam(), {{"TITLE", "Song"}});
+    std::ifstream in(path, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    for (const std::size_t length :
+         {std::size_t(4), std::size_t(40), std::size_t(200), whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE(length);
+        const std::string cut = dir.write("cut-" + std::filesystem::path(path).filename().string(),
+                                          whole.substr(0, length));
+        const std::string out = apply("Tt<_>Tq*", cut);
+        EXPECT_TRUE(out == "_name" || out == none) << out;
+        EXPECT_EQ(engine.failed(), out == none) << "only a tag that was read fails on q";
+    }
+}
+
 // TagLib writes no version 2.2, so the tag is put together here, with Latin-1 text.
 TEST(Id3v22Test, readsTheThreeLetterFrames)
 {
