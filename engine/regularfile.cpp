@@ -11,7 +11,8 @@ RegularFile::RegularFile(const std::string &path)
     // A path with a zero byte names no file; open would take a shorter one.
     if (path.find('\0') != std::string::npos)
         return;
-    // Judged before the open as well: opening a tape drive or a serial line acts on the device.
+    // Judged before the open as well: opening a device can act on it (a tape rewinds when
+    // closed, a watchdog starts counting).
     struct stat info;
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         state = Status::notRegular;
