@@ -74,7 +74,8 @@ TEST_F(EngineWithFakeTags, readsATagOncePerApplyWhateverTheElements)
     // Every apply asks afresh, for its own file: nothing is kept from the one before.
     EXPECT_EQ(engine.apply("x", "/m/other", 1), "-Other-0x");
     EXPECT_EQ(engine.apply("x", "/m/song", 2).substr(0, 11), "AlbumÄrzte");
-    EXPECT_EQ(tags.asked, (std::vector<std::string>{"/m/song", "/m/other", "/m/song"}));
+    EXPECT_EQ(engine.apply("x", "/m/plain", 3), "--x") << "a file without tag after a tagged one";
+    EXPECT_EQ(tags.asked, (std::vector<std::string>{"/m/song", "/m/other", "/m/song", "/m/plain"}));
 }
 
 TEST_F(EngineWithFakeTags, asksNothingWithoutATagElement)
