@@ -2,7 +2,6 @@
 
 #include "engine/casemap.h"
 #include "engine/convertcase.h"
-#include "engine/mp3tag.h"
 #include "engine/utf8.h"
 
 #include <algorithm>
@@ -148,29 +147,38 @@ void reverseBytes(std::string &text)
     std::reverse(p + i, p + j);
 }
 
-// The tag field named by letter, as UTF-8, into text; nothing when the file has no tag. False
-// for a letter that names no field of a tag that was read. Kept out of the element loop, which
-// runs for every name.
-[[gnu::noinline]] bool tagField(char letter, std::string_view path, std::string &text)
+} // namespace
+
+ControlStringEngine::ControlStringEngine() : tagSource(&TagSource::files()) {}
+
+ControlStringEngine::ControlStringEngine(TagSource &source) : tagSource(&source) {}
+
+// The tag field named by letter into text; nothing when the file has no tag. False for a
+// letter that names no field of a tag that was read. Kept out of the element loop, which runs
+// for every name.
+bool ControlStringEngine::tagField(char letter, std::string_view path, std::string &text)
 {
-    Mp3Tag tag;
-    if (tag.readFrom(path) != 1)
+    if (!tagRead) {
+        tagResult = tagSource->read(std::string(path), tag);
+        tagRead = true;
+    }
+    if (tagResult != 1)
         return true;
     switch (letter) {
     case 'a':
-        utf8::appendLatin1(text, tag.artist);
+        text = tag.artist;
         return true;
     case 't':
-        utf8::appendLatin1(text, tag.title);
+        text = tag.title;
         return true;
     case 'l':
-        utf8::appendLatin1(text, tag.album);
+        text = tag.album;
         return true;
     case 'y':
-        utf8::appendLatin1(text, tag.year);
+        text = tag.year;
         return true;
     case 'c':
-        utf8::appendLatin1(text, tag.comment);
+        text = tag.comment;
         return true;
     case 'n':
         text = std::to_string(tag.track);
@@ -179,8 +187,6 @@ void reverseBytes(std::string &text)
         return false;
     }
 }
-
-} // namespace
 
 ControlStringEngine &ControlStringEngine::load(std::string_view text)
 {
@@ -397,6 +403,7 @@ ControlStringEngine::Command ControlStringEngine::parseCase(std::string_view pie
 std::string ControlStringEngine::apply(std::string_view name, std::string_view path, int counter)
 {
     try {
+        tagRead = false;
         std::string_view current = name;
         int next = 0;
         for (const Command &command : commands) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/tagsource.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,12 +20,20 @@
 //   case       "awl"            "MY SONG.MP3"    -> "My Song.mp3"
 //   pipeline   "c-'_'-' '|awl"  "my_song"        -> "My Song"
 //
+// The tag element reads the file at path through a TagSource, at most once per apply however
+// many "T" elements the commands hold ("Ta<->Tt*" reads one tag).
+//
 // A malformed command sets failed() and yields noResult; a name used up before the command
 // ends yields noResult with failed() clear ("+++*" on "abc"). Characters are UTF-8 characters;
 // a byte that starts no valid sequence is a character of its own and comes back unchanged.
 class ControlStringEngine {
 public:
     static constexpr std::string_view noResult = "-nothing- !!!";
+
+    // Tags from the files themselves (TagSource::files()).
+    ControlStringEngine();
+    // Tags from source, which must outlive the engine.
+    explicit ControlStringEngine(TagSource &source);
 
     ControlStringEngine &load(std::string_view controlString);
     std::string apply(std::string_view name, std::string_view path, int counter);
@@ -79,8 +89,15 @@ private:
     bool runPosition(const Command &command, std::string_view name, std::string_view path,
                      int counter, std::string &out);
 
+    [[gnu::noinline]] bool tagField(char letter, std::string_view path, std::string &text);
+
     std::string controlString;
     std::vector<Command> commands;
     std::string buffers[2]; // each command reads one and writes the other
     bool failedFlag = false;
+    TagSource *tagSource;
+    // The tag of the file of the running apply, read by its first "T" element.
+    bool tagRead = false;
+    int tagResult = 0;
+    TagFields tag;
 };

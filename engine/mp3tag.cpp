@@ -1,15 +1,16 @@
 #include "engine/mp3tag.h"
 
-#include <cstdio>
-#include <memory>
+#include "engine/regularfile.h"
+
+#include <cstdint>
 
 namespace {
 
-constexpr long trailerSize = 128;
+constexpr std::size_t trailerSize = 128;
 
-std::string field(const unsigned char *trailer, std::size_t offset, std::size_t width)
+std::string field(const std::string &trailer, std::size_t offset, std::size_t width)
 {
-    const auto *begin = reinterpret_cast<const char *>(trailer + offset);
+    const char *begin = trailer.data() + offset;
     std::size_t n = 0;
     while (n < width && begin[n] != '\0')
         ++n;
@@ -21,20 +22,27 @@ std::string field(const unsigned char *trailer, std::size_t offset, std::size_t 
 int Mp3Tag::readFrom(std::string_view path)
 {
     *this = Mp3Tag();
-    const std::string name(path);
-    // A path with a zero byte names no file; fopen would open a shorter one.
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
-        name.find('\0') == std::string::npos ? std::fopen(name.c_str(), "rb") : nullptr,
-        std::fclose);
-    if (!file) {
-        std::fputs("I can't open a .mp3 file: ", stderr);
-        std::fwrite(name.data(), 1, name.size(), stderr);
-        std::fputc('\n', stderr);
+    const RegularFile file{std::string(path)};
+    switch (file.status()) {
+    case RegularFile::Status::cannotOpen:
+        RegularFile::sayCannotOpen(path);
         return -1;
+    case RegularFile::Status::notRegular:
+        return -2;
+    case RegularFile::Status::opened:
+        break;
     }
-    unsigned char trailer[trailerSize];
-    if (std::fseek(file.get(), -trailerSize, SEEK_END) != 0 ||
-        std::fread(trailer, 1, trailerSize, file.get()) != trailerSize)
+    return readFrom(file);
+}
+
+int Mp3Tag::readFrom(const RegularFile &file)
+{
+    *this = Mp3Tag();
+    const auto size = file.size();
+    if (size < std::int64_t(trailerSize))
+        return -2;
+    std::string trailer(trailerSize, '\0');
+    if (file.readAt(size - std::int64_t(trailerSize), trailerSize, trailer.data()) != trailerSize)
         return -2;
     header = field(trailer, 0, 3);
     if (header != "TAG")
@@ -45,7 +53,7 @@ int Mp3Tag::readFrom(std::string_view path)
     year = field(trailer, 93, 4);
     comment = field(trailer, 97, 30);
     if (trailer[97 + 28] == 0)
-        track = trailer[97 + 29];
+        track = static_cast<unsigned char>(trailer[97 + 29]);
     for (std::string *text : {&artist, &title, &year, &album, &comment})
         trimTrailingBlanks(*text);
     present = true;

@@ -2,10 +2,12 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
 
-packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev cmake g++
+packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev libtag1-dev cmake g++
           libgtest-dev libbenchmark-dev desktop-file-utils
           appstream librsvg2-bin dpkg-dev man-db
-          fonts-urw-base35)
+          fonts-urw-base35
+          # encoders the tag tests make their audio files with
+          lame flac vorbis-tools opus-tools)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -486,15 +486,17 @@ INSTANTIATE_TEST_SUITE_P(
                     TagRow{"missingFileWritesNothing", TagFile::missing, "Ta<->Tq*", "-name"}),
     [](const auto &info) { return std::string(info.param.label); });
 
-TEST_F(TagElementTest, everyTagElementReportsAFileItCannotOpen)
+TEST_F(TagElementTest, reportsAFileItCannotOpenOncePerApply)
 {
     ControlStringEngine engine;
     engine.load("Ta<->Tt*|Ty*");
     const std::string missing = path(TagFile::missing);
     testing::internal::CaptureStderr();
     EXPECT_EQ(engine.apply("name", missing, 0), "-name");
+    EXPECT_EQ(engine.apply("name", missing, 1), "-name");
     const std::string line = "I can't open a .mp3 file: " + missing + "\n";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line + line);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line)
+        << "three tag elements try the file once per apply";
     EXPECT_FALSE(engine.failed());
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A file opened to read its tag. Only a regular file is opened and kept: a FIFO, a socket, a
+// device or a directory is never waited on or read, whatever a symlink or a late swap makes of
+// the name.
+class RegularFile {
+public:
+    enum class Status { opened, cannotOpen, notRegular };
+
+    explicit RegularFile(const std::string &path);
+    ~RegularFile();
+    RegularFile(const RegularFile &) = delete;
+    RegularFile &operator=(const RegularFile &) = delete;
+
+    Status status() const { return state; }
+    int descriptor() const { return fd; }
+    std::int64_t size() const { return bytes; }
+
+    // Up to length bytes from offset into out; fewer only at the end of the file or on an error.
+    std::size_t readAt(std::int64_t offset, std::size_t length, char *out) const;
+
+    // "I can't open a .mp3 file: <path>" on standard error, the path's bytes as they are.
+    static void sayCannotOpen(std::string_view path);
+
+private:
+    Status state = Status::cannotOpen;
+    int fd = -1;
+    std::int64_t bytes = 0;
+};
