@@ -66,6 +66,8 @@ bool loadUserLanguage(QTranslator &translator, const QLocale &locale, const QStr
 
 MainWidget *startUp(QApplication &app)
 {
+    // Wayland compositors match the window to its menu entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quillet"));
     // The fixed-size windows are laid out for Helvetica's widths; where the family is missing,
     // prefer a face of the same metrics (or a condensed one) to the toolkit's wider default.
     QFont::insertSubstitutions(QStringLiteral("Cronyx-Helvetica"),

@@ -19,9 +19,14 @@ struct IdentityHash {
 
 // Every name of a directory with its inode, read once when the run starts, so that deciding
 // a row costs no system call. Names that appear later are caught by the no-replace renames.
+struct SnapshotEntry {
+    std::uint64_t ino = 0;
+    long row = -1; // the selected row listed under this name
+};
+
 struct Snapshot {
     std::string arena; // the names, each ended by NUL; inodes points into it
-    std::unordered_map<std::string_view, std::uint64_t> inodes;
+    std::unordered_map<std::string_view, SnapshotEntry> inodes;
     std::uint64_t dev = 0;
     bool foldsCase = false;
 };
@@ -52,9 +57,10 @@ bool readSnapshot(int dirFd, Snapshot &snapshot)
     ::closedir(dir);
     snapshot.inodes.reserve(entries.size());
     for (const auto &[offset, ino] : entries)
-        snapshot.inodes.emplace(std::string_view(snapshot.arena.c_str() + offset), ino);
+        snapshot.inodes.emplace(std::string_view(snapshot.arena.c_str() + offset),
+                                SnapshotEntry{ino, -1});
     // A file system that folds case finds a name under another spelling: try one.
-    for (const auto &[name, ino] : snapshot.inodes) {
+    for (const auto &[name, entry] : snapshot.inodes) {
         std::string other(name);
         bool changed = false;
         for (char &c : other)
@@ -66,7 +72,7 @@ bool readSnapshot(int dirFd, Snapshot &snapshot)
             continue;
         struct stat folded {};
         snapshot.foldsCase =
-            saferename::statAt(dirFd, other, folded) && std::uint64_t(folded.st_ino) == ino;
+            saferename::statAt(dirFd, other, folded) && std::uint64_t(folded.st_ino) == entry.ino;
         break;
     }
     return true;
@@ -153,10 +159,10 @@ RenameRun::End RenameRun::run()
 RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
 {
     const std::size_t directoryCount = directories.size();
-    std::vector<std::unordered_map<std::string_view, long>> sources(directoryCount);
     // Keys point into plan.moves' names, which never move: the vector is reserved.
     std::vector<std::unordered_map<std::string_view, long>> claimed(directoryCount);
-    std::unordered_map<FileIdentity, long, IdentityHash> identities;
+    // Only where the file system folds case: which row's entry an identity is.
+    std::vector<std::unordered_map<FileIdentity, long, IdentityHash>> identities(directoryCount);
     std::vector<RowState> state(rows.size(), RowState::Undecided);
     std::vector<long> moveOfRow(rows.size(), -1);
     std::vector<Snapshot> snapshots(directoryCount);
@@ -171,25 +177,24 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     std::size_t selectedCount = 0;
     for (const RenameRow &row : rows)
         selectedCount += row.selected;
-    for (auto &map : sources)
-        map.reserve(selectedCount);
-    identities.reserve(selectedCount);
     plan.moves.reserve(selectedCount);
 
     for (std::size_t i = 0; i < rows.size(); ++i) {
         RenameRow &row = rows[i];
         if (!row.selected)
             continue;
-        const Snapshot &snapshot = snapshots[row.directory];
+        Snapshot &snapshot = snapshots[row.directory];
         const auto now = snapshot.inodes.find(row.name);
-        if (now == snapshot.inodes.end() || (row.entry.known() && row.entry.ino != now->second)) {
+        if (now == snapshot.inodes.end() ||
+            (row.entry.known() && row.entry.ino != now->second.ino)) {
             failure.step = StepProblem::EntryChanged;
             failure.oldPath = failure.newPath = pathOf(row.directory, row.name);
             return End::Failed;
         }
-        row.entry = FileIdentity{snapshot.dev, now->second};
-        sources[row.directory].emplace(row.name, long(i));
-        identities.emplace(row.entry, long(i));
+        row.entry = FileIdentity{snapshot.dev, now->second.ino};
+        now->second.row = long(i);
+        if (snapshot.foldsCase)
+            identities[row.directory].emplace(row.entry, long(i));
     }
 
     const auto lookup = [&](std::size_t i, const std::string &name) {
@@ -201,26 +206,23 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         const auto c = claimed[row.directory].find(name);
         if (c != claimed[row.directory].end())
             return Lookup{Holder::Claimed, plan.moves[size_t(c->second)].row};
-        const auto s = sources[row.directory].find(name);
-        if (s != sources[row.directory].end() && s->second != long(i))
-            return held(s->second);
         const Snapshot &snapshot = snapshots[row.directory];
-        FileIdentity id{snapshot.dev, 0};
         const auto exact = snapshot.inodes.find(name);
         if (exact != snapshot.inodes.end()) {
-            id.ino = exact->second;
-            if (id == row.entry)
+            if (exact->second.row >= 0 && exact->second.row != long(i))
+                return held(exact->second.row);
+            if (FileIdentity{snapshot.dev, exact->second.ino} == row.entry)
                 return Lookup{Holder::SameFile}; // a second name of the row's own file
-        } else {
-            struct stat st {};
-            if (!snapshot.foldsCase || !saferename::statAt(dirs.fd(row.directory), name, st))
-                return Lookup{}; // free when the run started
-            id = identityOf(st);
-            if (id == row.entry)
-                return Lookup{Holder::Self};
+            return Lookup{Holder::Outsider};
         }
-        const auto m = identities.find(id);
-        if (m != identities.end())
+        struct stat st {};
+        if (!snapshot.foldsCase || !saferename::statAt(dirs.fd(row.directory), name, st))
+            return Lookup{}; // free when the run started
+        const FileIdentity id = identityOf(st);
+        if (id == row.entry)
+            return Lookup{Holder::Self};
+        const auto m = identities[row.directory].find(id);
+        if (m != identities[row.directory].end())
             return held(m->second);
         return Lookup{Holder::Outsider};
     };
