@@ -56,6 +56,7 @@ CliParse parseCliArguments(const std::vector<std::string> &args)
         return parse;
     };
 
+    const char *dashHint = "\n(a control string that begins with '-' goes after '--')";
     bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
@@ -115,7 +116,7 @@ CliParse parseCliArguments(const std::vector<std::string> &args)
                 }
                 o.hasFilter = true;
             } else {
-                return fail("unrecognized option '" + a + "'");
+                return fail("unrecognized option '" + a + "'" + dashHint);
             }
             if (!ok)
                 return fail("option '--" + name + "' doesn't allow an argument");
@@ -146,7 +147,7 @@ CliParse parseCliArguments(const std::vector<std::string> &args)
                 k = a.size();
                 break;
             default:
-                return fail(std::string("invalid option -- '") + a[k] + "'");
+                return fail(std::string("invalid option -- '") + a[k] + "'" + dashHint);
             }
         }
     }
