@@ -25,65 +25,79 @@ TEST_P(ParseTest, Options)
 INSTANTIATE_TEST_SUITE_P(
     Cli, ParseTest,
     ::testing::Values(
-        ParseCase{"ControlOnly", {"B*"},
+        ParseCase{"ControlOnly",
+                  {"B*"},
                   [](const CliOptions &o) {
                       EXPECT_EQ(o.controlString, "B*");
                       EXPECT_TRUE(o.paths.empty());
                       EXPECT_FALSE(o.execute);
                       EXPECT_EQ(o.color, CliOptions::Color::Auto);
                   }},
-        ParseCase{"PathsInOrder", {"B*", "b", "a", "c"},
+        ParseCase{"PathsInOrder",
+                  {"B*", "b", "a", "c"},
                   [](const CliOptions &o) {
                       EXPECT_EQ(o.paths, (std::vector<std::string>{"b", "a", "c"}));
                   }},
-        ParseCase{"GroupedShortOptions", {"-rx0", "B*"},
+        ParseCase{"GroupedShortOptions",
+                  {"-rx0", "B*"},
                   [](const CliOptions &o) {
                       EXPECT_TRUE(o.recursive);
                       EXPECT_TRUE(o.execute);
                       EXPECT_TRUE(o.nullSeparated);
                   }},
-        ParseCase{"FilterNextArgument", {"-f", "\\.mp3$", "B*", "d"},
+        ParseCase{"FilterNextArgument",
+                  {"-f", "\\.mp3$", "B*", "d"},
                   [](const CliOptions &o) {
                       EXPECT_TRUE(o.hasFilter);
                       EXPECT_EQ(o.filter, "\\.mp3$");
                       EXPECT_EQ(o.controlString, "B*");
                       EXPECT_EQ(o.paths, std::vector<std::string>{"d"});
                   }},
-        ParseCase{"FilterAttachedInGroup", {"-rftxt", "B*"},
+        ParseCase{"FilterAttachedInGroup",
+                  {"-rftxt", "B*"},
                   [](const CliOptions &o) {
                       EXPECT_TRUE(o.recursive);
                       EXPECT_EQ(o.filter, "txt");
                   }},
-        ParseCase{"LongFilterWithEquals", {"--filter=a=b", "B*"},
+        ParseCase{"LongFilterWithEquals",
+                  {"--filter=a=b", "B*"},
                   [](const CliOptions &o) { EXPECT_EQ(o.filter, "a=b"); }},
-        ParseCase{"EmptyFilterIsAFilter", {"--filter", "", "B*"},
+        ParseCase{"EmptyFilterIsAFilter",
+                  {"--filter", "", "B*"},
                   [](const CliOptions &o) {
                       EXPECT_TRUE(o.hasFilter);
                       EXPECT_EQ(o.filter, "");
                   }},
-        ParseCase{"DoubleDashEndsOptions", {"--", "-x", "-r"},
+        ParseCase{"DoubleDashEndsOptions",
+                  {"--", "-x", "-r"},
                   [](const CliOptions &o) {
                       EXPECT_EQ(o.controlString, "-x");
                       EXPECT_EQ(o.paths, std::vector<std::string>{"-r"});
                       EXPECT_FALSE(o.execute);
                   }},
-        ParseCase{"LoneDashIsAPath", {"B*", "-"},
+        ParseCase{"LoneDashIsAPath",
+                  {"B*", "-"},
                   [](const CliOptions &o) { EXPECT_EQ(o.paths, std::vector<std::string>{"-"}); }},
-        ParseCase{"ColorWords", {"--color=never", "B*"},
+        ParseCase{"ColorWords",
+                  {"--color=never", "B*"},
                   [](const CliOptions &o) { EXPECT_EQ(o.color, CliOptions::Color::Never); }},
-        ParseCase{"BareColorIsAlways", {"--color", "B*"},
+        ParseCase{"BareColorIsAlways",
+                  {"--color", "B*"},
                   [](const CliOptions &o) { EXPECT_EQ(o.color, CliOptions::Color::Always); }},
-        ParseCase{"Policies", {"-x", "--skip-conflicts", "--overwrite", "B*"},
+        ParseCase{"Policies",
+                  {"-x", "--skip-conflicts", "--overwrite", "B*"},
                   [](const CliOptions &o) {
                       EXPECT_TRUE(o.skipConflicts);
                       EXPECT_TRUE(o.overwrite);
                   }},
-        ParseCase{"UndoNeedsNoControlString", {"--undo", "-x"},
+        ParseCase{"UndoNeedsNoControlString",
+                  {"--undo", "-x"},
                   [](const CliOptions &o) {
                       EXPECT_TRUE(o.undo);
                       EXPECT_TRUE(o.execute);
                   }},
-        ParseCase{"HelpWinsOverMissingControl", {"-h"},
+        ParseCase{"HelpWinsOverMissingControl",
+                  {"-h"},
                   [](const CliOptions &o) { EXPECT_TRUE(o.help); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
