@@ -12,9 +12,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
+#include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <unordered_map>
+
+#ifndef FS_CASEFOLD_FL
+#define FS_CASEFOLD_FL 0x40000000
+#endif
 
 namespace {
 
@@ -112,6 +120,81 @@ bool holdsExactly(int dirFd, std::string_view name)
     ::closedir(dir);
     return found;
 }
+
+// Whether a name can only be found under exactly its own bytes: a set of the names read from
+// the directory then answers for a lookup.
+bool exactNames(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0xF2F52010: // f2fs
+        break;
+    default:
+        return false;
+    }
+    int flags = 0;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || !(flags & FS_CASEFOLD_FL);
+}
+
+// The names of a directory that are not rows of the run: hidden ones, FIFOs, entries the
+// filter left out. One read of the directory instead of a lookup per new name.
+class OtherNames {
+public:
+    template <typename IsRow> bool read(int dirFd, const IsRow &isRow)
+    {
+        const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return false;
+        }
+        bool ok = true;
+        for (;;) {
+            errno = 0;
+            const dirent *e = ::readdir(dir);
+            if (!e) {
+                ok = errno == 0;
+                break;
+            }
+            const std::string_view name(e->d_name);
+            if (name == "." || name == ".." || isRow(name))
+                continue;
+            begins.push_back(bytes.size());
+            bytes += name;
+        }
+        ::closedir(dir);
+        if (!ok)
+            return false;
+        index.reserve(begins.size());
+        for (std::size_t i = 0; i < begins.size(); ++i)
+            index.insert(std::int32_t(i), 0, nameAt(std::int32_t(i)));
+        return true;
+    }
+    bool holds(std::string_view name) const
+    {
+        return index.find(0, name, [this](std::int32_t i) { return nameAt(i); }) >= 0;
+    }
+
+private:
+    std::string_view nameAt(std::int32_t i) const
+    {
+        const std::size_t begin = begins[std::size_t(i)];
+        const std::size_t end =
+            std::size_t(i) + 1 < begins.size() ? begins[std::size_t(i) + 1] : bytes.size();
+        return std::string_view(bytes).substr(begin, end - begin);
+    }
+    std::string bytes;
+    std::vector<std::size_t> begins;
+    RowIndex index;
+};
 
 class DirectoryFds {
 public:
@@ -322,6 +405,28 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
     };
     RowIndex claimed;
     claimed.reserve(n);
+
+    // Where the run covers a good part of a directory, one read of its other names replaces a
+    // lookup per new name.
+    std::vector<std::size_t> rowsIn(entries.directories.size(), 0);
+    for (std::size_t i = 0; i < n; ++i)
+        ++rowsIn[entries.directoryOf[i]];
+    std::vector<std::unique_ptr<OtherNames>> others(entries.directories.size());
+    for (std::size_t d = 0; d < others.size(); ++d) {
+        struct stat st {};
+        const int fd = fds[d];
+        if (fd < 0 || rowsIn[d] < 64 || ::fstat(fd, &st) != 0 || !exactNames(fd))
+            continue;
+        // About 32 bytes of directory per entry on the usual file systems.
+        if (rowsIn[d] * 8 < std::size_t(st.st_size) / 32)
+            continue;
+        auto names = std::make_unique<OtherNames>();
+        const auto isRow = [&](std::string_view name) {
+            return sources.find(std::uint32_t(d), name, oldNameOf) >= 0;
+        };
+        if (names->read(fd, isRow))
+            others[d] = std::move(names);
+    }
     const auto newNameOf = [&](std::int32_t row) { return plan.newName(size_t(row)); };
 
     // Entries of the run by identity, read only when a new name turns out to be taken on disk.
@@ -370,6 +475,9 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
             blockedBy[i] = holder;
             return {RowStatus::Ok};
         }
+        const OtherNames *other = others[directory].get();
+        if (other && !other->holds(next))
+            return {RowStatus::Ok};
         struct stat st {};
         if (!statIn(i, next, st))
             return {RowStatus::Ok};
