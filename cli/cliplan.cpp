@@ -165,7 +165,7 @@ public:
                 break;
             }
             const std::string_view name(e->d_name);
-            if (name == "." || name == ".." || isRow(name))
+            if (name == "." || name == ".." || isRow(name, *e))
                 continue;
             begins.push_back(bytes.size());
             bytes += name;
@@ -388,6 +388,7 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
     }
 
     plan.rows.resize(n);
+    plan.identities.resize(n);
     const DirectoryFds fds(entries.directories);
     const auto statIn = [&](std::size_t row, std::string_view name, struct stat &st) {
         const int fd = fds[entries.directoryOf[row]];
@@ -421,8 +422,13 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         if (rowsIn[d] * 8 < std::size_t(st.st_size) / 32)
             continue;
         auto names = std::make_unique<OtherNames>();
-        const auto isRow = [&](std::string_view name) {
-            return sources.find(std::uint32_t(d), name, oldNameOf) >= 0;
+        // The listing has the rows' names but not their identities; this read has both. A
+        // directory may be a mount point, whose inode number here is not the one stat sees.
+        const auto isRow = [&](std::string_view name, const dirent &e) {
+            const std::int32_t row = sources.find(std::uint32_t(d), name, oldNameOf);
+            if (row >= 0 && e.d_type != DT_DIR && e.d_type != DT_UNKNOWN)
+                plan.identities[std::size_t(row)] = FileIdentity{std::uint64_t(st.st_dev), e.d_ino};
+            return row >= 0;
         };
         if (names->read(fd, isRow))
             others[d] = std::move(names);

@@ -65,6 +65,9 @@ struct CliPlan {
         return std::string_view(newNameBytes).substr(begin, newNameEnd[row] - begin);
     }
 
+    // Where the planning read them without a lookup of its own; unknown otherwise.
+    std::vector<FileIdentity> identities;
+
     std::size_t count(RowStatus status) const;
     bool clean() const { return count(RowStatus::Conflict) == 0 && count(RowStatus::Refused) == 0; }
 };

@@ -175,6 +175,7 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
         run.rows[i].name = entries.names[i];
         run.rows[i].directory = entries.directoryOf[i];
         run.rows[i].selected = true;
+        run.rows[i].entry = plan.identities[i];
     }
     // The run takes the names the plan showed, counters included; rows the plan leaves keep
     // their names as entries of the run, so that nothing moves onto them.

@@ -373,6 +373,36 @@ TEST_F(CliTest, ShiftOfAThousandNames)
     EXPECT_EQ(disk(), expected);
 }
 
+// A directory the run covers is read once for the names outside the run: hidden ones, FIFOs.
+TEST_F(CliTest, LargeDirectoryFindsNamesOutsideTheListing)
+{
+    mkdir("d");
+    for (int i = 0; i < 100; ++i) {
+        const std::string n = std::to_string(1000 + i).substr(1);
+        files({"d/a" + n, "d/b" + n});
+    }
+    files({"d/.b007"});
+    ASSERT_EQ(::mkfifo("d/A042", 0600), 0);
+    Result r = cli({"--color=never", "<.>*", "d"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("conflict   d/b007 → .b007  (d/.b007 exists)\n"), std::string::npos);
+    r = cli({"--color=never", "-f", "^a", "au", "d"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("conflict   d/a042 → A042  (d/A042 exists)\n"), std::string::npos);
+    // b023 is no row of the run here, so its name is taken for a023's new name.
+    r = cli({"-x", "--skip-conflicts", "-f", "^a", "c-\"a023\"-\"b023\"|c-\"a04\"-\"A04\"", "d"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("d/a042 → A042 (d/A042 exists)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("d/a023 → b023 (d/b023 exists)"), std::string::npos) << r.err;
+    struct stat st {};
+    EXPECT_EQ(::lstat("d/A040", &st), 0);
+    EXPECT_EQ(::lstat("d/a000", &st), 0);
+    EXPECT_EQ(::lstat("d/a023", &st), 0);
+    EXPECT_EQ(::lstat("d/a042", &st), 0);
+    EXPECT_EQ(::lstat("d/b042", &st), 0);
+    EXPECT_TRUE(::lstat("d/A042", &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
 TEST_F(CliTest, HardLinkOfTheSameFileIsAConflict)
 {
     files({"a"});
