@@ -138,6 +138,42 @@ private:
     std::thread thread;
 };
 
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    interrupted.store(true);
+}
+
+// While the program renames, Ctrl-C stops it where no entry is under a temporary name; a
+// second Ctrl-C, or one at any other time, ends it at once.
+class CatchInterrupt {
+public:
+    explicit CatchInterrupt(bool active) : active(active)
+    {
+        if (!active)
+            return;
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &oldInt);
+        ::sigaction(SIGTERM, &action, &oldTerm);
+    }
+    ~CatchInterrupt()
+    {
+        if (!active)
+            return;
+        ::sigaction(SIGINT, &oldInt, nullptr);
+        ::sigaction(SIGTERM, &oldTerm, nullptr);
+    }
+
+private:
+    bool active;
+    struct sigaction oldInt {};
+    struct sigaction oldTerm {};
+};
+
 int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
             const CliPlan &plan)
 {
@@ -236,6 +272,7 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
 
     RenameRun::End end;
     {
+        const CatchInterrupt interrupt(s.stop == &interrupted);
         const Progress progress(s, run);
         end = run.run();
     }
@@ -260,13 +297,6 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
         return CliProblems;
     }
     return CliProblems;
-}
-
-std::atomic<bool> interrupted{false};
-
-extern "C" void onInterrupt(int)
-{
-    interrupted.store(true);
 }
 
 } // namespace
@@ -332,12 +362,6 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
 int runCliMain(int argc, char **argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    action.sa_flags = SA_RESETHAND; // a second Ctrl-C ends the program at once
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
 
     CliStreams s;
     s.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;

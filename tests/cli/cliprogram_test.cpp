@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <signal.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -34,7 +37,8 @@ std::string slurp(const std::string &path)
 class CliProgramTest : public ::testing::Test {
 protected:
     // Runs quillet-cli in the work directory; the streams go through files of their own.
-    Outcome run(const std::vector<std::string> &args, const std::string &input = {})
+    Outcome run(const std::vector<std::string> &args, const std::string &input = {},
+                int interruptAfterMs = -1)
     {
         const std::string in = streams.write("in", input);
         const std::string out = streams.path("out"), err = streams.path("err");
@@ -59,6 +63,10 @@ protected:
         if (spawned != 0)
             return r;
         int status = 0;
+        if (interruptAfterMs >= 0) {
+            ::usleep(useconds_t(interruptAfterMs) * 1000);
+            ::kill(pid, SIGINT);
+        }
         EXPECT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status));
         r.status = WEXITSTATUS(status);
@@ -151,6 +159,44 @@ TEST_F(CliProgramTest, RejectedControlString)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "quillet-cli: There is not correct control string: zz<\n");
     EXPECT_TRUE(exists("ab"));
+}
+
+// Ctrl-C stops a run between renames: every file is under its old or its new name, none under
+// a temporary one, and each still holds its own content.
+TEST_F(CliProgramTest, InterruptStopsBetweenRenames)
+{
+    ASSERT_EQ(::mkdir(work.path("d").c_str(), 0755), 0);
+    const int count = 20000;
+    for (int i = 0; i < count; ++i)
+        work.write("d/f" + std::to_string(i), std::to_string(i));
+    const Outcome r = run({"-x", "n(1)<_>*", "d"}, {}, 150);
+    std::map<std::string, std::string> disk;
+    DIR *d = ::opendir(work.path("d").c_str());
+    ASSERT_NE(d, nullptr);
+    while (const dirent *e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") // hidden names count: a temporary name is one
+            disk[name] = slurp(work.path("d/" + name));
+    }
+    ::closedir(d);
+    EXPECT_EQ(disk.size(), std::size_t(count));
+    int renamed = 0;
+    for (const auto &[name, content] : disk) {
+        ASSERT_NE(name[0], '.') << name;
+        const std::string old = "f" + content;
+        if (name != old) {
+            ++renamed;
+            EXPECT_EQ(name.substr(name.find('_') + 1), old);
+        }
+    }
+    if (r.status == 0) {
+        EXPECT_EQ(renamed, count); // finished before the signal came
+    } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("stopped: " + std::to_string(renamed) + " of 20000 renamed"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 } // namespace
