@@ -40,7 +40,7 @@ public:
     void reserve(std::size_t rows)
     {
         std::size_t capacity = 16;
-        while (capacity < rows * 2)
+        while (capacity / 10 * 7 < rows) // at most 70 % full
             capacity *= 2;
         mask = capacity - 1;
         slots.assign(capacity, Slot{});
@@ -277,6 +277,23 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
                 else
                     indexOfRead[r] = directoryIndex(listing.reads[r].path);
             }
+            out.directoryOf.reserve(out.directoryOf.size() + listing.names.size());
+            if (out.names.empty()) {
+                // The usual single directory: take the listing's names as they are.
+                out.names = std::move(listing.names);
+                std::size_t kept = 0;
+                for (std::size_t row = 0; row < out.names.size(); ++row) {
+                    const long d = indexOfRead[listing.readOf[row]];
+                    if (d < 0)
+                        continue;
+                    if (kept != row)
+                        out.names[kept] = std::move(out.names[row]);
+                    out.directoryOf.push_back(std::uint32_t(d));
+                    ++kept;
+                }
+                out.names.resize(kept);
+                continue;
+            }
             out.names.reserve(out.names.size() + listing.names.size());
             for (std::size_t row = 0; row < listing.names.size(); ++row) {
                 const long d = indexOfRead[listing.readOf[row]];
@@ -357,7 +374,8 @@ std::size_t CliPlan::count(RowStatus status) const
     return n;
 }
 
-CliPlan planEntries(const CliEntries &entries, std::string_view controlString, bool overwrite)
+CliPlan planEntries(const CliEntries &entries, std::string_view controlString, bool overwrite,
+                    bool forExecution)
 {
     CliPlan plan;
     const std::size_t n = entries.size();
@@ -371,6 +389,10 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
     }
 
     plan.newNameEnd.resize(n);
+    std::size_t oldBytes = 0;
+    for (const std::string &name : entries.names)
+        oldBytes += name.size();
+    plan.newNameBytes.reserve(oldBytes + oldBytes / 8);
     std::string path;
     for (std::size_t i = 0; i < n; ++i) {
         const std::string &directory = entries.directories[entries.directoryOf[i]].path;
@@ -388,7 +410,8 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
     }
 
     plan.rows.resize(n);
-    plan.identities.resize(n);
+    if (forExecution)
+        plan.identities.resize(n);
     const DirectoryFds fds(entries.directories);
     const auto statIn = [&](std::size_t row, std::string_view name, struct stat &st) {
         const int fd = fds[entries.directoryOf[row]];
@@ -426,7 +449,7 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         // directory may be a mount point, whose inode number here is not the one stat sees.
         const auto isRow = [&](std::string_view name, const dirent &e) {
             const std::int32_t row = sources.find(std::uint32_t(d), name, oldNameOf);
-            if (row >= 0 && e.d_type != DT_DIR && e.d_type != DT_UNKNOWN)
+            if (row >= 0 && forExecution && e.d_type != DT_DIR && e.d_type != DT_UNKNOWN)
                 plan.identities[std::size_t(row)] = FileIdentity{std::uint64_t(st.st_dev), e.d_ino};
             return row >= 0;
         };

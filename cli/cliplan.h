@@ -65,7 +65,8 @@ struct CliPlan {
         return std::string_view(newNameBytes).substr(begin, newNameEnd[row] - begin);
     }
 
-    // Where the planning read them without a lookup of its own; unknown otherwise.
+    // With forExecution, where the planning read them without a lookup of its own; unknown
+    // otherwise.
     std::vector<FileIdentity> identities;
 
     std::size_t count(RowStatus status) const;
@@ -73,5 +74,6 @@ struct CliPlan {
 };
 
 // Counters run from 0 over the rows. With `overwrite`, a name held by an entry outside the run
-// is no conflict.
-CliPlan planEntries(const CliEntries &entries, std::string_view controlString, bool overwrite);
+// is no conflict. `forExecution` keeps the identities read on the way for the run.
+CliPlan planEntries(const CliEntries &entries, std::string_view controlString, bool overwrite,
+                    bool forExecution = false);

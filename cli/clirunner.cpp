@@ -339,7 +339,7 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
         }
     }
 
-    const CliPlan plan = planEntries(entries, o.controlString, o.overwrite);
+    const CliPlan plan = planEntries(entries, o.controlString, o.overwrite, o.execute);
     if (plan.rejected) {
         message(s, "There is not correct control string: " + shown(o.controlString));
         return CliUsage;
