@@ -229,6 +229,11 @@ std::string CliEntries::pathIn(std::size_t row, std::string_view name) const
     return joined(directory, name);
 }
 
+std::string CliEntries::fullPathIn(std::size_t row, std::string_view name) const
+{
+    return joined(directories[directoryOf[row]].path, name);
+}
+
 std::string CliEntries::pathOf(std::size_t row) const
 {
     return pathIn(row, names[row]);

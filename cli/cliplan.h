@@ -16,8 +16,11 @@ struct CliEntries {
     std::vector<std::string> problems; // PATHs or directories that could not be read
 
     std::size_t size() const { return names.size(); }
+    // For the table: entries of "." without "./".
     std::string pathOf(std::size_t row) const;
     std::string pathIn(std::size_t row, std::string_view name) const;
+    // For other programs: always with the directory, so that no path begins with "-".
+    std::string fullPathIn(std::size_t row, std::string_view name) const;
 };
 
 // A directory stands for its entries as the window lists it (recursively with `recursive`),

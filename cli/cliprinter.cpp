@@ -121,9 +121,9 @@ void printPairs(std::FILE *out, const CliEntries &entries, const CliPlan &plan)
     for (std::size_t row = 0; row < plan.rows.size(); ++row) {
         if (plan.rows[row].status != RowStatus::Ok)
             continue;
-        chunk += entries.pathOf(row);
+        chunk += entries.fullPathIn(row, entries.names[row]);
         chunk += '\0';
-        chunk += entries.pathIn(row, plan.newName(row));
+        chunk += entries.fullPathIn(row, plan.newName(row));
         chunk += '\0';
         if (chunk.size() >= 1 << 16) {
             std::fwrite(chunk.data(), 1, chunk.size(), out);

@@ -13,5 +13,6 @@ std::string rowText(const CliEntries &entries, const CliPlan &plan, std::size_t 
 
 // One line per row: status, old path → new name, the reason in parentheses.
 void printTable(std::FILE *out, const CliEntries &entries, const CliPlan &plan, bool color);
-// "old-path NUL new-path NUL" for every row that gets a new name; the bytes as on disk.
+// "old-path NUL new-path NUL" for every row that gets a new name; the bytes as on disk, and
+// each path with its directory ("./-x", never "-x").
 void printPairs(std::FILE *out, const CliEntries &entries, const CliPlan &plan);

@@ -291,6 +291,9 @@ TEST_F(CliTest, Print0GivesChangedEntriesOnly)
     EXPECT_EQ(r.out, "d/a\0d/A\0d/c d\0d/C D\0d/x\0d/X\0"s);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(disk(), "d/ d/B=d/B d/a=d/a d/c d=d/c d d/x=d/x");
+    // A name that begins with "-" keeps its directory, so that no program takes it for an option.
+    files({"-n"});
+    EXPECT_EQ(cli({"--print0", "au", "--", "-n"}).out, "./-n\0./-N\0"s);
 }
 
 TEST_F(CliTest, NamesThatAreNotUtf8)
@@ -301,7 +304,7 @@ TEST_F(CliTest, NamesThatAreNotUtf8)
     EXPECT_EQ(r.out, "ok         \\xFF\\xFE-\xc3\xa9t\\xE9.txt → \\xFF\\xFE-\xc3\xa9T\\xE9.TxT\n");
     using namespace std::string_literals;
     r = cli({"--print0", "c-\"t\"-\"T\""});
-    EXPECT_EQ(r.out, name + '\0' + "\xff\xfe-\xc3\xa9T\xe9.TxT" + '\0');
+    EXPECT_EQ(r.out, "./" + name + '\0' + "./\xff\xfe-\xc3\xa9T\xe9.TxT" + '\0');
     r = cli({"-x", "c-\"t\"-\"T\""});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(disk(), "\xff\xfe-\xc3\xa9T\xe9.TxT=" + name);
