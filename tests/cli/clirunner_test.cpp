@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -404,6 +405,72 @@ TEST_F(CliTest, LargeDirectoryFindsNamesOutsideTheListing)
     EXPECT_EQ(::lstat("d/a042", &st), 0);
     EXPECT_EQ(::lstat("d/b042", &st), 0);
     EXPECT_TRUE(::lstat("d/A042", &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+// Random small directories with rows in random order onto numbered names, some held by entries
+// outside the run: whatever the dry run shows is what -x does, and no file is ever lost.
+TEST_F(CliTest, ExecuteDoesWhatTheDryRunShows)
+{
+    std::srand(12);
+    const std::vector<std::vector<std::string>> policies{
+        {}, {"--skip-conflicts"}, {"--overwrite"}, {"--skip-conflicts", "--overwrite"}};
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(std::system("rm -rf ./*"), 0);
+        std::vector<std::string> present, rows;
+        for (int k = 0; k < 7; ++k)
+            if (std::rand() % 3 != 0) {
+                present.push_back(std::to_string(k));
+                files({present.back()});
+                if (std::rand() % 4 != 0)
+                    rows.push_back(present.back());
+            }
+        for (std::size_t i = rows.size(); i > 1; --i)
+            std::swap(rows[i - 1], rows[std::size_t(std::rand()) % i]);
+        if (rows.empty())
+            continue;
+        const std::vector<std::string> &policy = policies[std::size_t(round) % policies.size()];
+        std::vector<std::string> args{"--color=never"};
+        args.insert(args.end(), policy.begin(), policy.end());
+        args.push_back("n(" + std::to_string(std::rand() % 4) + ")!");
+        args.insert(args.end(), rows.begin(), rows.end());
+
+        const Result dry = cli(args);
+        std::map<std::string, std::string> moving; // old name -> new name
+        std::istringstream lines(dry.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string status, old, arrow, next;
+            words >> status >> old >> arrow >> next;
+            if (status == "ok")
+                moving[old] = next;
+        }
+        const bool clean = dry.status == 0;
+        const bool executes =
+            clean || std::find(policy.begin(), policy.end(), "--skip-conflicts") != policy.end();
+        std::map<std::string, std::string> expected; // name -> content
+        for (const std::string &name : present)
+            expected[name] = name;
+        if (executes) {
+            for (const auto &[old, next] : moving)
+                expected.erase(old);
+            for (const auto &[old, next] : moving)
+                expected[next] = old;
+        }
+        std::string expectedDisk;
+        for (const auto &[name, content] : expected)
+            expectedDisk += name + '=' + content + ' ';
+        if (!expectedDisk.empty())
+            expectedDisk.pop_back();
+
+        std::vector<std::string> execute = args;
+        execute.insert(execute.begin(), "-x");
+        const Result run = cli(execute);
+        EXPECT_EQ(run.status, dry.status) << dry.out << run.err;
+        EXPECT_EQ(disk(), expectedDisk) << dry.out << run.err;
+        EXPECT_EQ(run.err.find("after the plan"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("cannot rename"), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(CliTest, HardLinkOfTheSameFileIsAConflict)
