@@ -109,7 +109,7 @@ public:
             return;
         thread = std::thread([this, &s, &run] {
             std::unique_lock<std::mutex> lock(mutex);
-            if (wake.wait_for(lock, std::chrono::seconds(1), [this] { return done; }))
+            if (wake.wait_for(lock, s.progressAfter, [this] { return done; }))
                 return;
             do {
                 std::fprintf(s.err, "\rquillet-cli: %zu of %zu renamed", run.movesDone.load(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,8 +11,9 @@ struct CliStreams {
     std::FILE *in = stdin;
     std::FILE *out = stdout;
     std::FILE *err = stderr;
-    bool outIsTerminal = false;              // colour for --color=auto
-    bool errIsTerminal = false;              // progress
+    bool outIsTerminal = false;                    // colour for --color=auto
+    bool errIsTerminal = false;                    // progress
+    std::chrono::milliseconds progressAfter{1000}; // no progress for a run shorter than this
     const std::atomic<bool> *stop = nullptr; // set from SIGINT: stop where no entry is in between
 };
 

@@ -27,7 +27,7 @@ struct Result {
 
 // Runs a command line in-process, standard input from `input`.
 Result cli(const std::vector<std::string> &args, const std::string &input = {},
-           bool terminal = false)
+           bool terminal = false, bool progressAtOnce = false)
 {
     char *outData = nullptr, *errData = nullptr;
     std::size_t outSize = 0, errSize = 0;
@@ -38,6 +38,9 @@ Result cli(const std::vector<std::string> &args, const std::string &input = {},
     std::fwrite(input.data(), 1, input.size(), s.in);
     std::rewind(s.in);
     s.outIsTerminal = terminal;
+    s.errIsTerminal = terminal;
+    if (progressAtOnce)
+        s.progressAfter = std::chrono::milliseconds(0);
     Result r;
     r.status = runCli(args, s);
     std::fclose(s.out);
@@ -471,6 +474,22 @@ TEST_F(CliTest, ExecuteDoesWhatTheDryRunShows)
         EXPECT_EQ(run.err.find("after the plan"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("cannot rename"), std::string::npos) << run.err;
     }
+}
+
+TEST_F(CliTest, ProgressOnATerminalOnly)
+{
+    mkdir("d");
+    for (int i = 0; i < 20000; ++i)
+        files({"d/f" + std::to_string(i)});
+    Result r = cli({"-x", "n(1)<_>*", "d"}, {}, true, true);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("\rquillet-cli: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(" of 20000 renamed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 4), "\r\033[K"); // the line is cleared at the end
+    r = cli({"-x", "--", "-*", "d"}, {}, false, true);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(CliTest, HardLinkOfTheSameFileIsAConflict)
