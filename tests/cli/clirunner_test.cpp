@@ -4,17 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include "workflow/core/saferename.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,7 +31,7 @@ struct Result {
 
 // Runs a command line in-process, standard input from `input`.
 Result cli(const std::vector<std::string> &args, const std::string &input = {},
-           bool terminal = false, bool progressAtOnce = false)
+           bool terminal = false, bool quickProgress = false)
 {
     char *outData = nullptr, *errData = nullptr;
     std::size_t outSize = 0, errSize = 0;
@@ -39,8 +43,8 @@ Result cli(const std::vector<std::string> &args, const std::string &input = {},
     std::rewind(s.in);
     s.outIsTerminal = terminal;
     s.errIsTerminal = terminal;
-    if (progressAtOnce)
-        s.progressAfter = std::chrono::milliseconds(0);
+    if (quickProgress)
+        s.progressAfter = std::chrono::milliseconds(100);
     Result r;
     r.status = runCli(args, s);
     std::fclose(s.out);
@@ -419,7 +423,8 @@ TEST_F(CliTest, ExecuteDoesWhatTheDryRunShows)
         {}, {"--skip-conflicts"}, {"--overwrite"}, {"--skip-conflicts", "--overwrite"}};
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(std::system("rm -rf ./*"), 0);
+        for (const auto &entry : std::filesystem::directory_iterator("."))
+            std::filesystem::remove_all(entry.path());
         std::vector<std::string> present, rows;
         for (int k = 0; k < 7; ++k)
             if (std::rand() % 3 != 0) {
@@ -479,15 +484,22 @@ TEST_F(CliTest, ExecuteDoesWhatTheDryRunShows)
 TEST_F(CliTest, ProgressOnATerminalOnly)
 {
     mkdir("d");
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 10; ++i)
         files({"d/f" + std::to_string(i)});
+    // The first rename waits, so that the run outlasts the progress delay.
+    bool first = true;
+    saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
+        if (std::exchange(first, false))
+            ::usleep(400 * 1000);
+    };
     Result r = cli({"-x", "n(1)<_>*", "d"}, {}, true, true);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("\rquillet-cli: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(" of 20000 renamed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("\rquillet-cli: 0 of 10 renamed", 0), 0u) << r.err;
     EXPECT_EQ(r.err.substr(r.err.size() - 4), "\r\033[K"); // the line is cleared at the end
+    first = true;
     r = cli({"-x", "--", "-*", "d"}, {}, false, true);
+    saferename::hooks::beforeRename = nullptr;
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
 }
