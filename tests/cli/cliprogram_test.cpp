@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <signal.h>
 #include <spawn.h>
@@ -38,7 +39,7 @@ class CliProgramTest : public ::testing::Test {
 protected:
     // Runs quillet-cli in the work directory; the streams go through files of their own.
     Outcome run(const std::vector<std::string> &args, const std::string &input = {},
-                int interruptAfterMs = -1)
+                const std::function<void(pid_t)> &whileRunning = {})
     {
         const std::string in = streams.write("in", input);
         const std::string out = streams.path("out"), err = streams.path("err");
@@ -63,10 +64,8 @@ protected:
         if (spawned != 0)
             return r;
         int status = 0;
-        if (interruptAfterMs >= 0) {
-            ::usleep(useconds_t(interruptAfterMs) * 1000);
-            ::kill(pid, SIGINT);
-        }
+        if (whileRunning)
+            whileRunning(pid);
         EXPECT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status));
         r.status = WEXITSTATUS(status);
@@ -169,7 +168,12 @@ TEST_F(CliProgramTest, InterruptStopsBetweenRenames)
     const int count = 20000;
     for (int i = 0; i < count; ++i)
         work.write("d/f" + std::to_string(i), std::to_string(i));
-    const Outcome r = run({"-x", "n(1)<_>*", "d"}, {}, 150);
+    // Ctrl-C once the renames have begun: before, it ends the program with nothing done.
+    const Outcome r = run({"-x", "n(1)<_>*", "d"}, {}, [this](pid_t pid) {
+        for (int i = 0; i < 20000 && !exists("d/1_f0"); ++i)
+            ::usleep(500);
+        ::kill(pid, SIGINT);
+    });
     std::map<std::string, std::string> disk;
     DIR *d = ::opendir(work.path("d").c_str());
     ASSERT_NE(d, nullptr);
