@@ -7,7 +7,9 @@ packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev libtag1-dev cma
           appstream librsvg2-bin dpkg-dev man-db
           fonts-urw-base35
           # encoders the tag tests make their audio files with
-          lame flac vorbis-tools opus-tools)
+          lame flac vorbis-tools opus-tools
+          # the command line's checks and benchmark
+          binutils rename mmv)
 
 missing=()
 for p in "${packages[@]}"; do

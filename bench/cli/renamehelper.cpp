@@ -1,0 +1,74 @@
+// Helper of cli-rename.sh: makes the files, the bare rename loop, and runs a command with its
+// time and peak memory.
+//
+//   renamehelper create DIR N     N empty files file-000000.dat ... in DIR
+//   renamehelper rename DIR N     renameat2 each to FILE-000000.DAT over a descriptor of DIR
+//   renamehelper run CMD ARG...   CMD with stdout to /dev/null; prints "seconds maxrss-KiB"
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE 1
+#endif
+
+static std::string number(long i)
+{
+    std::string s = std::to_string(i);
+    return std::string(s.size() < 6 ? 6 - s.size() : 0, '0') + s;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "create") == 0) {
+        const int dir = ::open(argv[2], O_RDONLY | O_DIRECTORY);
+        const long n = std::atol(argv[3]);
+        for (long i = 0; i < n; ++i) {
+            const int fd = ::openat(dir, ("file-" + number(i) + ".dat").c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0)
+                return std::perror("create"), 1;
+            ::close(fd);
+        }
+        return 0;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "rename") == 0) {
+        const int dir = ::open(argv[2], O_RDONLY | O_DIRECTORY);
+        const long n = std::atol(argv[3]);
+        for (long i = 0; i < n; ++i) {
+            const std::string from = "file-" + number(i) + ".dat";
+            const std::string to = "FILE-" + number(i) + ".DAT";
+            if (::syscall(SYS_renameat2, dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) != 0)
+                return std::perror("renameat2"), 1;
+        }
+        return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "run") == 0) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::execvp(argv[2], argv + 2);
+            _exit(127);
+        }
+        int status = 0;
+        struct rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    }
+    std::fputs("usage: renamehelper create|rename DIR N | run CMD...\n", stderr);
+    return 2;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "cli/clioptions.h"
+#include "cli/clirunner.h"
+#include "workflow/core/planexecutor.h"
+
+#include <memory>
+#include <string>
+
+// The journal an executed run is recorded in; null while this build has none, and the run
+// then goes unrecorded.
+std::unique_ptr<RunJournal> openCliJournal(const std::string &controlString, std::string &error);
+
+// --undo and --history; returns the exit status.
+int runJournalCommand(const CliOptions &options, const CliStreams &streams);

@@ -1,0 +1,178 @@
+#include "cli/clioptions.h"
+
+namespace {
+
+bool takeColor(const std::string &when, CliOptions &o)
+{
+    if (when == "auto")
+        o.color = CliOptions::Color::Auto;
+    else if (when == "always")
+        o.color = CliOptions::Color::Always;
+    else if (when == "never")
+        o.color = CliOptions::Color::Never;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+const char *cliUsageText()
+{
+    return "Usage: quillet-cli [OPTIONS] CONTROL [PATH...]\n"
+           "Renames files with a control string, as the Quillet window does.\n"
+           "Without -x it only shows what would happen.\n"
+           "\n"
+           "Each PATH is a directory (its entries, as the window reads it) or a file\n"
+           "(that entry alone); without PATH, the current directory. Counters run from 0\n"
+           "over the entries in the order of the PATHs.\n"
+           "\n"
+           "  -r, --recursive        read directories recursively (files only)\n"
+           "  -f, --filter REGEX     only entries whose name matches REGEX (PCRE2)\n"
+           "  -0, --null             read the PATHs from standard input, each ended by NUL\n"
+           "      --print0           print \"old-path NUL new-path NUL\" for each entry\n"
+           "                         whose name changes, instead of the table\n"
+           "      --color=WHEN       colour the table: auto (default), always, never\n"
+           "  -x, --execute          carry out the renames\n"
+           "      --skip-conflicts   with -x, rename what can be and leave the rest\n"
+           "      --overwrite        replace entries outside the run that hold a new name\n"
+           "      --undo             show what undoing the latest run would do; with -x, do it\n"
+           "      --history          list the recorded runs\n"
+           "  -h, --help             show this help and exit\n"
+           "      --version          show the version and exit\n"
+           "\n"
+           "Exit status: 0 when every entry is ok or unchanged (with -x: done), 1 when\n"
+           "any entry conflicted, was refused, skipped or failed, 2 on a usage error or\n"
+           "a control string that is not correct.\n";
+}
+
+CliParse parseCliArguments(const std::vector<std::string> &args)
+{
+    CliParse parse;
+    CliOptions &o = parse.options;
+    std::vector<std::string> positional;
+    const auto fail = [&](std::string message) {
+        parse.error = std::move(message);
+        return parse;
+    };
+
+    const char *dashHint = "\n(a control string that begins with '-' goes after '--')";
+    bool optionsEnd = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (optionsEnd || a.size() < 2 || a[0] != '-') {
+            positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (a[1] == '-') {
+            const std::size_t eq = a.find('=');
+            const std::string name =
+                a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+            const bool hasValue = eq != std::string::npos;
+            const std::string value = hasValue ? a.substr(eq + 1) : std::string();
+            const auto flag = [&](bool &target) {
+                target = true;
+                return !hasValue;
+            };
+            bool ok = true;
+            if (name == "recursive")
+                ok = flag(o.recursive);
+            else if (name == "null")
+                ok = flag(o.nullSeparated);
+            else if (name == "print0")
+                ok = flag(o.print0);
+            else if (name == "execute")
+                ok = flag(o.execute);
+            else if (name == "skip-conflicts")
+                ok = flag(o.skipConflicts);
+            else if (name == "overwrite")
+                ok = flag(o.overwrite);
+            else if (name == "undo")
+                ok = flag(o.undo);
+            else if (name == "history")
+                ok = flag(o.history);
+            else if (name == "help")
+                ok = flag(o.help);
+            else if (name == "version")
+                ok = flag(o.version);
+            else if (name == "color" || name == "colour") {
+                if (!hasValue)
+                    o.color = CliOptions::Color::Always;
+                else if (!takeColor(value, o))
+                    return fail("invalid argument '" + value +
+                                "' for '--color'\n"
+                                "Valid arguments are: 'auto', 'always', 'never'");
+            } else if (name == "filter") {
+                if (hasValue) {
+                    o.filter = value;
+                } else if (i + 1 < args.size()) {
+                    o.filter = args[++i];
+                } else {
+                    return fail("option '--filter' requires an argument");
+                }
+                o.hasFilter = true;
+            } else {
+                return fail("unrecognized option '" + a + "'" + dashHint);
+            }
+            if (!ok)
+                return fail("option '--" + name + "' doesn't allow an argument");
+            continue;
+        }
+        for (std::size_t k = 1; k < a.size(); ++k) {
+            switch (a[k]) {
+            case 'r':
+                o.recursive = true;
+                break;
+            case '0':
+                o.nullSeparated = true;
+                break;
+            case 'x':
+                o.execute = true;
+                break;
+            case 'h':
+                o.help = true;
+                break;
+            case 'f':
+                if (k + 1 < a.size())
+                    o.filter = a.substr(k + 1);
+                else if (i + 1 < args.size())
+                    o.filter = args[++i];
+                else
+                    return fail("option requires an argument -- 'f'");
+                o.hasFilter = true;
+                k = a.size();
+                break;
+            default:
+                return fail(std::string("invalid option -- '") + a[k] + "'" + dashHint);
+            }
+        }
+    }
+
+    if (o.help || o.version) {
+        parse.ok = true;
+        return parse;
+    }
+    if (o.print0 && o.execute)
+        return fail("--print0 shows a plan; it does not go with -x");
+    if (o.undo || o.history) {
+        if (o.undo && o.history)
+            return fail("--undo and --history do not go together");
+        if (!positional.empty())
+            return fail(std::string(o.undo ? "--undo" : "--history") +
+                        " takes no control string or PATH");
+        parse.ok = true;
+        return parse;
+    }
+    if (positional.empty())
+        return fail("missing control string");
+    o.controlString = positional.front();
+    o.paths.assign(positional.begin() + 1, positional.end());
+    if (o.nullSeparated && !o.paths.empty())
+        return fail("with -0 the PATHs come from standard input, not the command line");
+    parse.ok = true;
+    return parse;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the command line asked for.
+struct CliOptions {
+    enum class Color { Auto, Always, Never };
+
+    std::string controlString;
+    std::vector<std::string> paths; // bytes as given; empty: the current directory
+    bool recursive = false;
+    bool hasFilter = false;
+    std::string filter;
+    bool nullSeparated = false; // PATHs come from standard input, each ended by NUL
+    bool print0 = false;
+    bool execute = false;
+    bool skipConflicts = false;
+    bool overwrite = false;
+    bool undo = false;
+    bool history = false;
+    bool help = false;
+    bool version = false;
+    Color color = Color::Auto;
+};
+
+struct CliParse {
+    bool ok = false;
+    std::string error; // the usage error, without the program's name
+    CliOptions options;
+};
+
+// Parses the arguments after the program's name. Short options may be grouped ("-rx"),
+// "-f" and "--filter" take the next argument or an attached one, "--" ends the options.
+CliParse parseCliArguments(const std::vector<std::string> &args);
+
+const char *cliUsageText();

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "workflow/core/renameplan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The entries that the PATHs of a command line stand for, in row order.
+struct CliEntries {
+    std::vector<PlanDirectory> directories; // each directory once, however it was spelled
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> directoryOf;
+    std::vector<std::string> problems; // PATHs or directories that could not be read
+
+    std::size_t size() const { return names.size(); }
+    // For the table: entries of "." without "./".
+    std::string pathOf(std::size_t row) const;
+    std::string pathIn(std::size_t row, std::string_view name) const;
+    // For other programs: always with the directory, so that no path begins with "-".
+    std::string fullPathIn(std::size_t row, std::string_view name) const;
+};
+
+// A directory stands for its entries as the window lists it (recursively with `recursive`),
+// anything else for that one entry. An entry reached twice is kept where it came first.
+CliEntries gatherEntries(const std::vector<std::string> &paths, bool recursive);
+
+// Keeps the entries whose name matches; false with a message when the pattern is wrong.
+bool filterEntries(CliEntries &entries, const std::string &pattern, std::string &error);
+
+enum class RowStatus : std::uint8_t { Ok, Unchanged, Conflict, Refused };
+
+enum class RowReason : std::uint8_t {
+    None,
+    NoResult, // unchanged: the control string used the name up
+    Empty,    // refused: the new name is no name
+    Dot,
+    Slash,
+    NulByte,
+    TooLong,
+    SameNewName, // conflict: an earlier row (other) gets this name
+    KeptName,    // conflict: the row other keeps this name
+    Exists,      // conflict: an entry outside the run has this name
+    SameFile,    // conflict: the name is another hard link of the same file
+    Replaces,    // ok: with --overwrite, an entry outside the run is replaced
+};
+
+struct RowDecision {
+    RowStatus status = RowStatus::Ok;
+    RowReason reason = RowReason::None;
+    std::int32_t other = -1;
+};
+
+// The new names and what a run would do with each row, decided as the rename run decides:
+// rows in order, a name taken by an earlier row or by an entry that keeps it is a conflict,
+// a name that an entry of the run leaves is free (chains, swaps, cycles).
+struct CliPlan {
+    std::vector<RowDecision> rows;
+    bool rejected = false; // the engine refused the control string
+
+    std::string newNameBytes; // all new names, back to back
+    std::vector<std::size_t> newNameEnd;
+    std::string_view newName(std::size_t row) const
+    {
+        const std::size_t begin = row == 0 ? 0 : newNameEnd[row - 1];
+        return std::string_view(newNameBytes).substr(begin, newNameEnd[row] - begin);
+    }
+
+    // With forExecution, where the planning read them without a lookup of its own; unknown
+    // otherwise.
+    std::vector<FileIdentity> identities;
+
+    std::size_t count(RowStatus status) const;
+    bool clean() const { return count(RowStatus::Conflict) == 0 && count(RowStatus::Refused) == 0; }
+};
+
+// Counters run from 0 over the rows. With `overwrite`, a name held by an entry outside the run
+// is no conflict. `forExecution` keeps the identities read on the way for the run.
+CliPlan planEntries(const CliEntries &entries, std::string_view controlString, bool overwrite,
+                    bool forExecution = false);

@@ -1,0 +1,134 @@
+#include "cli/cliprinter.h"
+
+#include "workflow/core/displayname.h"
+#include "workflow/core/renamename.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace {
+
+std::string shown(std::string_view bytes)
+{
+    const QByteArray utf8 = displayName(bytes).toUtf8();
+    return std::string(utf8.constData(), std::size_t(utf8.size()));
+}
+
+const char *colorOf(RowStatus status)
+{
+    switch (status) {
+    case RowStatus::Ok:
+        return "\033[32m";
+    case RowStatus::Unchanged:
+        return "\033[2m";
+    case RowStatus::Conflict:
+        return "\033[33m";
+    case RowStatus::Refused:
+        return "\033[31m";
+    }
+    return "";
+}
+
+} // namespace
+
+const char *statusWord(RowStatus status)
+{
+    switch (status) {
+    case RowStatus::Ok:
+        return "ok";
+    case RowStatus::Unchanged:
+        return "unchanged";
+    case RowStatus::Conflict:
+        return "conflict";
+    case RowStatus::Refused:
+        return "refused";
+    }
+    return "";
+}
+
+std::string reasonText(const CliEntries &entries, const CliPlan &plan, std::size_t row)
+{
+    const RowDecision &d = plan.rows[row];
+    const auto newPath = [&] { return shown(entries.pathIn(row, plan.newName(row))); };
+    switch (d.reason) {
+    case RowReason::None:
+        return {};
+    case RowReason::NoResult:
+        return "the control string leaves no name";
+    case RowReason::Empty:
+        return "the new name is empty";
+    case RowReason::Dot:
+        return "\".\" and \"..\" are no file names";
+    case RowReason::Slash:
+        return "the new name contains \"/\"";
+    case RowReason::NulByte:
+        return "the new name contains a NUL byte";
+    case RowReason::TooLong:
+        return "the new name is longer than " + std::to_string(maxNameBytes) + " bytes";
+    case RowReason::SameNewName:
+        return "also the new name of " + shown(entries.pathOf(std::size_t(d.other)));
+    case RowReason::KeptName:
+        return shown(entries.pathOf(std::size_t(d.other))) + " keeps that name";
+    case RowReason::Exists:
+        return newPath() + " exists";
+    case RowReason::SameFile:
+        return newPath() + " is another name of the same file";
+    case RowReason::Replaces:
+        return "replaces " + newPath();
+    }
+    return {};
+}
+
+std::string rowText(const CliEntries &entries, const CliPlan &plan, std::size_t row)
+{
+    std::string text = shown(entries.pathOf(row));
+    const RowDecision &d = plan.rows[row];
+    if (d.status != RowStatus::Unchanged) {
+        text += " \xE2\x86\x92 "; // →
+        text += shown(plan.newName(row));
+    }
+    return text;
+}
+
+void printTable(std::FILE *out, const CliEntries &entries, const CliPlan &plan, bool color)
+{
+    std::string line;
+    for (std::size_t row = 0; row < plan.rows.size(); ++row) {
+        const RowStatus status = plan.rows[row].status;
+        line.clear();
+        if (color)
+            line += colorOf(status);
+        const std::string word = statusWord(status);
+        line += word;
+        if (color)
+            line += "\033[0m";
+        line.append(11 - word.size(), ' ');
+        line += rowText(entries, plan, row);
+        const std::string reason = reasonText(entries, plan, row);
+        if (!reason.empty()) {
+            line += "  (";
+            line += reason;
+            line += ')';
+        }
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), out);
+    }
+}
+
+void printPairs(std::FILE *out, const CliEntries &entries, const CliPlan &plan)
+{
+    std::string chunk;
+    for (std::size_t row = 0; row < plan.rows.size(); ++row) {
+        if (plan.rows[row].status != RowStatus::Ok)
+            continue;
+        chunk += entries.fullPathIn(row, entries.names[row]);
+        chunk += '\0';
+        chunk += entries.fullPathIn(row, plan.newName(row));
+        chunk += '\0';
+        if (chunk.size() >= 1 << 16) {
+            std::fwrite(chunk.data(), 1, chunk.size(), out);
+            chunk.clear();
+        }
+    }
+    std::fwrite(chunk.data(), 1, chunk.size(), out);
+}

@@ -1,0 +1,376 @@
+#include "cli/clirunner.h"
+
+#include "cli/clijournal.h"
+#include "cli/clioptions.h"
+#include "cli/cliplan.h"
+#include "cli/cliprinter.h"
+#include "engine/controlstringengine.h"
+#include "workflow/core/displayname.h"
+#include "workflow/core/renamerun.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string shown(std::string_view bytes)
+{
+    const QByteArray utf8 = displayName(bytes).toUtf8();
+    return std::string(utf8.constData(), std::size_t(utf8.size()));
+}
+
+void message(const CliStreams &s, const std::string &text)
+{
+    std::string line = "quillet-cli: ";
+    line += text;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), s.err);
+}
+
+std::vector<std::string> readNullSeparated(std::FILE *in)
+{
+    std::string all;
+    char buffer[1 << 16];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        all.append(buffer, got);
+    std::vector<std::string> paths;
+    std::size_t begin = 0;
+    while (begin < all.size()) {
+        std::size_t end = all.find('\0', begin);
+        if (end == std::string::npos)
+            end = all.size(); // the last one may lack its NUL
+        paths.push_back(all.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return paths;
+}
+
+bool wantColor(const CliOptions &o, const CliStreams &s)
+{
+    switch (o.color) {
+    case CliOptions::Color::Always:
+        return true;
+    case CliOptions::Color::Never:
+        return false;
+    case CliOptions::Color::Auto:
+        break;
+    }
+    const char *term = std::getenv("TERM");
+    return s.outIsTerminal && !std::getenv("NO_COLOR") && !(term && std::strcmp(term, "dumb") == 0);
+}
+
+std::string failureText(const RenameFailure &f)
+{
+    std::string reason;
+    if (f.ontoRunEntry)
+        reason = shown(f.newPath) + " is the name of another file of this run";
+    switch (f.step) {
+    case StepProblem::None:
+        break;
+    case StepProblem::DirectoryChanged:
+    case StepProblem::EntryChanged:
+        reason = "changed since the directory was read";
+        break;
+    case StepProblem::SameFile:
+        reason = shown(f.newPath) + " is another name of the same file";
+        break;
+    case StepProblem::NotMoved:
+        reason = "the rename reported success but the file did not move";
+        break;
+    case StepProblem::System:
+        reason = shown(saferename::describe(f.outcome));
+        break;
+    }
+    if (f.problem != NameProblem::None)
+        reason = "the new name is not a file name";
+    std::string text = "cannot rename " + shown(f.oldPath) + " to " + shown(f.newPath);
+    if (!reason.empty())
+        text += ": " + reason;
+    if (!f.leftAt.empty())
+        text += "; the file is now named " + shown(f.leftAt);
+    return text;
+}
+
+// Shows how far a run is, on a terminal, once it has taken a second.
+class Progress {
+public:
+    Progress(const CliStreams &s, const RenameRun &run)
+    {
+        if (!s.errIsTerminal)
+            return;
+        thread = std::thread([this, &s, &run] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (wake.wait_for(lock, s.progressAfter, [this] { return done; }))
+                return;
+            do {
+                std::fprintf(s.err, "\rquillet-cli: %zu of %zu renamed", run.movesDone.load(),
+                             run.movesPlanned.load());
+                std::fflush(s.err);
+            } while (!wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return done; }));
+            std::fputs("\r\033[K", s.err);
+        });
+    }
+    ~Progress()
+    {
+        if (!thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread thread;
+};
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    interrupted.store(true);
+}
+
+// While the program renames, Ctrl-C stops it where no entry is under a temporary name; a
+// second Ctrl-C, or one at any other time, ends it at once.
+class CatchInterrupt {
+public:
+    explicit CatchInterrupt(bool active) : active(active)
+    {
+        if (!active)
+            return;
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &oldInt);
+        ::sigaction(SIGTERM, &action, &oldTerm);
+    }
+    ~CatchInterrupt()
+    {
+        if (!active)
+            return;
+        ::sigaction(SIGINT, &oldInt, nullptr);
+        ::sigaction(SIGTERM, &oldTerm, nullptr);
+    }
+
+private:
+    bool active;
+    struct sigaction oldInt {};
+    struct sigaction oldTerm {};
+};
+
+int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
+            const CliPlan &plan)
+{
+    const std::size_t n = entries.size();
+    const bool clean = plan.clean() && entries.problems.empty();
+    const auto problemRows = [&](const char *what) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const RowStatus status = plan.rows[i].status;
+            if (status == RowStatus::Conflict || status == RowStatus::Refused)
+                message(s, std::string(what) + statusWord(status) + ": " +
+                               rowText(entries, plan, i) + " (" + reasonText(entries, plan, i) +
+                               ")");
+        }
+    };
+    if (!clean && !o.skipConflicts) {
+        problemRows("");
+        message(s, "nothing renamed: " + std::to_string(plan.count(RowStatus::Conflict)) +
+                       " conflicting, " + std::to_string(plan.count(RowStatus::Refused)) +
+                       " refused" +
+                       (entries.problems.empty()
+                            ? std::string()
+                            : ", " + std::to_string(entries.problems.size()) + " unreadable") +
+                       "; --skip-conflicts renames the rest");
+        return CliProblems;
+    }
+    problemRows("skipped, ");
+    const std::size_t moves = plan.count(RowStatus::Ok);
+    if (moves == 0)
+        return clean ? CliDone : CliProblems;
+
+    RenameRun run;
+    run.directories = entries.directories;
+    run.rows.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        run.rows[i].name = entries.names[i];
+        run.rows[i].directory = entries.directoryOf[i];
+        run.rows[i].selected = true;
+        run.rows[i].entry = plan.identities[i];
+    }
+    // The run takes the names the plan showed, counters included; rows the plan leaves keep
+    // their names as entries of the run, so that nothing moves onto them.
+    std::size_t cursor = 0;
+    run.newName = [&](const std::string &name, const std::string &, int) {
+        RenameRun::NewName next;
+        const std::size_t i = cursor++;
+        if (i >= n || name != entries.names[i]) {
+            next.failed = true;
+            return next;
+        }
+        switch (plan.rows[i].status) {
+        case RowStatus::Ok:
+            next.name = std::string(plan.newName(i));
+            break;
+        case RowStatus::Unchanged:
+            next.name = name;
+            break;
+        case RowStatus::Conflict:
+        case RowStatus::Refused:
+            next.name = std::string(ControlStringEngine::noResult);
+            break;
+        }
+        return next;
+    };
+    std::size_t skippedLate = 0;
+    run.ask = [&](const std::string &newPath, const std::string &) {
+        RenameAnswer answer;
+        if (o.overwrite) {
+            answer.action = 1; // "Overwrite All"
+            answer.forAll = 1;
+        } else if (o.skipConflicts) {
+            ++skippedLate;
+            message(s, "skipped: " + shown(newPath) + " was taken after the plan was made");
+        } else {
+            message(s, shown(newPath) + " was taken after the plan was made");
+            answer.action = 2;
+        }
+        return answer;
+    };
+
+    std::string journalError;
+    const std::unique_ptr<RunJournal> journal = openCliJournal(o.controlString, journalError);
+    if (!journal && !journalError.empty()) {
+        message(s, "nothing renamed: " + journalError);
+        return CliProblems;
+    }
+    run.journal = journal.get();
+    bool journalRefused = false;
+    run.planned = [&](const RenamePlan &p) {
+        if (run.journal && !run.journal->begin(p, journalError)) {
+            journalRefused = true;
+            return false;
+        }
+        return true;
+    };
+    run.stop = s.stop;
+
+    RenameRun::End end;
+    {
+        const CatchInterrupt interrupt(s.stop == &interrupted);
+        const Progress progress(s, run);
+        end = run.run();
+    }
+    switch (end) {
+    case RenameRun::End::Completed:
+        return clean && skippedLate == 0 ? CliDone : CliProblems;
+    case RenameRun::End::Aborted:
+        message(s, journalRefused ? "nothing renamed: the journal refused the run: " + journalError
+                                  : std::string("nothing renamed"));
+        return CliProblems;
+    case RenameRun::End::Stopped:
+        message(s, "stopped: " + std::to_string(run.execution.movesDone) + " of " +
+                       std::to_string(run.plan.moves.size()) + " renamed");
+        return CliProblems;
+    case RenameRun::End::Failed:
+        message(s, failureText(run.failure));
+        message(s, std::to_string(run.execution.movesDone) + " of " +
+                       std::to_string(run.plan.moves.size()) + " renamed");
+        return CliProblems;
+    case RenameRun::End::EngineFailed:
+        message(s, "nothing renamed: the entries changed while the run was planned");
+        return CliProblems;
+    }
+    return CliProblems;
+}
+
+} // namespace
+
+int runCli(const std::vector<std::string> &args, const CliStreams &s)
+{
+    const CliParse parse = parseCliArguments(args);
+    if (!parse.ok) {
+        message(s, parse.error);
+        std::fputs("Try 'quillet-cli --help' for more information.\n", s.err);
+        return CliUsage;
+    }
+    const CliOptions &o = parse.options;
+    if (o.help) {
+        std::fputs(cliUsageText(), s.out);
+        return CliDone;
+    }
+    if (o.version) {
+        std::fputs("quillet-cli " QUILLET_VERSION "\n", s.out);
+        return CliDone;
+    }
+    if (o.undo || o.history)
+        return runJournalCommand(o, s);
+
+    CliEntries entries;
+    if (o.nullSeparated) {
+        const std::vector<std::string> paths = readNullSeparated(s.in);
+        if (!paths.empty())
+            entries = gatherEntries(paths, o.recursive);
+    } else {
+        entries = gatherEntries(o.paths, o.recursive);
+    }
+    for (const std::string &problem : entries.problems)
+        message(s, shown(problem));
+    if (o.hasFilter) {
+        std::string error;
+        if (!filterEntries(entries, o.filter, error)) {
+            message(s, shown(error));
+            return CliUsage;
+        }
+    }
+
+    const CliPlan plan = planEntries(entries, o.controlString, o.overwrite, o.execute);
+    if (plan.rejected) {
+        message(s, "There is not correct control string: " + shown(o.controlString));
+        return CliUsage;
+    }
+    if (o.execute)
+        return execute(o, s, entries, plan);
+
+    if (o.print0)
+        printPairs(s.out, entries, plan);
+    else
+        printTable(s.out, entries, plan, wantColor(o, s));
+    const std::size_t conflicts = plan.count(RowStatus::Conflict);
+    const std::size_t refused = plan.count(RowStatus::Refused);
+    if (conflicts + refused > 0)
+        message(s, std::to_string(conflicts) + " conflicting, " + std::to_string(refused) +
+                       " refused");
+    return conflicts + refused == 0 && entries.problems.empty() ? CliDone : CliProblems;
+}
+
+int runCliMain(int argc, char **argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+
+    CliStreams s;
+    s.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    s.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    s.stop = &interrupted;
+    int status = runCli(args, s);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        message(s, std::string("write error: ") + std::strerror(errno));
+        status = status == CliDone ? CliProblems : status;
+    }
+    return status;
+}

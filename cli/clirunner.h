@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Where a command line reads and writes, so that tests can run it in-process.
+struct CliStreams {
+    std::FILE *in = stdin;
+    std::FILE *out = stdout;
+    std::FILE *err = stderr;
+    bool outIsTerminal = false;                    // colour for --color=auto
+    bool errIsTerminal = false;                    // progress
+    std::chrono::milliseconds progressAfter{1000}; // no progress for a run shorter than this
+    const std::atomic<bool> *stop = nullptr; // set from SIGINT: stop where no entry is in between
+};
+
+enum CliExit { CliDone = 0, CliProblems = 1, CliUsage = 2 };
+
+// Runs one command line (the arguments after the program's name); returns the exit status.
+int runCli(const std::vector<std::string> &args, const CliStreams &streams);
+
+// main(): the real streams, terminal checks and SIGINT.
+int runCliMain(int argc, char **argv);

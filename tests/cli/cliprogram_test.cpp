@@ -1,0 +1,206 @@
+// Drives the built program: exit statuses and which stream gets what.
+#include "../engine/tagfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class CliProgramTest : public ::testing::Test {
+protected:
+    // Runs quillet-cli in the work directory; the streams go through files of their own.
+    Outcome run(const std::vector<std::string> &args, const std::string &input = {},
+                const std::function<void(pid_t)> &whileRunning = {})
+    {
+        const std::string in = streams.write("in", input);
+        const std::string out = streams.path("out"), err = streams.path("err");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        const std::string cwd = work.path("");
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        std::vector<char *> argv{const_cast<char *>(QUILLET_CLI)};
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        Outcome r;
+        const int spawned = posix_spawn(&pid, QUILLET_CLI, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0);
+        if (spawned != 0)
+            return r;
+        int status = 0;
+        if (whileRunning)
+            whileRunning(pid);
+        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        r.status = WEXITSTATUS(status);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+    bool exists(const std::string &name) const
+    {
+        struct stat st {};
+        return ::lstat(work.path(name).c_str(), &st) == 0;
+    }
+
+    TempDir work;
+    TempDir streams;
+};
+
+TEST_F(CliProgramTest, HelpAndUsageErrors)
+{
+    Outcome r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: quillet-cli", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+
+    r = run({});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quillet-cli: missing control string\n"
+                     "Try 'quillet-cli --help' for more information.\n");
+
+    r = run({"--undo"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quillet-cli: the journal is not available in this build\n");
+}
+
+TEST_F(CliProgramTest, DryRunTableOnStandardOutputWithoutColourInAPipe)
+{
+    work.write("ab", "1");
+    work.write("cd", "2");
+    Outcome r = run({"au"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "ok         ab → AB\nok         cd → CD\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(exists("ab"));
+    EXPECT_FALSE(exists("AB"));
+
+    work.write("AB", "3");
+    r = run({"au", "ab", "cd"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "conflict   ab → AB  (AB exists)\nok         cd → CD\n");
+    EXPECT_EQ(r.err, "quillet-cli: 1 conflicting, 0 refused\n");
+}
+
+TEST_F(CliProgramTest, ExecuteIsQuietAndRenames)
+{
+    work.write("ab", "1");
+    work.write("AB", "outside");
+    Outcome r = run({"-x", "au", "ab"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("nothing renamed"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(work.path("AB")), "outside");
+
+    r = run({"-x", "--overwrite", "au", "ab"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(slurp(work.path("AB")), "1");
+    EXPECT_FALSE(exists("ab"));
+}
+
+TEST_F(CliProgramTest, NullSeparatedInPrint0Out)
+{
+    ASSERT_EQ(::mkdir(work.path("d").c_str(), 0755), 0);
+    work.write("d/x y", "1");
+    work.write("d/\xe9t\xe9", "2");
+    using namespace std::string_literals;
+    const Outcome r = run({"-0", "--print0", "n(1)<_>*"}, "d/\xe9t\xe9\0d/x y\0"s);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "d/\xe9t\xe9\0d/1_\xe9t\xe9\0d/x y\0d/2_x y\0"s);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliProgramTest, RejectedControlString)
+{
+    work.write("ab", "1");
+    const Outcome r = run({"-x", "zz<"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quillet-cli: There is not correct control string: zz<\n");
+    EXPECT_TRUE(exists("ab"));
+}
+
+// Ctrl-C stops a run between renames: every file is under its old or its new name, none under
+// a temporary one, and each still holds its own content.
+TEST_F(CliProgramTest, InterruptStopsBetweenRenames)
+{
+    ASSERT_EQ(::mkdir(work.path("d").c_str(), 0755), 0);
+    const int count = 20000;
+    for (int i = 0; i < count; ++i)
+        work.write("d/f" + std::to_string(i), std::to_string(i));
+    // Ctrl-C once the renames have begun: before, it ends the program with nothing done.
+    const Outcome r = run({"-x", "n(1)<_>*", "d"}, {}, [this](pid_t pid) {
+        for (int i = 0; i < 20000 && !exists("d/1_f0"); ++i)
+            ::usleep(500);
+        ::kill(pid, SIGINT);
+    });
+    std::map<std::string, std::string> disk;
+    DIR *d = ::opendir(work.path("d").c_str());
+    ASSERT_NE(d, nullptr);
+    while (const dirent *e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") // hidden names count: a temporary name is one
+            disk[name] = slurp(work.path("d/" + name));
+    }
+    ::closedir(d);
+    EXPECT_EQ(disk.size(), std::size_t(count));
+    int renamed = 0;
+    for (const auto &[name, content] : disk) {
+        ASSERT_NE(name[0], '.') << name;
+        const std::string old = "f" + content;
+        if (name != old) {
+            ++renamed;
+            EXPECT_EQ(name.substr(name.find('_') + 1), old);
+        }
+    }
+    if (r.status == 0) {
+        EXPECT_EQ(renamed, count); // finished before the signal came
+    } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("stopped: " + std::to_string(renamed) + " of 20000 renamed"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+} // namespace
