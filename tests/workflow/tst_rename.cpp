@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -111,6 +112,8 @@ private slots:
     void longNameWarning();
     void noDirectoryOpen();
     void rejectedControlString();
+    void stopDuringRun_data();
+    void stopDuringRun();
 
 private:
     void makeFiles(const QStringList &names, const QString &in = QString());
@@ -517,6 +520,52 @@ void TestRename::rejectedControlString()
     QCOMPARE(window->ControlString->count(), history);
     QCOMPARE(window->TargetList->text(0), QStringLiteral("There is not correct control string."));
     QCOMPARE(answerer->boxes, QStringList());
+}
+
+void TestRename::stopDuringRun_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Stop button") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// The window keeps running its event loop during a run: the button reads "Stop", and it or
+// Escape ends the run between files, as an abort ends it.
+void TestRename::stopDuringRun()
+{
+    QFETCH(bool, escape);
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0'));
+    makeFiles(names);
+    open();
+    type("*<_x>");
+    const int historyBefore = window->ControlString->count();
+    saferename::hooks::beforeRename = [](const std::string &, const std::string &) {
+        QThread::msleep(2);
+    };
+    QString during;
+    QTimer::singleShot(150, window, [&] {
+        during = window->RenameButton->text();
+        if (escape)
+            QTest::keyClick(window, Qt::Key_Escape);
+        else
+            QTest::mouseClick(window->RenameButton, Qt::LeftButton);
+    });
+    answerer = new Answerer({});
+    rename();
+    QCOMPARE(during, QStringLiteral("Stop"));
+    QCOMPARE(window->RenameButton->text(), QStringLiteral("Rename!"));
+    int renamed = 0;
+    for (const QString &name : QDir(dir->path()).entryList(QDir::Files | QDir::Hidden)) {
+        QVERIFY2(!name.startsWith('.'), qPrintable(name));
+        renamed += name.endsWith("_x");
+    }
+    QVERIFY2(renamed > 0 && renamed < names.size(), qPrintable(QString::number(renamed)));
+    QCOMPARE(answerer->boxes, QStringList());
+    QCOMPARE(window->SourceList->count(), 0);
+    QCOMPARE(window->slave->directoryOpen, 1);
+    QCOMPARE(window->ControlString->count(), historyBefore);
 }
 
 QTEST_MAIN(TestRename)
