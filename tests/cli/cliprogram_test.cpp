@@ -1,7 +1,10 @@
 // Drives the built program: exit statuses and which stream gets what.
 #include "../engine/tagfiles.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -82,6 +85,41 @@ protected:
     TempDir work;
     TempDir streams;
 };
+
+// Handed a FIFO, a socket, links to them and to a device, the dry run finishes and reads no
+// tag from any of them; a watchdog turns a hang into a failure.
+TEST_F(CliProgramTest, SpecialFilesNeverHang)
+{
+    ASSERT_EQ(::mkfifo(work.path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("fifo", work.path("tofifo").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", work.path("null").c_str()), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = work.path("sock");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    bool hung = false;
+    const Outcome r = run({"Tt<x>*", "fifo", "tofifo", "null", "sock", "."}, {}, [&](pid_t pid) {
+        for (int waited = 0; waited < 1000; ++waited) {
+            siginfo_t info{};
+            if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+                return;
+            ::usleep(10000);
+        }
+        hung = true;
+        ::kill(pid, SIGKILL);
+    });
+    ::close(sock);
+    EXPECT_FALSE(hung);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ok         fifo → xfifo\n"
+                     "ok         tofifo → xtofifo\n"
+                     "ok         null → xnull\n"
+                     "ok         sock → xsock\n");
+}
 
 TEST_F(CliProgramTest, HelpAndUsageErrors)
 {
