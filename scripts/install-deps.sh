@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev cmake g++
-          libgtest-dev libbenchmark-dev desktop-file-utils)
+          libgtest-dev libbenchmark-dev desktop-file-utils libsqlite3-dev)
 
 missing=()
 for p in "${packages[@]}"; do
