@@ -105,7 +105,7 @@ bool isDamage(int code)
 
 bool makeDirectories(const std::string &path, std::string &error)
 {
-    for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
             error = part + ": " + std::strerror(errno);
@@ -207,8 +207,8 @@ bool Journal::openOnce(const std::string &path, std::string &error, bool &damage
         close();
         return false;
     };
-    const int rc = ::sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                     nullptr);
+    const int rc =
+        ::sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK)
         return failed(rc);
     ::sqlite3_extended_result_codes(db, 1);
@@ -375,8 +375,9 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
         while (select.step() == SQLITE_ROW)
             old.push_back(select.integer(0));
     }
-    for (const char *sql : {"DELETE FROM moves WHERE run = ?", "DELETE FROM directories WHERE run = ?",
-                            "DELETE FROM runs WHERE id = ?"}) {
+    for (const char *sql :
+         {"DELETE FROM moves WHERE run = ?", "DELETE FROM directories WHERE run = ?",
+          "DELETE FROM runs WHERE id = ?"}) {
         Statement drop(db, sql);
         for (std::int64_t oldId : old) {
             drop.bind(1, oldId);
@@ -441,8 +442,8 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
     while (directory.step() == SQLITE_ROW) {
         PlanDirectory d;
         d.path = directory.bytes(0);
-        d.id = FileIdentity{std::uint64_t(directory.integer(1)),
-                            std::uint64_t(directory.integer(2))};
+        d.id =
+            FileIdentity{std::uint64_t(directory.integer(1)), std::uint64_t(directory.integer(2))};
         r.directories.push_back(d.path);
         out.directories.push_back(std::move(d));
     }
@@ -707,8 +708,7 @@ JournalResult Journal::carryOut(std::int64_t id, bool forward)
         return result;
     }
     // Recorded first: a crash during the undo brings the run up again at the next start.
-    if (!forward &&
-        !setState(id, "UPDATE runs SET undo = 1 WHERE id = ?", result.error))
+    if (!forward && !setState(id, "UPDATE runs SET undo = 1 WHERE id = ?", result.error))
         return result;
 
     const std::size_t count = loaded.moves.size();

@@ -43,8 +43,8 @@ struct JournalProblem {
         DirectoryChanged, // the directory is gone or is another one now
         Failed,           // the rename itself failed; see detail
     };
-    std::string path;        // where the entry should be now (directory/name), bytes
-    std::string targetPath;  // where it would have gone
+    std::string path;       // where the entry should be now (directory/name), bytes
+    std::string targetPath; // where it would have gone
     Reason reason = Reason::Changed;
     std::string detail; // the system's words, for Failed
 };
@@ -58,7 +58,7 @@ struct JournalPlan {
 };
 
 struct JournalResult {
-    bool ok = false;   // false: nothing could be read or recorded; see error
+    bool ok = false; // false: nothing could be read or recorded; see error
     std::string error;
     std::size_t moved = 0; // entries the undo or the finish moved
     std::size_t alreadyThere = 0;
