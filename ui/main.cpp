@@ -1,10 +1,15 @@
+#include "ui/mainwidget.h"
 #include "ui/startup.h"
+#include "workflow/keslave.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    startUp(app);
+    MainWidget *window = startUp(app);
+    // Once the window shows: a run that a crash cut short asks what to do with it.
+    QTimer::singleShot(0, window->slave, &KeSlave::recoverInterrupted);
     return app.exec();
 }

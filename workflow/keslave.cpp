@@ -4,6 +4,7 @@
 #include "ui/mainwidget.h"
 #include "ui/namelistmodel.h"
 #include "workflow/core/directorylisting.h"
+#include "workflow/core/journal.h"
 #include "workflow/core/namepattern.h"
 #include "workflow/core/preview.h"
 
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QShortcut>
 
 #include <cstdio>
 
@@ -26,6 +28,8 @@ KeSlave::KeSlave(MainWidget *window) : QObject(nullptr), mainWindow(window)
     bar->setRange(0, 10);
     bar->setValue(10);
     bar->setValue(0);
+    auto *undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), mainWindow);
+    connect(undo, &QShortcut::activated, this, &KeSlave::undoLast);
 }
 
 int KeSlave::opendir(const QByteArray &path, int clear)
@@ -81,6 +85,7 @@ int KeSlave::opendir(const QByteArray &path, int clear)
         directoryRows.push_back(first + row);
     w->SourceList->selectAll(true);
     directoryOpen = 1;
+    openedPath = path;
     return 0;
 }
 
@@ -179,6 +184,8 @@ int KeSlave::popp(int, const QPoint &globalPos)
     menu->addAction(tr("Unselect Directories"), this, &KeSlave::unseldirs);
     menu->addSeparator();
     menu->addAction(tr("Free list!"), this, &KeSlave::closedir);
+    menu->addSeparator();
+    menu->addAction(tr("Undo last rename"), this, &KeSlave::undoLast);
     menu->popup(globalPos);
     return smodify();
 }

@@ -5,9 +5,11 @@
 #include <QPoint>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
+class Journal;
 class MainWidget;
 
 // The logic behind the main window: it reaches every widget through mainWindow.
@@ -15,6 +17,7 @@ class KeSlave : public QObject {
     Q_OBJECT
 public:
     explicit KeSlave(MainWidget *mainWindow);
+    ~KeSlave() override;
 
     MainWidget *mainWindow;
     int directoryOpen = 0;
@@ -25,6 +28,14 @@ public:
     // A rename run is under way; pressing Rename! (then reading "Stop") or Escape stops it.
     bool renaming = false;
     std::atomic<bool> stopRequested{false};
+    // The directory opendir read last (bytes), read again after an undo.
+    QByteArray openedPath;
+    // The journal of rename runs, opened at the first need; null until then or when it failed.
+    std::unique_ptr<Journal> journal;
+    // Runs are recorded for undo; the benchmark switches this off to compare.
+    bool journalRuns = true;
+    // Opens the journal when it is not open; null, with the reason, when it cannot be.
+    Journal *openJournal(QString &reason);
 
 public slots:
     // Reads a directory (file-system bytes; a null path does nothing) into the source list.
@@ -41,4 +52,8 @@ public slots:
     int selall();
     int dselall();
     int closedir();
+    // Reverses the newest run of the journal not undone yet, after asking.
+    int undoLast();
+    // At start-up: a run that never finished gets its box ("Undo it", "Finish it", "Later").
+    int recoverInterrupted();
 };
