@@ -174,10 +174,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>A rename run of %1 did not finish (%2 files in %3).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 files have their new names, %2 still have their old names, %3 are under temporary names.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -203,6 +199,10 @@
     </message>
     <message>
         <source>Rename without the possibility to undo?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A rename run started at %1 did not finish (%2 files in %3).</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

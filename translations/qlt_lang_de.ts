@@ -176,8 +176,8 @@
         <translation>Diese Dateien wurden so gelassen, wie sie sind:</translation>
     </message>
     <message>
-        <source>A rename run of %1 did not finish (%2 files in %3).</source>
-        <translation>Eine Umbenennung vom %1 wurde nicht beendet (%2 Dateien in %3).</translation>
+        <source>A rename run started at %1 did not finish (%2 files in %3).</source>
+        <translation>Eine Umbenennung, begonnen am %1, wurde nicht beendet (%2 Dateien in %3).</translation>
     </message>
     <message>
         <source>%1 files have their new names, %2 still have their old names, %3 are under temporary names.</source>

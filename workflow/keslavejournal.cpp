@@ -157,7 +157,7 @@ int KeSlave::recoverInterrupted()
         JournalCounts counts;
         offGuiThread(w, [&] { counts = j->inspect(run.id); });
         QString text =
-            tr("A rename run of %1 did not finish (%2 files in %3).")
+            tr("A rename run started at %1 did not finish (%2 files in %3).")
                 .arg(runTime(run), QString::number(run.files), runDirectory(run)) +
             QLatin1Char('\n') +
             tr("%1 files have their new names, %2 still have their old names, %3 are under "

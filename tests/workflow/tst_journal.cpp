@@ -301,7 +301,7 @@ void TestJournal::unfinishedRunAtStartUp()
     window->slave->recoverInterrupted();
     QCOMPARE(answerer->boxes.size(), 1);
     const QString text = answerer->boxes.first();
-    QVERIFY2(text.startsWith("Unfinished rename|A rename run of "), qPrintable(text));
+    QVERIFY2(text.startsWith("Unfinished rename|A rename run started at "), qPrintable(text));
     QVERIFY2(text.contains(" did not finish (3 files in " + files->path() +
                            ").\n1 files have "
                            "their new names, 1 still have their old names, 1 are under "

@@ -230,9 +230,6 @@ bool Journal::openOnce(const std::string &path, std::string &error, bool &damage
         }
     }
     {
-        // Each batch is on disk before the renames it records as done go further.
-        std::string ignored;
-        exec("PRAGMA synchronous=FULL", ignored);
         Statement check(db, "PRAGMA quick_check");
         const int step = check.step();
         if (step != SQLITE_ROW)
@@ -300,7 +297,9 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
         error = "no journal is open";
         return false;
     }
-    if (!exec("BEGIN IMMEDIATE", error))
+    // The run is on disk before its first rename; its progress need not be (the entries'
+    // identities tell it after a crash), so later commits wait for no flush.
+    if (!exec("PRAGMA synchronous=FULL", error) || !exec("BEGIN IMMEDIATE", error))
         return false;
     const auto fail = [&](const std::string &why) {
         error = why;
@@ -388,6 +387,8 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
     }
     if (!exec("COMMIT", error))
         return fail(error);
+    std::string ignored;
+    exec("PRAGMA synchronous=NORMAL", ignored);
     runId = id;
     return true;
 }
@@ -708,8 +709,14 @@ JournalResult Journal::carryOut(std::int64_t id, bool forward)
         return result;
     }
     // Recorded first: a crash during the undo brings the run up again at the next start.
-    if (!forward && !setState(id, "UPDATE runs SET undo = 1 WHERE id = ?", result.error))
-        return result;
+    if (!forward) {
+        std::string ignored;
+        exec("PRAGMA synchronous=FULL", ignored);
+        const bool marked = setState(id, "UPDATE runs SET undo = 1 WHERE id = ?", result.error);
+        exec("PRAGMA synchronous=NORMAL", ignored);
+        if (!marked)
+            return result;
+    }
 
     const std::size_t count = loaded.moves.size();
     std::vector<char> excluded(count, 0);
