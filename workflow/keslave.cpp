@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QShortcut>
 
 #include <cstdio>
 
@@ -28,8 +27,7 @@ KeSlave::KeSlave(MainWidget *window) : QObject(nullptr), mainWindow(window)
     bar->setRange(0, 10);
     bar->setValue(10);
     bar->setValue(0);
-    auto *undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), mainWindow);
-    connect(undo, &QShortcut::activated, this, &KeSlave::undoLast);
+    installUndoShortcut();
 }
 
 int KeSlave::opendir(const QByteArray &path, int clear)

@@ -36,6 +36,8 @@ public:
     bool journalRuns = true;
     // Opens the journal when it is not open; null, with the reason, when it cannot be.
     Journal *openJournal(QString &reason);
+    // Ctrl+Z anywhere in the main window, the text fields included, undoes the last rename.
+    void installUndoShortcut();
 
 public slots:
     // Reads a directory (file-system bytes; a null path does nothing) into the source list.

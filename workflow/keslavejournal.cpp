@@ -6,12 +6,16 @@
 #include "workflow/plainbox.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QThread>
 
 namespace {
@@ -71,9 +75,37 @@ template <typename F> void offGuiThread(QWidget *window, F f)
     window->setEnabled(true);
 }
 
+// A line edit claims Ctrl+Z for its own text; in this window the key belongs to the rename.
+class UndoKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Z))
+                return true; // not accepted: the window's shortcut gets the key
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 KeSlave::~KeSlave() = default;
+
+void KeSlave::installUndoShortcut()
+{
+    auto *undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), mainWindow);
+    undo->setObjectName(QStringLiteral("UndoShortcut"));
+    connect(undo, &QShortcut::activated, this, &KeSlave::undoLast);
+    auto *filter = new UndoKeyFilter(mainWindow);
+    // An editable combo box takes the key for its line edit before any filter there sees it.
+    for (QWidget *edit : mainWindow->findChildren<QLineEdit *>())
+        edit->installEventFilter(filter);
+    for (QWidget *edit : mainWindow->findChildren<QComboBox *>())
+        edit->installEventFilter(filter);
+}
 
 Journal *KeSlave::openJournal(QString &reason)
 {

@@ -214,8 +214,12 @@ void TestJournal::undoWithCtrlZListsWhatStays()
     QVERIFY(QFile::rename(path("b_x"), path("b_y")));
     makeFiles({"<c&>"});
 
+    // Typing in the control string field does not keep the key from the window.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->ControlString->lineEdit()->setFocus();
     BoxAnswerer answerer({"Yes", "OK"});
-    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window->ControlString->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
     QTRY_COMPARE(answerer.boxes.size(), 2);
     QCOMPARE(answerer.boxes.at(1), "Undo|These files were left as they are:\n" + path("b_x") +
                                        ": moved or changed since\n" + path("<c&>_x") +
