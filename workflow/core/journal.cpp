@@ -585,10 +585,6 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
         const std::string &target = forward ? m.newName : m.oldName;
         const std::string &source = forward ? m.oldName : m.newName;
         Candidate c{i, {}};
-        if (holds(fd, target, m.entry) && !holds(fd, source, m.entry)) {
-            ++out.alreadyThere;
-            continue;
-        }
         if (holds(fd, source, m.entry)) {
             c.current = source;
             c.viaTemporary = m.viaTemporary;
