@@ -205,6 +205,27 @@ TEST_F(JournalTest, UndoAfterTheUserChangedTheDirectory)
     EXPECT_EQ(journal.latestUndoable(), 0);
 }
 
+// The directory was moved away and another one made in its place: nothing is touched.
+TEST_F(JournalTest, UndoLeavesADirectoryThatIsAnotherOneNow)
+{
+    files({"a"});
+    Journal journal;
+    open(journal);
+    ASSERT_EQ(run(&journal, {{"a", "a2"}}), RenameRun::End::Completed);
+    ASSERT_EQ(::rename(directory().c_str(), (directory() + ".moved").c_str()), 0);
+    ASSERT_EQ(::mkdir(directory().c_str(), 0755), 0);
+    write("a2", "other");
+
+    EXPECT_EQ(journal.inspect(journal.latestUndoable()).elsewhere, 1u);
+    const JournalResult result = journal.undo(journal.latestUndoable());
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(reasons(result.problems), "a2->a:directory ");
+    EXPECT_EQ(result.moved, 0u);
+    EXPECT_EQ(disk(), "a2=other ");
+    QFile moved(QString::fromStdString(directory() + ".moved/a2"));
+    EXPECT_TRUE(moved.exists());
+}
+
 // Each undo takes the newest run not undone yet.
 TEST_F(JournalTest, TwoRunsThenTwoUndos)
 {
