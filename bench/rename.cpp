@@ -1,17 +1,21 @@
-// The whole Rename! run (plan, identity checks, renames, window updates) against a bare loop of
-// renameat2 calls by full path doing the same renames, interleaved in one process on the same
-// file system, with fresh files for every round. Prints medians with their spread.
+// The whole Rename! run (plan, identity checks, journal, renames, window updates), with the
+// journal and without, against a bare loop of renameat2 calls by full path doing the same
+// renames; then the undo of a journalled run against the loop that renames back. Interleaved in
+// one process on the same file system, fresh files for every round; medians with their spread.
 //
-//   bench_rename [rounds]     (default 7; files are made under the build tree)
+//   bench_rename [rounds]     (default 5; files and the journal live under the build tree)
 #include "engine/controlstringengine.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
+#include "workflow/core/journal.h"
+#include "workflow/core/renamerun.h"
 #include "workflow/keslave.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -55,10 +59,40 @@ struct Fixture {
     }
 };
 
-double median(std::vector<double> v)
+struct Series {
+    std::vector<double> ms;
+    double median() const
+    {
+        std::vector<double> v = ms;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    double min() const { return *std::min_element(ms.begin(), ms.end()); }
+    double max() const { return *std::max_element(ms.begin(), ms.end()); }
+};
+
+double bareLoop(const std::string &d, const std::vector<std::string> &from,
+                const std::vector<std::string> &to)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    QElapsedTimer t;
+    t.start();
+    for (size_t i = 0; i < from.size(); ++i) {
+        const std::string a = d + '/' + from[i];
+        const std::string b = d + '/' + to[i];
+        if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) != 0)
+            std::perror("renameat2");
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+void print(const char *what, const Series &s, const Series &base)
+{
+    std::vector<double> ratio;
+    for (size_t i = 0; i < s.ms.size(); ++i)
+        ratio.push_back(s.ms[i] / base.ms[i]);
+    Series r{ratio};
+    std::printf("    %-22s %8.1f ms [%.1f-%.1f]  ratio %.2f [%.2f-%.2f]\n", what, s.median(), s.min(),
+                s.max(), r.median(), r.min(), r.max());
 }
 
 } // namespace
@@ -67,7 +101,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    QTemporaryDir home(QCoreApplication::applicationDirPath() + "/rename-bench-home-XXXXXX");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + "/state"));
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     MainWidget window;
     window.show();
 
@@ -80,51 +117,77 @@ int main(int argc, char **argv)
             for (size_t i = 0; i < names.size(); ++i)
                 targets.push_back(engine.apply(names[i], names[i], int(i)));
 
-            std::vector<double> run, loop;
+            Series journalled, unjournalled, loop;
             for (int r = 0; r < rounds; ++r) {
-                {
+                for (bool journal : {true, false}) {
                     Fixture f;
                     f.create(names);
+                    window.slave->journalRuns = journal;
                     window.ControlString->setEditText(QString::fromUtf8(control));
                     window.slave->opendir(QByteArray::fromStdString(f.path()), 1);
                     QElapsedTimer t;
                     t.start();
                     window.slave->srename();
-                    run.push_back(t.nsecsElapsed() / 1e6);
+                    (journal ? journalled : unjournalled).ms.push_back(t.nsecsElapsed() / 1e6);
                     if (window.slave->directoryOpen != 0 || !f.holds(targets))
                         std::fprintf(stderr, "the run did not rename every file\n");
                 }
-                {
-                    Fixture f;
-                    f.create(names);
-                    const std::string d = f.path();
-                    QElapsedTimer t;
-                    t.start();
-                    for (size_t i = 0; i < names.size(); ++i) {
-                        const std::string from = d + '/' + names[i];
-                        const std::string to = d + '/' + targets[i];
-                        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                                        RENAME_NOREPLACE) != 0)
-                            std::perror("renameat2");
-                    }
-                    loop.push_back(t.nsecsElapsed() / 1e6);
-                    if (!f.holds(targets))
-                        std::fprintf(stderr, "the loop did not rename every file\n");
-                }
+                Fixture f;
+                f.create(names);
+                loop.ms.push_back(bareLoop(f.path(), names, targets));
+                if (!f.holds(targets))
+                    std::fprintf(stderr, "the loop did not rename every file\n");
             }
-            std::vector<double> ratio;
-            for (size_t i = 0; i < run.size(); ++i)
-                ratio.push_back(run[i] / loop[i]);
-            std::printf("%6d files  %-28s  run %8.1f ms [%.1f-%.1f]  loop %8.1f ms [%.1f-%.1f]  "
-                        "ratio %.2f [%.2f-%.2f]\n",
-                        count, control, median(run), *std::min_element(run.begin(), run.end()),
-                        *std::max_element(run.begin(), run.end()), median(loop),
-                        *std::min_element(loop.begin(), loop.end()),
-                        *std::max_element(loop.begin(), loop.end()), median(ratio),
-                        *std::min_element(ratio.begin(), ratio.end()),
-                        *std::max_element(ratio.begin(), ratio.end()));
+            std::printf("%d files, %s; bare loop %.1f ms [%.1f-%.1f]\n", count, control,
+                        loop.median(), loop.min(), loop.max());
+            print("run, journal on", journalled, loop);
+            print("run, journal off", unjournalled, loop);
             std::fflush(stdout);
         }
     }
+
+    // Undo of a journalled run of 100 000 files against the loop that renames them back.
+    const std::vector<std::string> names = fileNames(100000);
+    std::vector<std::string> renamed;
+    for (const std::string &name : names)
+        renamed.push_back(name + "_x");
+    Series undo, back;
+    for (int r = 0; r < rounds; ++r) {
+        {
+            Fixture f;
+            f.create(names);
+            Journal journal;
+            std::string error;
+            if (!journal.open(Journal::defaultPath(), error))
+                std::fprintf(stderr, "%s\n", error.c_str());
+            RenameRun run;
+            run.directories.push_back(PlanDirectory{f.path(), FileIdentity{}});
+            for (const std::string &name : names) {
+                RenameRow row;
+                row.name = name;
+                row.selected = true;
+                run.rows.push_back(row);
+            }
+            run.newName = [](const std::string &name, const std::string &, int) {
+                return RenameRun::NewName{name + "_x", false};
+            };
+            run.journal = &journal;
+            if (run.run() != RenameRun::End::Completed)
+                std::fprintf(stderr, "the run did not rename every file\n");
+            const std::int64_t id = journal.latestUndoable();
+            QElapsedTimer t;
+            t.start();
+            const JournalResult result = journal.undo(id);
+            undo.ms.push_back(t.nsecsElapsed() / 1e6);
+            if (!result.ok || !result.problems.empty() || !f.holds(names))
+                std::fprintf(stderr, "the undo did not rename every file back\n");
+        }
+        Fixture f;
+        f.create(renamed);
+        back.ms.push_back(bareLoop(f.path(), renamed, names));
+    }
+    std::printf("undo of 100000 files; bare loop back %.1f ms [%.1f-%.1f]\n", back.median(),
+                back.min(), back.max());
+    print("undo", undo, back);
     return 0;
 }

@@ -10,6 +10,8 @@ packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev libtag1-dev cma
           lame flac vorbis-tools opus-tools
           # the command line's checks and benchmark
           binutils rename mmv)
+packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev cmake g++
+          libgtest-dev libbenchmark-dev desktop-file-utils libsqlite3-dev)
 
 missing=()
 for p in "${packages[@]}"; do

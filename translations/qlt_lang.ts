@@ -123,6 +123,96 @@
         <source>Clear history</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Undo last rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 and %2 more directories</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: moved or changed since</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: its new name %2 is taken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: its old name %2 is taken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the directory is not the one of the rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Journal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The journal of rename runs was damaged. It was kept as %1 and a new one was started.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The journal of rename runs cannot be read:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no rename to undo.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Undo the rename of %1 files in %2 made at %3?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The journal of rename runs cannot be written:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These files were left as they are:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A rename run started at %1 did not finish (%2 files in %3).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 files have their new names, %2 still have their old names, %3 are under temporary names.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 files are under none of these names.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unfinished rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Undo it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finish it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename without the possibility to undo?</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWidget</name>

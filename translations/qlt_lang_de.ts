@@ -123,6 +123,98 @@
         <source>Clear history</source>
         <translation>Verlauf löschen</translation>
     </message>
+    <message>
+        <source>Undo last rename</source>
+        <translation>Letzte Umbenennung rückgängig machen</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more directories</source>
+        <translation>%1 und %2 weitere Verzeichnisse</translation>
+    </message>
+    <message>
+        <source>%1: moved or changed since</source>
+        <translation>%1: seitdem verschoben oder geändert</translation>
+    </message>
+    <message>
+        <source>%1: its new name %2 is taken</source>
+        <translation>%1: der neue Name %2 ist vergeben</translation>
+    </message>
+    <message>
+        <source>%1: its old name %2 is taken</source>
+        <translation>%1: der alte Name %2 ist vergeben</translation>
+    </message>
+    <message>
+        <source>%1: the directory is not the one of the rename</source>
+        <translation>%1: das Verzeichnis ist nicht mehr das der Umbenennung</translation>
+    </message>
+    <message>
+        <source>Journal</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message>
+        <source>The journal of rename runs was damaged. It was kept as %1 and a new one was started.</source>
+        <translation>Das Protokoll der Umbenennungen war beschädigt. Es wurde als %1 aufbewahrt und ein neues begonnen.</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>The journal of rename runs cannot be read:
+%1</source>
+        <translation>Das Protokoll der Umbenennungen kann nicht gelesen werden:
+%1</translation>
+    </message>
+    <message>
+        <source>There is no rename to undo.</source>
+        <translation>Es gibt keine Umbenennung, die rückgängig gemacht werden kann.</translation>
+    </message>
+    <message>
+        <source>Undo the rename of %1 files in %2 made at %3?</source>
+        <translation>Die Umbenennung von %1 Dateien in %2 vom %3 rückgängig machen?</translation>
+    </message>
+    <message>
+        <source>The journal of rename runs cannot be written:
+%1</source>
+        <translation>Das Protokoll der Umbenennungen kann nicht geschrieben werden:
+%1</translation>
+    </message>
+    <message>
+        <source>These files were left as they are:</source>
+        <translation>Diese Dateien wurden so gelassen, wie sie sind:</translation>
+    </message>
+    <message>
+        <source>A rename run started at %1 did not finish (%2 files in %3).</source>
+        <translation>Eine Umbenennung, begonnen am %1, wurde nicht beendet (%2 Dateien in %3).</translation>
+    </message>
+    <message>
+        <source>%1 files have their new names, %2 still have their old names, %3 are under temporary names.</source>
+        <translation>%1 Dateien haben ihre neuen Namen, %2 noch ihre alten, %3 stehen unter vorläufigen Namen.</translation>
+    </message>
+    <message>
+        <source>%1 files are under none of these names.</source>
+        <translation>%1 Dateien stehen unter keinem dieser Namen.</translation>
+    </message>
+    <message>
+        <source>Unfinished rename</source>
+        <translation>Unvollendete Umbenennung</translation>
+    </message>
+    <message>
+        <source>Undo it</source>
+        <translation>Rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Finish it</source>
+        <translation>Zu Ende führen</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>Rename without the possibility to undo?</source>
+        <translation>Ohne die Möglichkeit des Rückgängigmachens umbenennen?</translation>
+    </message>
 </context>
 <context>
     <name>MainWidget</name>

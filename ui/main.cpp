@@ -3,6 +3,7 @@
 #include "workflow/keslave.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -14,5 +15,7 @@ int main(int argc, char *argv[])
         paths.append(QByteArray(argv[i]));
     if (!paths.isEmpty() && window->slave)
         window->slave->openpaths(paths);
+    // Once the window shows: a run that a crash cut short asks what to do with it.
+    QTimer::singleShot(0, window->slave, &KeSlave::recoverInterrupted);
     return app.exec();
 }

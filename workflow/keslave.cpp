@@ -5,6 +5,7 @@
 #include "ui/namelistmodel.h"
 #include "workflow/core/directorylisting.h"
 #include "workflow/core/displayname.h"
+#include "workflow/core/journal.h"
 #include "workflow/core/namepattern.h"
 #include "workflow/core/preview.h"
 
@@ -27,6 +28,7 @@ KeSlave::KeSlave(MainWidget *window) : QObject(nullptr), mainWindow(window)
     bar->setRange(0, 10);
     bar->setValue(10);
     bar->setValue(0);
+    installUndoShortcut();
 }
 
 int KeSlave::opendir(const QByteArray &path, int clear)
@@ -85,6 +87,7 @@ int KeSlave::opendir(const QByteArray &path, int clear)
     w->SourceList->selectAll(true);
     directoryOpen = 1;
     rememberDirectory(path);
+    openedPath = path;
     return 0;
 }
 
@@ -199,6 +202,7 @@ int KeSlave::popp(int, const QPoint &globalPos)
     menu->addSeparator();
     menu->addAction(tr("Free list!"), this, &KeSlave::closedir);
     menu->addSeparator();
+    menu->addAction(tr("Undo last rename"), this, &KeSlave::undoLast);
     menu->addAction(tr("Clear history"), this, &KeSlave::clearhistory);
     menu->popup(globalPos);
     return smodify();

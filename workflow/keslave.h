@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class Journal;
 class MainWidget;
 class WizardForm;
 
@@ -31,6 +32,16 @@ public:
     // A rename run is under way; pressing Rename! (then reading "Stop") or Escape stops it.
     bool renaming = false;
     std::atomic<bool> stopRequested{false};
+    // The directory opendir read last (bytes), read again after an undo.
+    QByteArray openedPath;
+    // The journal of rename runs, opened at the first need; null until then or when it failed.
+    std::unique_ptr<Journal> journal;
+    // Runs are recorded for undo; the benchmark switches this off to compare.
+    bool journalRuns = true;
+    // Opens the journal when it is not open; null, with the reason, when it cannot be.
+    Journal *openJournal(QString &reason);
+    // Ctrl+Z anywhere in the main window, the text fields included, undoes the last rename.
+    void installUndoShortcut();
 
     // From now on the history, the check boxes, the last directory and the builder's choice are
     // kept in the settings file at path; the window shows what it holds. Once, at start-up.
@@ -64,6 +75,10 @@ public slots:
     int clearhistory();
     // Opens what the program was started with (see workflow/core/openplan.h).
     int openpaths(const QByteArrayList &paths);
+    // Reverses the newest run of the journal not undone yet, after asking.
+    int undoLast();
+    // At start-up: a run that never finished gets its box ("Undo it", "Finish it", "Later").
+    int recoverInterrupted();
 
 private:
     std::unique_ptr<UserSettingsStore> settings;

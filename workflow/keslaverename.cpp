@@ -4,6 +4,7 @@
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
 #include "workflow/core/displayname.h"
+#include "workflow/core/journal.h"
 #include "workflow/core/renamerun.h"
 #include "workflow/plainbox.h"
 #include "workflow/question.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -119,6 +121,19 @@ QString failureText(const RenameFailure &failure)
     return text;
 }
 
+// Without a journal a run cannot be undone: only a yes starts it.
+bool renameWithoutUndo(QWidget *parent, const QString &reason)
+{
+    QMessageBox box(QMessageBox::Warning, KeSlave::tr("Journal"),
+                    KeSlave::tr("The journal of rename runs cannot be written:\n%1").arg(reason) +
+                        QStringLiteral("\n\n") +
+                        KeSlave::tr("Rename without the possibility to undo?"),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 } // namespace
 
 int KeSlave::srename()
@@ -188,6 +203,23 @@ int KeSlave::srename()
                 warnPlain(w, tr("Warning!"), tr("There is more than 64 char. long new filename!"));
             });
         };
+    bool journalRefused = false;
+    if (journalRuns) {
+        QString reason;
+        Journal *j = openJournal(reason);
+        if (!j && !renameWithoutUndo(w, reason))
+            return 0;
+        if (j) {
+            j->setRunInfo(controlString.toStdString());
+            run->journal = j;
+        }
+        run->journalFailed = [this, w, &journalRefused](const std::string &reason) {
+            bool yes = false;
+            onGuiThread(this, [&] { yes = renameWithoutUndo(w, shown(reason)); });
+            journalRefused = !yes;
+            return yes;
+        };
+    }
     stopRequested = false;
     run->stop = &stopRequested;
 
@@ -234,6 +266,9 @@ int KeSlave::srename()
         w->ControlString->setEditText(QString());
         break;
     case RenameRun::End::Aborted:
+        if (journalRefused)
+            break; // nothing was renamed and nothing was asked: the list stays
+        [[fallthrough]];
     case RenameRun::End::Stopped:
         w->SourceList->clear();
         bar->setValue(std::max(total, 1));

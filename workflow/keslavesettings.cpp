@@ -13,8 +13,6 @@
 
 #include <cstdio>
 
-KeSlave::~KeSlave() = default;
-
 void KeSlave::keepSettings(const QString &path)
 {
     if (settings)

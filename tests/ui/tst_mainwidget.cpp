@@ -90,6 +90,7 @@ class TestMainWidget : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -139,6 +140,16 @@ private:
     MainWidget *w = nullptr;
     std::unique_ptr<QTemporaryDir> dir;
 };
+
+// Runs are journalled: the journal goes to a temporary home, never the real one.
+void TestMainWidget::initTestCase()
+{
+    static QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    for (const char *variable : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        qunsetenv(variable);
+}
 
 void TestMainWidget::init()
 {
@@ -586,7 +597,8 @@ void TestMainWidget::contextMenu()
     for (QAction *action : menu->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(items, (QStringList{"Select all", "UnSelect All", "Invert selection", "-",
-                                 "Unselect Directories", "-", "Free list!", "-", "Clear history"}));
+                                 "Unselect Directories", "-", "Free list!", "-",
+                                 "Undo last rename", "Clear history"}));
 
     menu->actions().at(2)->trigger(); // invert: the preview follows, as for the inv button
     QCOMPARE(selectedRows(w->SourceList), QList<int>{0});

@@ -99,6 +99,7 @@ static void simulateFileSystem(const QString &fs)
 class TestRename : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void completes_data();
@@ -127,6 +128,16 @@ private:
     MainWidget *window = nullptr;
     Answerer *answerer = nullptr;
 };
+
+// Runs are journalled: the journal goes to a temporary home, never the real one.
+void TestRename::initTestCase()
+{
+    static QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    for (const char *variable : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        qunsetenv(variable);
+}
 
 void TestRename::init()
 {

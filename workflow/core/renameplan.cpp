@@ -91,6 +91,7 @@ struct Emitter {
 void planSteps(RenamePlan &plan, const std::string &runToken, bool useExchange)
 {
     plan.steps.clear();
+    plan.runToken = runToken;
     plan.steps.reserve(plan.moves.size() + plan.moves.size() / 8 + 4);
     Emitter emit{plan, runToken};
     const std::size_t count = plan.moves.size();

@@ -55,6 +55,7 @@ struct RenamePlan {
     std::vector<PlanDirectory> directories;
     std::vector<PlanMove> moves;
     std::vector<PlanStep> steps;
+    std::string runToken; // the token planSteps made the temporary names from
 };
 
 // A hidden temporary name unique to this run and this move.

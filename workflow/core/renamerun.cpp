@@ -133,7 +133,19 @@ RenameRun::End RenameRun::run()
     ExecutionControl control;
     control.stop = stop;
     control.movesDone = &movesDone;
-    control.journal = journal;
+    if (journal && !plan.moves.empty()) {
+        // The journal tells the directory by its identity later, so it needs the real one.
+        for (std::size_t i = 0; i < plan.directories.size(); ++i) {
+            struct stat st {};
+            if (!plan.directories[i].id.known() && ::fstat(dirs.fd(i), &st) == 0)
+                plan.directories[i].id = identityOf(st);
+        }
+        std::string reason;
+        if (journal->begin(plan, reason))
+            control.journal = journal;
+        else if (!journalFailed || !journalFailed(reason))
+            return End::Aborted;
+    }
     execution = executePlan(plan, dirs, control);
     switch (execution.end) {
     case ExecutionResult::End::Completed:

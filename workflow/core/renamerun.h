@@ -63,7 +63,10 @@ public:
     // Before the first rename, once the plan is known; false ends the run as aborted.
     std::function<bool(const RenamePlan &plan)> planned;
 
+    // Records the run before its first rename. When it cannot, journalFailed hears why and
+    // says whether to rename anyway (no undo then); unset, the run ends as aborted.
     RunJournal *journal = nullptr;
+    std::function<bool(const std::string &reason)> journalFailed;
     const std::atomic<bool> *stop = nullptr;
     std::atomic<std::size_t> movesPlanned{0};
     std::atomic<std::size_t> movesDone{0};

@@ -1,0 +1,512 @@
+#include "workflow/core/journal.h"
+
+#include "workflow/core/renamerun.h"
+#include "workflow/core/saferename.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A directory of files named after their contents, and the journal under a temporary home.
+class JournalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(directory())));
+        ::setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+        ::setenv("XDG_STATE_HOME", (home.path() + "/state").toLocal8Bit().constData(), 1);
+    }
+    void TearDown() override
+    {
+        saferename::hooks::beforeRename = nullptr;
+        saferename::hooks::renameat2 = nullptr;
+    }
+
+    std::string directory() const { return home.path().toStdString() + "/files"; }
+    std::string path(const std::string &name) const { return directory() + '/' + name; }
+    void write(const std::string &name, const std::string &content) const
+    {
+        QFile f(QString::fromStdString(path(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content.data(), qint64(content.size()));
+    }
+    void files(std::initializer_list<const char *> names)
+    {
+        for (const char *name : names)
+            write(name, name);
+    }
+    // name=content of every entry, hidden ones too, sorted.
+    std::string disk() const
+    {
+        std::string out;
+        for (const QString &name : QDir(QString::fromStdString(directory()))
+                                       .entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+            QFile f(QString::fromStdString(directory()) + '/' + name);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            out += name.toStdString() + '=' + f.readAll().toStdString() + ' ';
+        }
+        return out;
+    }
+
+    // A run over every file of the directory, as the window reads it.
+    RenameRun::End run(Journal *journal, const std::map<std::string, std::string> &newNames,
+                       const std::string &controlString = "c")
+    {
+        RenameRun r;
+        struct stat st {};
+        EXPECT_EQ(::stat(directory().c_str(), &st), 0);
+        r.directories.push_back(PlanDirectory{directory(), FileIdentity{}});
+        for (const QString &name :
+             QDir(QString::fromStdString(directory())).entryList(QDir::Files, QDir::Name)) {
+            RenameRow row;
+            row.name = name.toStdString();
+            row.selected = true;
+            r.rows.push_back(row);
+        }
+        r.newName = [&](const std::string &name, const std::string &, int) {
+            const auto it = newNames.find(name);
+            return RenameRun::NewName{it == newNames.end() ? name : it->second, false};
+        };
+        r.ask = [](const std::string &, const std::string &) {
+            ADD_FAILURE() << "no question expected";
+            return RenameAnswer{};
+        };
+        r.useExchange = useExchange;
+        r.journal = journal;
+        r.journalFailed = [this](const std::string &reason) {
+            journalReasons.push_back(reason);
+            return renameWithoutJournal;
+        };
+        if (journal)
+            journal->setRunInfo(controlString);
+        return r.run();
+    }
+    void open(Journal &journal)
+    {
+        std::string error;
+        ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+    }
+
+    QTemporaryDir home;
+    bool useExchange = true;
+    bool renameWithoutJournal = false;
+    std::vector<std::string> journalReasons;
+};
+
+std::string reasons(const std::vector<JournalProblem> &problems)
+{
+    std::string out;
+    for (const JournalProblem &p : problems) {
+        out += p.path.substr(p.path.rfind('/') + 1) + "->" +
+               p.targetPath.substr(p.targetPath.rfind('/') + 1) + ':';
+        switch (p.reason) {
+        case JournalProblem::Reason::Changed:
+            out += "changed ";
+            break;
+        case JournalProblem::Reason::NameTaken:
+            out += "taken ";
+            break;
+        case JournalProblem::Reason::DirectoryChanged:
+            out += "directory ";
+            break;
+        case JournalProblem::Reason::Failed:
+            out += "failed(" + p.detail + ") ";
+            break;
+        }
+    }
+    return out;
+}
+
+TEST_F(JournalTest, DefaultPathFollowsXdgStateHome)
+{
+    EXPECT_EQ(Journal::defaultPath(), home.path().toStdString() + "/state/quillet/journal.sqlite3");
+    ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(Journal::defaultPath(),
+              home.path().toStdString() + "/.local/state/quillet/journal.sqlite3");
+}
+
+// Chains, swaps and cycles reversed through the same ordering, with the exchange and without.
+TEST_F(JournalTest, UndoOfChainSwapAndCycle)
+{
+    for (bool exchange : {true, false}) {
+        SCOPED_TRACE(exchange ? "exchange" : "no exchange");
+        QDir(QString::fromStdString(directory())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(directory()));
+        files({"a", "b", "c", "p", "q", "r", "x", "y"});
+        const std::string before = disk();
+        useExchange = exchange;
+        Journal journal;
+        open(journal);
+        ASSERT_EQ(run(&journal, {{"a", "b"},
+                                 {"b", "c"},
+                                 {"c", "d"}, // chain
+                                 {"x", "y"},
+                                 {"y", "x"}, // swap
+                                 {"p", "q"},
+                                 {"q", "r"},
+                                 {"r", "p"}}), // cycle
+                  RenameRun::End::Completed);
+        ASSERT_EQ(disk(), "b=a c=b d=c p=r q=p r=q x=y y=x ");
+
+        const std::int64_t id = journal.latestUndoable();
+        ASSERT_NE(id, 0);
+        const JournalResult result = journal.undo(id);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(reasons(result.problems), "");
+        EXPECT_EQ(result.moved, 8u);
+        EXPECT_EQ(disk(), before);
+        JournalRun r;
+        ASSERT_TRUE(journal.run(id, r));
+        EXPECT_TRUE(r.undone);
+        EXPECT_FALSE(r.interrupted());
+        EXPECT_EQ(journal.latestUndoable(), 0);
+    }
+}
+
+// One renamed file renamed again by hand, a new file at one old name: both are reported and
+// left alone, everything else goes back.
+TEST_F(JournalTest, UndoAfterTheUserChangedTheDirectory)
+{
+    files({"a", "b", "c", "d"});
+    Journal journal;
+    open(journal);
+    ASSERT_EQ(run(&journal, {{"a", "a2"}, {"b", "b2"}, {"c", "c2"}, {"d", "d2"}}),
+              RenameRun::End::Completed);
+    ASSERT_TRUE(saferename::renameNoReplace(path("b2"), path("b3")));
+    write("c", "new");
+
+    const JournalPlan plan = journal.undoPlan(journal.latestUndoable());
+    EXPECT_EQ(plan.plan.moves.size(), 2u);
+    EXPECT_EQ(reasons(plan.problems), "b2->b:changed c2->c:taken ");
+    EXPECT_EQ(disk(), "a2=a b3=b c=new c2=c d2=d ") << "planning moved something";
+
+    const JournalResult result = journal.undo(journal.latestUndoable());
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(reasons(result.problems), "b2->b:changed c2->c:taken ");
+    EXPECT_EQ(disk(), "a=a b3=b c=new c2=c d=d ");
+    EXPECT_EQ(journal.latestUndoable(), 0);
+}
+
+// The directory was moved away and another one made in its place: nothing is touched.
+TEST_F(JournalTest, UndoLeavesADirectoryThatIsAnotherOneNow)
+{
+    files({"a"});
+    Journal journal;
+    open(journal);
+    ASSERT_EQ(run(&journal, {{"a", "a2"}}), RenameRun::End::Completed);
+    ASSERT_EQ(::rename(directory().c_str(), (directory() + ".moved").c_str()), 0);
+    ASSERT_EQ(::mkdir(directory().c_str(), 0755), 0);
+    write("a2", "other");
+
+    EXPECT_EQ(journal.inspect(journal.latestUndoable()).elsewhere, 1u);
+    const JournalResult result = journal.undo(journal.latestUndoable());
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(reasons(result.problems), "a2->a:directory ");
+    EXPECT_EQ(result.moved, 0u);
+    EXPECT_EQ(disk(), "a2=other ");
+    QFile moved(QString::fromStdString(directory() + ".moved/a2"));
+    EXPECT_TRUE(moved.exists());
+}
+
+// Each undo takes the newest run not undone yet.
+TEST_F(JournalTest, TwoRunsThenTwoUndos)
+{
+    files({"a", "k"});
+    Journal journal;
+    open(journal);
+    ASSERT_EQ(run(&journal, {{"a", "b"}}, "first"), RenameRun::End::Completed);
+    ASSERT_EQ(run(&journal, {{"b", "c"}, {"k", "m"}}, "second"), RenameRun::End::Completed);
+    ASSERT_EQ(disk(), "c=a m=k ");
+
+    std::vector<JournalRun> runs = journal.history();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].controlString, "second");
+    EXPECT_EQ(runs[0].files, 2u);
+    EXPECT_EQ(runs[1].controlString, "first");
+    EXPECT_EQ(runs[1].files, 1u);
+    EXPECT_EQ(runs[1].directories, std::vector<std::string>{directory()});
+    EXPECT_TRUE(runs[0].finished && runs[0].completed && !runs[0].undone);
+    EXPECT_GT(runs[0].time, 0);
+
+    ASSERT_EQ(journal.latestUndoable(), runs[0].id);
+    ASSERT_TRUE(journal.undo(runs[0].id).ok);
+    EXPECT_EQ(disk(), "b=a k=k ");
+    ASSERT_EQ(journal.latestUndoable(), runs[1].id);
+    ASSERT_TRUE(journal.undo(runs[1].id).ok);
+    EXPECT_EQ(disk(), "a=a k=k ");
+    EXPECT_EQ(journal.latestUndoable(), 0);
+
+    // A new connection reads the same: both runs stay, marked undone.
+    Journal again;
+    open(again);
+    runs = again.history();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_TRUE(runs[0].undone && runs[1].undone);
+    EXPECT_TRUE(again.interruptedRuns().empty());
+}
+
+TEST_F(JournalTest, KeepsTheLastHundredRunsButNoneThatNeedsADecision)
+{
+    Journal journal;
+    open(journal);
+    RenamePlan plan;
+    plan.directories.push_back(PlanDirectory{directory(), FileIdentity{1, 2}});
+    PlanMove move;
+    move.entry = FileIdentity{1, 3};
+    move.oldName = "a";
+    move.newName = "b";
+    plan.moves.push_back(move);
+    planSteps(plan, "token");
+    std::string error;
+    ASSERT_TRUE(journal.begin(plan, error)) << error; // never finished
+    const std::int64_t unfinished = journal.currentRun();
+    for (int i = 0; i < 120; ++i) {
+        ASSERT_TRUE(journal.begin(plan, error)) << error;
+        journal.finish(plan.steps.size(), true);
+    }
+    const std::vector<JournalRun> runs = journal.history();
+    ASSERT_EQ(runs.size(), Journal::keptRuns);
+    EXPECT_EQ(runs.back().id, runs.front().id - std::int64_t(Journal::keptRuns) + 1);
+    JournalRun kept;
+    EXPECT_TRUE(journal.run(unfinished, kept));
+    EXPECT_FALSE(kept.finished);
+    EXPECT_EQ(kept.files, 1u);
+    JournalRun dropped;
+    EXPECT_FALSE(journal.run(unfinished + 1, dropped));
+}
+
+// Not a database at all, and a database with a broken page: set aside, never deleted, and a
+// new journal works.
+TEST_F(JournalTest, DamagedDatabaseIsSetAsideAndANewOneStarted)
+{
+    const std::string journalPath = Journal::defaultPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(QString::fromStdString(journalPath)).path()));
+    {
+        Journal journal;
+        open(journal);
+        files({"a"});
+        ASSERT_EQ(run(&journal, {{"a", "b"}}), RenameRun::End::Completed);
+    }
+    QFile::remove(QString::fromStdString(journalPath) + "-wal");
+    QFile::remove(QString::fromStdString(journalPath) + "-shm");
+    const std::vector<std::pair<const char *, std::function<void(QByteArray &)>>> damages = {
+        {"garbage", [](QByteArray &bytes) { bytes = QByteArray(8192, 'x'); }},
+        {"broken page",
+         [](QByteArray &bytes) {
+             // Past the header: the schema's and the tables' pages.
+             for (qsizetype i = 4096 + 8; i < bytes.size(); ++i)
+                 bytes[i] = char(0xA5);
+         }},
+    };
+    QFile original(QString::fromStdString(journalPath));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray good = original.readAll();
+    original.close();
+    ASSERT_GT(good.size(), 4096);
+    for (const auto &damage : damages) {
+        SCOPED_TRACE(damage.first);
+        QByteArray bytes = good;
+        damage.second(bytes);
+        QFile f(QString::fromStdString(journalPath));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+
+        Journal journal;
+        std::string error;
+        ASSERT_TRUE(journal.open(journalPath, error)) << error;
+        ASSERT_FALSE(journal.setAsidePath.empty());
+        QFile aside(QString::fromStdString(journal.setAsidePath));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), bytes);
+        EXPECT_TRUE(journal.history().empty());
+        ASSERT_EQ(run(&journal, {{"b", "c"}}), RenameRun::End::Completed);
+        ASSERT_EQ(journal.history().size(), 1u);
+        ASSERT_TRUE(journal.undo(journal.latestUndoable()).ok);
+        EXPECT_EQ(disk(), "b=a ");
+        journal.close();
+        QFile::remove(QString::fromStdString(journalPath) + "-wal");
+        QFile::remove(QString::fromStdString(journalPath) + "-shm");
+    }
+    const QStringList asides =
+        QDir(QFileInfo(QString::fromStdString(journalPath)).path())
+            .entryList(QStringList{"journal.sqlite3.damaged-*"}, QDir::Files);
+    EXPECT_EQ(asides.size(), 2);
+}
+
+// A journal that cannot be written: the run asks, and renames nothing without a yes.
+TEST_F(JournalTest, ReadOnlyStateDirectoryAsUnprivilegedUser)
+{
+    files({"a", "b"});
+    const std::string state = home.path().toStdString() + "/state";
+    ASSERT_EQ(::mkdir(state.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(home.path().toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(directory().c_str(), 0777), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        if (::access(state.c_str(), W_OK) == 0)
+            ::_exit(2); // permissions do not bind this user
+        Journal journal;
+        std::string error;
+        if (journal.open(Journal::defaultPath(), error) || error.empty())
+            ::_exit(4);
+        if (error.find(state) == std::string::npos)
+            ::_exit(5);
+        // The window asks when open fails; the run itself asks when begin fails.
+        renameWithoutJournal = false;
+        if (run(&journal, {{"a", "a2"}}) != RenameRun::End::Aborted || journalReasons.size() != 1)
+            ::_exit(6);
+        if (disk() != "a=a b=b ")
+            ::_exit(7);
+        renameWithoutJournal = true;
+        if (run(&journal, {{"a", "a2"}}) != RenameRun::End::Completed)
+            ::_exit(8);
+        ::_exit(disk() == "a2=a b=b " ? 0 : 9);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(state.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A killed program: the journal holds the run, the disk says how far it got.
+class JournalCrash : public JournalTest, public ::testing::WithParamInterface<bool> {};
+
+constexpr int crashFiles = 10000;
+
+std::string numbered(char prefix, int i)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%05d", prefix, i);
+    return name;
+}
+
+TEST_P(JournalCrash, KillNineInTheMiddleThenRecovery)
+{
+    const bool undoIt = GetParam();
+    // Every tenth group of three is a cycle, so entries wait under temporary names all along.
+    std::map<std::string, std::string> newNames;
+    std::map<std::string, std::string> finalDisk;
+    for (int i = 0; i < crashFiles; ++i) {
+        const std::string name = numbered('f', i);
+        write(name, name);
+        const int k = i % 10;
+        const std::string next = k < 3 ? numbered('f', i - k + (k + 1) % 3) : numbered('g', i);
+        newNames[name] = next;
+        finalDisk[next] = name;
+    }
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        int renames = 0;
+        saferename::hooks::beforeRename = [&](const std::string &from, const std::string &) {
+            // Halfway, with an entry under its temporary name: tell the parent and wait.
+            if (++renames > crashFiles / 2 && from.rfind(".quillet-", 0) == 0) {
+                const char byte = 'k';
+                (void)!::write(pipeFds[1], &byte, 1);
+                for (;;)
+                    ::pause();
+            }
+        };
+        Journal journal;
+        std::string error;
+        if (!journal.open(Journal::defaultPath(), error))
+            ::_exit(2);
+        run(&journal, newNames);
+        const char byte = 'e';
+        (void)!::write(pipeFds[1], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(pipeFds[0], &byte, 1), 1);
+    ::close(pipeFds[0]);
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(byte, 'k') << "the run ended before the kill";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    Journal journal;
+    open(journal);
+    const std::vector<JournalRun> interrupted = journal.interruptedRuns();
+    ASSERT_EQ(interrupted.size(), 1u);
+    EXPECT_FALSE(interrupted[0].finished);
+    EXPECT_EQ(interrupted[0].files, std::size_t(crashFiles));
+    EXPECT_LE(interrupted[0].stepsDone, std::size_t(crashFiles / 2 + 1));
+    const JournalCounts counts = journal.inspect(interrupted[0].id);
+    EXPECT_EQ(counts.atTemporary, 1u);
+    EXPECT_EQ(counts.elsewhere, 0u);
+    EXPECT_EQ(counts.atNew + counts.atOld + counts.atTemporary, std::size_t(crashFiles));
+    EXPECT_GT(counts.atNew, std::size_t(crashFiles / 3));
+    EXPECT_GT(counts.atOld, std::size_t(crashFiles / 3));
+
+    const JournalResult result =
+        undoIt ? journal.undo(interrupted[0].id) : journal.finishRun(interrupted[0].id);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(reasons(result.problems), "");
+    EXPECT_TRUE(journal.interruptedRuns().empty());
+    const JournalCounts after = journal.inspect(interrupted[0].id);
+    EXPECT_EQ(undoIt ? after.atOld : after.atNew, std::size_t(crashFiles));
+
+    // Every file under one of its two names with its content, nothing else, one link each.
+    std::size_t entries = 0;
+    DIR *d = ::opendir(directory().c_str());
+    ASSERT_NE(d, nullptr);
+    while (const dirent *e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        ++entries;
+        struct stat st {};
+        ASSERT_EQ(::lstat(path(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << name;
+        QFile f(QString::fromStdString(path(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        const std::string content = f.readAll().toStdString();
+        if (undoIt) {
+            EXPECT_EQ(content, name);
+        } else {
+            const auto it = finalDisk.find(name);
+            ASSERT_NE(it, finalDisk.end()) << name;
+            EXPECT_EQ(content, it->second);
+        }
+    }
+    ::closedir(d);
+    EXPECT_EQ(entries, std::size_t(crashFiles));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, JournalCrash, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("UndoIt") : std::string("FinishIt");
+                         });
+
+} // namespace

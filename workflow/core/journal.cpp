@@ -1,0 +1,775 @@
+#include "workflow/core/journal.h"
+
+#include "workflow/core/saferename.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// One prepared statement; parameters are always bound, never spliced into the text.
+class Statement {
+public:
+    Statement(sqlite3 *db, const char *sql)
+    {
+        if (db)
+            ::sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    }
+    ~Statement() { ::sqlite3_finalize(s); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    explicit operator bool() const { return s != nullptr; }
+    void bind(int i, std::int64_t v) { ::sqlite3_bind_int64(s, i, v); }
+    // An empty string binds an empty blob, not NULL: data() is never null.
+    void bind(int i, const std::string &v)
+    {
+        ::sqlite3_bind_blob(s, i, v.data(), int(v.size()), SQLITE_STATIC);
+    }
+    int step() { return s ? ::sqlite3_step(s) : SQLITE_MISUSE; }
+    void reset()
+    {
+        ::sqlite3_reset(s);
+        ::sqlite3_clear_bindings(s);
+    }
+    std::int64_t integer(int i) const { return ::sqlite3_column_int64(s, i); }
+    std::string bytes(int i) const
+    {
+        const void *data = ::sqlite3_column_blob(s, i);
+        const int size = ::sqlite3_column_bytes(s, i);
+        return data ? std::string(static_cast<const char *>(data), std::size_t(size))
+                    : std::string();
+    }
+
+private:
+    sqlite3_stmt *s = nullptr;
+};
+
+const char *const schema = R"sql(
+CREATE TABLE IF NOT EXISTS runs(
+    id INTEGER PRIMARY KEY,
+    time INTEGER NOT NULL,
+    control BLOB NOT NULL,
+    token BLOB NOT NULL,
+    files INTEGER NOT NULL,
+    steps INTEGER NOT NULL,
+    done INTEGER NOT NULL DEFAULT 0,
+    finished INTEGER NOT NULL DEFAULT 0,
+    completed INTEGER NOT NULL DEFAULT 0,
+    undo INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS directories(
+    run INTEGER NOT NULL,
+    idx INTEGER NOT NULL,
+    path BLOB NOT NULL,
+    dev INTEGER NOT NULL,
+    ino INTEGER NOT NULL,
+    PRIMARY KEY(run, idx)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS moves(
+    run INTEGER NOT NULL,
+    idx INTEGER NOT NULL,
+    first_step INTEGER NOT NULL,
+    done_step INTEGER NOT NULL,
+    directory INTEGER NOT NULL,
+    dev INTEGER NOT NULL,
+    ino INTEGER NOT NULL,
+    old_name BLOB NOT NULL,
+    temporary_name BLOB,
+    new_name BLOB NOT NULL,
+    flags INTEGER NOT NULL,
+    PRIMARY KEY(run, idx)) WITHOUT ROWID;
+)sql";
+
+// undo column
+constexpr int undoNone = 0;
+constexpr int undoUnderWay = 1;
+constexpr int undoDone = 2;
+
+// moves.flags
+constexpr int flagViaTemporary = 1;
+constexpr int flagReplace = 2;
+
+bool isDamage(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+bool makeDirectories(const std::string &path, std::string &error)
+{
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = part + ": " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+std::string joined(const std::string &directory, const std::string &name)
+{
+    return directory + '/' + name;
+}
+
+// A descriptor of the directory when it is still the one the run worked in; -1 otherwise.
+int openChecked(const PlanDirectory &directory)
+{
+    const int fd = ::open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (directory.id.known() && identityOf(st) != directory.id)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct Descriptors {
+    std::vector<int> fds;
+    explicit Descriptors(const std::vector<PlanDirectory> &directories)
+    {
+        for (const PlanDirectory &d : directories)
+            fds.push_back(openChecked(d));
+    }
+    ~Descriptors()
+    {
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+};
+
+bool holds(int fd, const std::string &name, const FileIdentity &id)
+{
+    struct stat st {};
+    return !name.empty() && saferename::statAt(fd, name, st) && identityOf(st) == id;
+}
+
+} // namespace
+
+Journal::~Journal()
+{
+    close();
+}
+
+void Journal::close()
+{
+    if (db)
+        ::sqlite3_close_v2(db);
+    db = nullptr;
+}
+
+std::string Journal::defaultPath()
+{
+    const char *state = std::getenv("XDG_STATE_HOME");
+    std::string base;
+    if (state && state[0] == '/') {
+        base = state;
+    } else {
+        const char *home = std::getenv("HOME");
+        base = std::string(home ? home : "") + "/.local/state";
+    }
+    return base + "/quillet/journal.sqlite3";
+}
+
+std::string Journal::sqliteError() const
+{
+    return db ? std::string(::sqlite3_errmsg(db)) : std::string("no journal is open");
+}
+
+bool Journal::exec(const char *sql, std::string &error)
+{
+    char *message = nullptr;
+    if (::sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    error = message ? message : sqliteError();
+    ::sqlite3_free(message);
+    return false;
+}
+
+bool Journal::openOnce(const std::string &path, std::string &error, bool &damaged)
+{
+    damaged = false;
+    const auto failed = [&](int code) {
+        damaged = isDamage(code);
+        error = path + ": " + sqliteError();
+        close();
+        return false;
+    };
+    const int rc =
+        ::sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK)
+        return failed(rc);
+    ::sqlite3_extended_result_codes(db, 1);
+    ::sqlite3_busy_timeout(db, 2000);
+    if (::sqlite3_db_readonly(db, "main") == 1) {
+        error = path + ": the file is read-only";
+        close();
+        return false;
+    }
+    {
+        Statement mode(db, "PRAGMA journal_mode=WAL");
+        const int step = mode.step();
+        if (step != SQLITE_ROW)
+            return failed(step == SQLITE_MISUSE ? ::sqlite3_errcode(db) : step);
+        if (mode.bytes(0) != "wal") {
+            error = path + ": the journal cannot use write-ahead logging here";
+            close();
+            return false;
+        }
+    }
+    {
+        Statement check(db, "PRAGMA quick_check");
+        const int step = check.step();
+        if (step != SQLITE_ROW)
+            return failed(step == SQLITE_MISUSE ? ::sqlite3_errcode(db) : step);
+        if (check.bytes(0) != "ok") {
+            damaged = true;
+            error = path + ": " + check.bytes(0);
+            close();
+            return false;
+        }
+    }
+    std::string message;
+    if (!exec(schema, message)) {
+        const int code = ::sqlite3_extended_errcode(db);
+        failed(code);
+        error = path + ": " + message;
+        return false;
+    }
+    return true;
+}
+
+bool Journal::open(const std::string &path, std::string &error)
+{
+    close();
+    setAsidePath.clear();
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash), error))
+        return false;
+    bool damaged = false;
+    if (openOnce(path, error, damaged))
+        return true;
+    if (!damaged)
+        return false;
+
+    // Kept for whoever wants to look into it; a new journal starts in its place.
+    char stamp[32] = {};
+    const std::time_t now = std::time(nullptr);
+    struct tm local {};
+    ::localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string aside = path + ".damaged-" + stamp;
+    for (int n = 2; saferename::exists(aside); ++n)
+        aside = path + ".damaged-" + stamp + '-' + std::to_string(n);
+    const saferename::Outcome moved = saferename::renameNoReplace(path, aside);
+    if (!moved) {
+        error += "; it could not be set aside: " + saferename::describe(moved);
+        return false;
+    }
+    for (const char *suffix : {"-wal", "-shm"})
+        if (saferename::exists(path + suffix))
+            saferename::renameNoReplace(path + suffix, aside + suffix);
+    setAsidePath = aside;
+    return openOnce(path, error, damaged);
+}
+
+void Journal::setRunInfo(const std::string &text)
+{
+    controlString = text;
+}
+
+bool Journal::begin(const RenamePlan &plan, std::string &error)
+{
+    runId = 0;
+    if (!db) {
+        error = "no journal is open";
+        return false;
+    }
+    // The run is on disk before its first rename; its progress need not be (the entries'
+    // identities tell it after a crash), so later commits wait for no flush.
+    if (!exec("PRAGMA synchronous=FULL", error) || !exec("BEGIN IMMEDIATE", error))
+        return false;
+    const auto fail = [&](const std::string &why) {
+        error = why;
+        std::string ignored;
+        exec("ROLLBACK", ignored);
+        return false;
+    };
+
+    Statement run(db, "INSERT INTO runs(time, control, token, files, steps) VALUES(?,?,?,?,?)");
+    run.bind(1, std::int64_t(std::time(nullptr)));
+    run.bind(2, controlString);
+    run.bind(3, plan.runToken);
+    run.bind(4, std::int64_t(plan.moves.size()));
+    run.bind(5, std::int64_t(plan.steps.size()));
+    if (run.step() != SQLITE_DONE)
+        return fail(sqliteError());
+    const std::int64_t id = ::sqlite3_last_insert_rowid(db);
+
+    Statement directory(db, "INSERT INTO directories VALUES(?,?,?,?,?)");
+    for (std::size_t i = 0; i < plan.directories.size(); ++i) {
+        const PlanDirectory &d = plan.directories[i];
+        directory.bind(1, id);
+        directory.bind(2, std::int64_t(i));
+        directory.bind(3, d.path);
+        directory.bind(4, std::int64_t(d.id.dev));
+        directory.bind(5, std::int64_t(d.id.ino));
+        if (directory.step() != SQLITE_DONE)
+            return fail(sqliteError());
+        directory.reset();
+    }
+
+    // Each entry's first step and the step that puts it under its new name: the order.
+    std::vector<std::int64_t> first(plan.moves.size(), -1), done(plan.moves.size(), -1);
+    for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+        const PlanStep &step = plan.steps[i];
+        for (std::size_t m : {step.move, step.other}) {
+            if (first[m] < 0)
+                first[m] = std::int64_t(i);
+            if (step.moveDone)
+                done[m] = std::int64_t(i);
+            if (step.kind != PlanStep::Kind::Exchange)
+                break;
+        }
+    }
+    Statement move(db, "INSERT INTO moves VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    for (std::size_t m = 0; m < plan.moves.size(); ++m) {
+        const PlanMove &pm = plan.moves[m];
+        move.bind(1, id);
+        move.bind(2, std::int64_t(m));
+        move.bind(3, first[m]);
+        move.bind(4, done[m]);
+        move.bind(5, std::int64_t(pm.directory));
+        move.bind(6, std::int64_t(pm.entry.dev));
+        move.bind(7, std::int64_t(pm.entry.ino));
+        move.bind(8, pm.oldName);
+        if (!pm.temporaryName.empty())
+            move.bind(9, pm.temporaryName);
+        move.bind(10, pm.newName);
+        move.bind(11, std::int64_t((pm.viaTemporary ? flagViaTemporary : 0) |
+                                   (pm.replace ? flagReplace : 0)));
+        if (move.step() != SQLITE_DONE)
+            return fail(sqliteError());
+        move.reset();
+    }
+
+    // Older runs go, but never one that still needs a decision.
+    std::vector<std::int64_t> old;
+    {
+        Statement select(db, "SELECT id FROM runs WHERE finished = 1 AND undo != 1 AND id NOT IN "
+                             "(SELECT id FROM runs ORDER BY id DESC LIMIT ?)");
+        select.bind(1, std::int64_t(keptRuns));
+        while (select.step() == SQLITE_ROW)
+            old.push_back(select.integer(0));
+    }
+    for (const char *sql :
+         {"DELETE FROM moves WHERE run = ?", "DELETE FROM directories WHERE run = ?",
+          "DELETE FROM runs WHERE id = ?"}) {
+        Statement drop(db, sql);
+        for (std::int64_t oldId : old) {
+            drop.bind(1, oldId);
+            if (drop.step() != SQLITE_DONE)
+                return fail(sqliteError());
+            drop.reset();
+        }
+    }
+    if (!exec("COMMIT", error))
+        return fail(error);
+    std::string ignored;
+    exec("PRAGMA synchronous=NORMAL", ignored);
+    runId = id;
+    return true;
+}
+
+void Journal::stepsDone(std::size_t count)
+{
+    if (!db || runId == 0)
+        return;
+    Statement update(db, "UPDATE runs SET done = ? WHERE id = ?");
+    update.bind(1, std::int64_t(count));
+    update.bind(2, runId);
+    if (update.step() != SQLITE_DONE)
+        lastError = sqliteError();
+}
+
+void Journal::finish(std::size_t count, bool completed)
+{
+    if (!db || runId == 0)
+        return;
+    Statement update(db, "UPDATE runs SET done = ?, finished = 1, completed = ? WHERE id = ?");
+    update.bind(1, std::int64_t(count));
+    update.bind(2, completed ? 1 : 0);
+    update.bind(3, runId);
+    if (update.step() != SQLITE_DONE)
+        lastError = sqliteError();
+    runId = 0;
+}
+
+bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
+{
+    out = Loaded{};
+    Statement run(db, "SELECT time, control, files, steps, done, finished, completed, undo, token "
+                      "FROM runs WHERE id = ?");
+    run.bind(1, id);
+    if (run.step() != SQLITE_ROW)
+        return false;
+    JournalRun &r = out.run;
+    r.id = id;
+    r.time = run.integer(0);
+    r.controlString = run.bytes(1);
+    r.files = std::size_t(run.integer(2));
+    r.steps = std::size_t(run.integer(3));
+    r.stepsDone = std::size_t(run.integer(4));
+    r.finished = run.integer(5) != 0;
+    r.completed = run.integer(6) != 0;
+    r.undone = run.integer(7) == undoDone;
+    r.undoing = run.integer(7) == undoUnderWay;
+    const std::string token = run.bytes(8);
+
+    Statement directory(db, "SELECT path, dev, ino FROM directories WHERE run = ? ORDER BY idx");
+    directory.bind(1, id);
+    while (directory.step() == SQLITE_ROW) {
+        PlanDirectory d;
+        d.path = directory.bytes(0);
+        d.id =
+            FileIdentity{std::uint64_t(directory.integer(1)), std::uint64_t(directory.integer(2))};
+        r.directories.push_back(d.path);
+        out.directories.push_back(std::move(d));
+    }
+    if (!withMoves)
+        return true;
+
+    Statement move(db, "SELECT directory, dev, ino, old_name, new_name, flags FROM moves "
+                       "WHERE run = ? ORDER BY idx");
+    move.bind(1, id);
+    out.moves.reserve(r.files);
+    while (move.step() == SQLITE_ROW) {
+        Move m;
+        m.directory = std::size_t(move.integer(0));
+        m.entry = FileIdentity{std::uint64_t(move.integer(1)), std::uint64_t(move.integer(2))};
+        m.oldName = move.bytes(3);
+        m.newName = move.bytes(4);
+        m.viaTemporary = (move.integer(5) & flagViaTemporary) != 0;
+        // The name planSteps gives this entry whenever it needs one, used or not: an
+        // interrupted undo leaves entries there too.
+        m.temporaryName = temporaryNameFor(token, out.moves.size());
+        if (m.directory >= out.directories.size())
+            return false;
+        out.moves.push_back(std::move(m));
+    }
+    return out.moves.size() == r.files;
+}
+
+bool Journal::run(std::int64_t id, JournalRun &out)
+{
+    Loaded loaded;
+    if (!db || !load(id, loaded, false))
+        return false;
+    out = std::move(loaded.run);
+    return true;
+}
+
+std::vector<JournalRun> Journal::history()
+{
+    std::vector<std::int64_t> ids;
+    {
+        Statement select(db, "SELECT id FROM runs ORDER BY id DESC LIMIT ?");
+        select.bind(1, std::int64_t(keptRuns));
+        while (select.step() == SQLITE_ROW)
+            ids.push_back(select.integer(0));
+    }
+    std::vector<JournalRun> runs;
+    for (std::int64_t id : ids) {
+        JournalRun r;
+        if (run(id, r))
+            runs.push_back(std::move(r));
+    }
+    return runs;
+}
+
+std::int64_t Journal::latestUndoable()
+{
+    Statement select(db, "SELECT id FROM runs WHERE undo != ? ORDER BY id DESC LIMIT 1");
+    select.bind(1, undoDone);
+    return select.step() == SQLITE_ROW ? select.integer(0) : 0;
+}
+
+std::vector<JournalRun> Journal::interruptedRuns()
+{
+    std::vector<std::int64_t> ids;
+    {
+        Statement select(db, "SELECT id FROM runs WHERE finished = 0 OR undo = ? ORDER BY id DESC");
+        select.bind(1, undoUnderWay);
+        while (select.step() == SQLITE_ROW)
+            ids.push_back(select.integer(0));
+    }
+    std::vector<JournalRun> runs;
+    for (std::int64_t id : ids) {
+        JournalRun r;
+        if (run(id, r))
+            runs.push_back(std::move(r));
+    }
+    return runs;
+}
+
+JournalCounts Journal::inspect(std::int64_t id)
+{
+    JournalCounts counts;
+    Loaded loaded;
+    if (!db || !load(id, loaded, true))
+        return counts;
+    Descriptors dirs(loaded.directories);
+    for (const Move &m : loaded.moves) {
+        const int fd = dirs.fds[m.directory];
+        if (fd < 0)
+            ++counts.elsewhere;
+        else if (holds(fd, m.newName, m.entry))
+            ++counts.atNew;
+        else if (holds(fd, m.temporaryName, m.entry))
+            ++counts.atTemporary;
+        else if (holds(fd, m.oldName, m.entry))
+            ++counts.atOld;
+        else
+            ++counts.elsewhere;
+    }
+    return counts;
+}
+
+JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vector<char> &excluded,
+                             const std::vector<JournalProblem> &excludedWhy)
+{
+    JournalPlan out;
+    Descriptors dirs(loaded.directories);
+    struct Candidate {
+        std::size_t move;
+        std::string current;
+        bool viaTemporary = false;
+        long blockedBy = -1;
+        bool dropped = false;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<std::map<std::string, std::size_t>> holders(loaded.directories.size());
+    const auto problem = [&](const Move &m, const std::string &at, JournalProblem::Reason why) {
+        const std::string &dir = loaded.directories[m.directory].path;
+        JournalProblem p;
+        p.path = joined(dir, at);
+        p.targetPath = joined(dir, forward ? m.newName : m.oldName);
+        p.reason = why;
+        out.problems.push_back(std::move(p));
+    };
+
+    for (std::size_t i = 0; i < loaded.moves.size(); ++i) {
+        const Move &m = loaded.moves[i];
+        const std::string &expected = forward ? m.oldName : m.newName;
+        if (excluded[i]) {
+            out.problems.push_back(excludedWhy[i]);
+            continue;
+        }
+        const int fd = dirs.fds[m.directory];
+        if (fd < 0) {
+            problem(m, expected, JournalProblem::Reason::DirectoryChanged);
+            continue;
+        }
+        const std::string &target = forward ? m.newName : m.oldName;
+        const std::string &source = forward ? m.oldName : m.newName;
+        Candidate c{i, {}};
+        if (holds(fd, source, m.entry)) {
+            c.current = source;
+            c.viaTemporary = m.viaTemporary;
+        } else if (holds(fd, m.temporaryName, m.entry)) {
+            c.current = m.temporaryName;
+        } else if (holds(fd, target, m.entry)) {
+            ++out.alreadyThere;
+            continue;
+        } else {
+            problem(m, expected, JournalProblem::Reason::Changed);
+            continue;
+        }
+        holders[m.directory].emplace(c.current, candidates.size());
+        candidates.push_back(std::move(c));
+    }
+
+    // Who waits for whom; a name held by anything outside the plan stays taken.
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        Candidate &c = candidates[k];
+        const Move &m = loaded.moves[c.move];
+        const std::string &target = forward ? m.newName : m.oldName;
+        const auto h = holders[m.directory].find(target);
+        if (h != holders[m.directory].end() && h->second != k) {
+            c.blockedBy = long(h->second);
+            continue;
+        }
+        struct stat st {};
+        if (!saferename::statAt(dirs.fds[m.directory], target, st))
+            continue;
+        if (identityOf(st) == m.entry)
+            c.viaTemporary = true; // another spelling of its own name
+        else
+            c.dropped = true;
+    }
+    for (bool again = true; again;) {
+        again = false;
+        for (Candidate &c : candidates)
+            if (!c.dropped && c.blockedBy >= 0 && candidates[size_t(c.blockedBy)].dropped) {
+                c.dropped = true;
+                again = true;
+            }
+    }
+
+    // Only directories that are still the run's take part.
+    std::vector<long> directoryIndex(loaded.directories.size(), -1);
+    for (std::size_t d = 0; d < loaded.directories.size(); ++d)
+        if (dirs.fds[d] >= 0) {
+            directoryIndex[d] = long(out.plan.directories.size());
+            out.plan.directories.push_back(loaded.directories[d]);
+        }
+    std::vector<long> planIndex(candidates.size(), -1);
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const Candidate &c = candidates[k];
+        const Move &m = loaded.moves[c.move];
+        if (c.dropped) {
+            problem(m, c.current, JournalProblem::Reason::NameTaken);
+            continue;
+        }
+        planIndex[k] = long(out.plan.moves.size());
+        PlanMove pm;
+        pm.row = int(c.move);
+        pm.directory = std::size_t(directoryIndex[m.directory]);
+        pm.entry = m.entry;
+        pm.oldName = c.current;
+        pm.newName = forward ? m.newName : m.oldName;
+        pm.viaTemporary = c.viaTemporary;
+        pm.temporaryName = m.temporaryName;
+        out.plan.moves.push_back(std::move(pm));
+    }
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+        if (planIndex[k] >= 0 && candidates[k].blockedBy >= 0)
+            out.plan.moves[size_t(planIndex[k])].blockedBy =
+                planIndex[size_t(candidates[k].blockedBy)];
+    // The reversed moves are ordered afresh: a reversed chain runs from its other end, a
+    // reversed cycle is a cycle again.
+    planSteps(out.plan, newRunToken());
+    return out;
+}
+
+JournalPlan Journal::undoPlan(std::int64_t id)
+{
+    Loaded loaded;
+    if (!db || !load(id, loaded, true))
+        return {};
+    return planFor(loaded, false, std::vector<char>(loaded.moves.size(), 0),
+                   std::vector<JournalProblem>(loaded.moves.size()));
+}
+
+JournalPlan Journal::finishPlan(std::int64_t id)
+{
+    Loaded loaded;
+    if (!db || !load(id, loaded, true))
+        return {};
+    return planFor(loaded, true, std::vector<char>(loaded.moves.size(), 0),
+                   std::vector<JournalProblem>(loaded.moves.size()));
+}
+
+bool Journal::setState(std::int64_t id, const char *sql, std::string &error)
+{
+    Statement update(db, sql);
+    update.bind(1, id);
+    if (update.step() == SQLITE_DONE)
+        return true;
+    error = sqliteError();
+    return false;
+}
+
+JournalResult Journal::carryOut(std::int64_t id, bool forward)
+{
+    JournalResult result;
+    Loaded loaded;
+    if (!db) {
+        result.error = "no journal is open";
+        return result;
+    }
+    if (!load(id, loaded, true)) {
+        result.error = "the journal holds no such run";
+        return result;
+    }
+    // Recorded first: a crash during the undo brings the run up again at the next start.
+    if (!forward) {
+        std::string ignored;
+        exec("PRAGMA synchronous=FULL", ignored);
+        const bool marked = setState(id, "UPDATE runs SET undo = 1 WHERE id = ?", result.error);
+        exec("PRAGMA synchronous=NORMAL", ignored);
+        if (!marked)
+            return result;
+    }
+
+    const std::size_t count = loaded.moves.size();
+    std::vector<char> excluded(count, 0);
+    std::vector<JournalProblem> why(count);
+    // Each failed step takes its entry out and the rest is planned again from the disk.
+    for (;;) {
+        JournalPlan p = planFor(loaded, forward, excluded, why);
+        OpenDirectories dirs;
+        if (p.plan.moves.empty() || !dirs.open(p.plan.directories)) {
+            result.problems = std::move(p.problems);
+            result.alreadyThere = p.alreadyThere;
+            if (!p.plan.moves.empty())
+                for (const PlanMove &pm : p.plan.moves) {
+                    JournalProblem problem;
+                    problem.path = joined(p.plan.directories[pm.directory].path, pm.oldName);
+                    problem.targetPath = joined(p.plan.directories[pm.directory].path, pm.newName);
+                    problem.reason = JournalProblem::Reason::DirectoryChanged;
+                    result.problems.push_back(std::move(problem));
+                }
+            break;
+        }
+        const ExecutionResult r = executePlan(p.plan, dirs);
+        result.moved += r.movesDone;
+        if (r.end != ExecutionResult::End::Failed) {
+            result.problems = std::move(p.problems);
+            result.alreadyThere = p.alreadyThere + p.plan.moves.size();
+            break;
+        }
+        const PlanStep &step = p.plan.steps[r.failedStep];
+        const PlanMove &pm = p.plan.moves[step.move];
+        JournalProblem &problem = why[size_t(pm.row)];
+        problem.path = joined(p.plan.directories[pm.directory].path, pm.oldName);
+        problem.targetPath = joined(p.plan.directories[pm.directory].path, pm.newName);
+        problem.reason = r.problem == StepProblem::System ? JournalProblem::Reason::Failed
+                                                          : JournalProblem::Reason::Changed;
+        if (r.problem == StepProblem::System) {
+            problem.reason = r.outcome.error == EEXIST ? JournalProblem::Reason::NameTaken
+                                                       : JournalProblem::Reason::Failed;
+            problem.detail = std::strerror(r.outcome.error);
+        }
+        excluded[size_t(pm.row)] = 1;
+    }
+    const char *mark = forward ? "UPDATE runs SET finished = 1, completed = 1, done = steps "
+                                 "WHERE id = ?"
+                               : "UPDATE runs SET undo = 2, finished = 1 WHERE id = ?";
+    result.ok = setState(id, mark, result.error);
+    if (forward && result.ok && !result.problems.empty())
+        setState(id, "UPDATE runs SET completed = 0 WHERE id = ?", result.error);
+    return result;
+}
+
+JournalResult Journal::undo(std::int64_t id)
+{
+    return carryOut(id, false);
+}
+
+JournalResult Journal::finishRun(std::int64_t id)
+{
+    return carryOut(id, true);
+}
