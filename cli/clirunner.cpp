@@ -261,12 +261,11 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
     }
     run.journal = journal.get();
     bool journalRefused = false;
-    run.planned = [&](const RenamePlan &p) {
-        if (run.journal && !run.journal->begin(p, journalError)) {
-            journalRefused = true;
-            return false;
-        }
-        return true;
+    // A run that cannot be recorded could not be undone: rename nothing.
+    run.journalFailed = [&](const std::string &reason) {
+        journalError = reason;
+        journalRefused = true;
+        return false;
     };
     run.stop = s.stop;
 

@@ -40,6 +40,9 @@ std::string slurp(const std::string &path)
 
 class CliProgramTest : public ::testing::Test {
 protected:
+    // A journal of this test's own, for the program it starts.
+    void SetUp() override { ASSERT_EQ(::setenv("XDG_STATE_HOME", state.path("").c_str(), 1), 0); }
+
     // Runs quillet-cli in the work directory; the streams go through files of their own.
     Outcome run(const std::vector<std::string> &args, const std::string &input = {},
                 const std::function<void(pid_t)> &whileRunning = {})
@@ -70,7 +73,7 @@ protected:
         if (whileRunning)
             whileRunning(pid);
         EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_TRUE(WIFEXITED(status) || (mayBeKilled && WIFSIGNALED(status)));
         r.status = WEXITSTATUS(status);
         r.out = slurp(out);
         r.err = slurp(err);
@@ -84,6 +87,8 @@ protected:
 
     TempDir work;
     TempDir streams;
+    TempDir state;
+    bool mayBeKilled = false;
 };
 
 // Handed a FIFO, a socket, links to them and to a device, the dry run finishes and reads no
@@ -135,9 +140,9 @@ TEST_F(CliProgramTest, HelpAndUsageErrors)
                      "Try 'quillet-cli --help' for more information.\n");
 
     r = run({"--undo"});
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "quillet-cli: the journal is not available in this build\n");
+    EXPECT_EQ(r.err, "quillet-cli: there is no rename to undo\n");
 }
 
 TEST_F(CliProgramTest, DryRunTableOnStandardOutputWithoutColourInAPipe)
@@ -196,6 +201,41 @@ TEST_F(CliProgramTest, RejectedControlString)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "quillet-cli: There is not correct control string: zz<\n");
     EXPECT_TRUE(exists("ab"));
+}
+
+// A kill -9 in the middle of a large run, then --undo -x: every file back under its old name
+// with its content, nothing under a temporary name, no extra link.
+TEST_F(CliProgramTest, UndoAfterKillNine)
+{
+    ASSERT_EQ(::mkdir(work.path("d").c_str(), 0755), 0);
+    const int count = 20000;
+    for (int i = 0; i < count; ++i)
+        work.write("d/f" + std::to_string(i), std::to_string(i));
+    mayBeKilled = true;
+    run({"-x", "n(1)<_>*", "d"}, {}, [this](pid_t pid) {
+        for (int i = 0; i < 20000 && !exists("d/1_f0"); ++i)
+            ::usleep(500);
+        ::kill(pid, SIGKILL);
+    });
+    mayBeKilled = false;
+    EXPECT_TRUE(exists("d/1_f0") || exists("d/f0"));
+    const Outcome r = run({"--undo", "-x"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::size_t seen = 0;
+    DIR *d = ::opendir(work.path("d").c_str());
+    ASSERT_NE(d, nullptr);
+    while (const dirent *e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        ++seen;
+        struct stat st {};
+        ASSERT_EQ(::lstat(work.path("d/" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << name;
+        EXPECT_EQ("f" + slurp(work.path("d/" + name)), name);
+    }
+    ::closedir(d);
+    EXPECT_EQ(seen, std::size_t(count));
 }
 
 // Ctrl-C stops a run between renames: every file is under its old or its new name, none under

@@ -66,6 +66,8 @@ protected:
     {
         ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
         ASSERT_EQ(::chdir(dir.path("").c_str()), 0);
+        // A journal of this test's own.
+        ASSERT_EQ(::setenv("XDG_STATE_HOME", state.path("").c_str(), 1), 0);
     }
     void TearDown() override { ASSERT_EQ(::chdir(cwd), 0); }
 
@@ -119,6 +121,7 @@ protected:
     }
 
     TempDir dir;
+    TempDir state;
     char cwd[4096];
 };
 
@@ -263,19 +266,38 @@ INSTANTIATE_TEST_SUITE_P(
                 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab c=c",
                 "too costly for these names; matching gave up at: aaaa"},
         RunCase{"UsageError", {"a"}, {"-x"}, 2, "a=a", "missing control string"},
-        RunCase{"JournalMissing",
-                {"a"},
-                {"--undo", "-x"},
-                2,
-                "a=a",
-                "the journal is not available in this build"},
-        RunCase{"HistoryMissing",
-                {},
-                {"--history"},
-                2,
-                "",
-                "the journal is not available in this build"}),
+        RunCase{"NothingToUndo", {"a"}, {"--undo", "-x"}, 1, "a=a", "there is no rename to undo"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A run done here is in the journal: the dry undo shows it, -x reverses it, history says so.
+TEST_F(CliTest, UndoAfterExecute)
+{
+    files({"1.t", "2.t", "3.t"});
+    ASSERT_EQ(cli({"-x", "--", "-n(2)*"}).status, 0); // a chain: each name frees the next
+    ASSERT_EQ(disk(), "2.t=1.t 3.t=2.t 4.t=3.t");
+    Result r = cli({"--undo"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("/4.t → 3.t"), std::string::npos) << r.out;
+    EXPECT_EQ(disk(), "2.t=1.t 3.t=2.t 4.t=3.t"); // only shown
+    r = cli({"--undo", "-x"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(disk(), "1.t=1.t 2.t=2.t 3.t=3.t");
+    r = cli({"--history"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("3 files  undone"), std::string::npos) << r.out;
+    EXPECT_EQ(cli({"--undo", "-x"}).status, 1); // nothing left to undo
+}
+
+TEST_F(CliTest, UndoNeverMovesOverANewFile)
+{
+    files({"a", "b"});
+    ASSERT_EQ(cli({"-x", "au"}).status, 0);
+    write("a", "new");
+    const Result r = cli({"--undo", "-x"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("left alone"), std::string::npos) << r.err;
+    EXPECT_EQ(disk(), "A=a a=new b=b");
+}
 
 TEST_F(CliTest, TableShowsEveryStatus)
 {
