@@ -283,11 +283,12 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
 
     bool warningArmed = true;
     int counter = 0;
+    std::string oldPath;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const RenameRow &row = rows[i];
         if (!row.selected)
             continue;
-        const std::string oldPath = pathOf(row.directory, row.name);
+        oldPath.assign(directories[row.directory].path).append(1, '/').append(row.name);
         const NewName next = newName(row.name, oldPath, counter);
         // A failing engine also answers with the no-result text: stop rather than skip.
         if (next.failed)
@@ -300,9 +301,13 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
             warningArmed = false;
             warnLongName();
         }
-        failure = RenameFailure{};
-        failure.oldPath = oldPath;
-        failure.newPath = pathOf(row.directory, next.name);
+        // Kept ready for a failure or a question; assigning reuses the buffers, row after row.
+        failure.step = StepProblem::None;
+        failure.ontoRunEntry = false;
+        failure.outcome = saferename::Outcome{};
+        failure.oldPath.swap(oldPath);
+        const std::string &dir = directories[row.directory].path;
+        failure.newPath.assign(dir).append(1, '/').append(next.name);
         if ((failure.problem = checkNewName(next.name)) != NameProblem::None)
             return End::Failed;
         if (next.name == row.name) {
