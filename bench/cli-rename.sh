@@ -17,6 +17,8 @@ work=${WORK:-$build/bench-cli}
 rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
+# The runs' journal goes with the work files, not into the user's own.
+export XDG_STATE_HOME="$work/state"
 
 helper="$work/renamehelper"
 "${CXX:-g++}" -O2 -std=c++17 -o "$helper" "$here/cli/renamehelper.cpp"
