@@ -46,7 +46,11 @@ bool readSnapshot(int dirFd, Snapshot &snapshot)
         return false;
     }
     std::vector<std::pair<std::size_t, std::uint64_t>> entries;
-    while (const dirent *entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
@@ -54,7 +58,12 @@ bool readSnapshot(int dirFd, Snapshot &snapshot)
         snapshot.arena += name;
         snapshot.arena += '\0';
     }
+    const int readError = errno;
     ::closedir(dir);
+    if (readError != 0) { // a half-read directory would make names look free
+        errno = readError;
+        return false;
+    }
     snapshot.inodes.reserve(entries.size());
     for (const auto &[offset, ino] : entries)
         snapshot.inodes.emplace(std::string_view(snapshot.arena.c_str() + offset),
