@@ -97,6 +97,41 @@
     </message>
 </context>
 <context>
+    <name>ListBox</name>
+    <message>
+        <source>The new name is empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;.&quot; and &quot;..&quot; are no file names.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new name contains &quot;/&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new name contains a NUL byte.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new name is longer than %1 bytes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another row gets the same new name: the run will ask about this one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An entry outside the run has this name: the run will ask.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The name starts with &quot;.&quot;: the file will be missing from the next read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MainWidget</name>
     <message>
         <source>File Quillet by Kestor</source>

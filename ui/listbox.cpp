@@ -1,9 +1,13 @@
 #include "ui/listbox.h"
 
 #include "ui/namelistmodel.h"
+#include "workflow/core/preview.h"
+#include "workflow/core/renamename.h"
 
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -26,24 +30,73 @@ void ListBox::clear()
     model_->clear();
 }
 
-void ListBox::insertItem(std::string bytes)
+void ListBox::insertItem(std::string_view bytes)
 {
-    model_->append(std::move(bytes));
+    model_->append(bytes);
 }
 
-void ListBox::setItems(std::vector<std::string> rows)
+std::shared_ptr<const NameList> ListBox::setRows(std::shared_ptr<const NameList> rows,
+                                                 std::vector<std::uint8_t> marks)
 {
-    model_->setRows(std::move(rows));
+    return model_->setRows(std::move(rows), std::move(marks));
 }
 
-void ListBox::swapItems(std::vector<std::string> &rows)
+std::string ListBox::bytes(int row) const
 {
-    model_->swapRows(rows);
+    return std::string(model_->bytes(row));
 }
 
-const std::string &ListBox::bytes(int row) const
+QString ListBox::markText(std::uint8_t marks, std::string_view name)
 {
-    return model_->bytes(row);
+    QStringList lines;
+    if (marks & MarkRefused) {
+        switch (checkNewName(name)) {
+        case NameProblem::Empty:
+            lines << tr("The new name is empty.");
+            break;
+        case NameProblem::Dot:
+            lines << tr("\".\" and \"..\" are no file names.");
+            break;
+        case NameProblem::Slash:
+            lines << tr("The new name contains \"/\".");
+            break;
+        case NameProblem::NulByte:
+            lines << tr("The new name contains a NUL byte.");
+            break;
+        case NameProblem::TooLong:
+            lines << tr("The new name is longer than %1 bytes.").arg(maxNameBytes);
+            break;
+        case NameProblem::None:
+            break;
+        }
+    }
+    if (marks & MarkSameName)
+        lines << tr("Another row gets the same new name: the run will ask about this one.");
+    if (marks & MarkTaken)
+        lines << tr("An entry outside the run has this name: the run will ask.");
+    if (marks & MarkHidden)
+        lines << tr("The name starts with \".\": the file will be missing from the next read.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QColor ListBox::markColour(std::uint8_t marks, const QPalette &palette)
+{
+    QColor hue;
+    if (marks & MarkRefused)
+        hue = QColor(220, 40, 40);
+    else if (marks & MarkSameName)
+        hue = QColor(240, 140, 0);
+    else if (marks & MarkTaken)
+        hue = QColor(200, 60, 200);
+    else if (marks & MarkHidden)
+        hue = QColor(60, 120, 220);
+    else
+        return {};
+    const QColor base = palette.color(QPalette::Base);
+    constexpr double share = 0.4;
+    return QColor::fromRgbF(float(base.redF() * (1 - share) + hue.redF() * share),
+                            float(base.greenF() * (1 - share) + hue.greenF() * share),
+                            float(base.blueF() * (1 - share) + hue.blueF() * share));
 }
 
 QString ListBox::text(int row) const

@@ -6,6 +6,7 @@
 #include "workflow/core/directorylisting.h"
 #include "workflow/core/namepattern.h"
 #include "workflow/core/preview.h"
+#include "workflow/core/workerpool.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -37,48 +38,52 @@ int KeSlave::opendir(const QByteArray &path, int clear)
 
     // With no directory open the list holds a placeholder or a finished rename's rest, never
     // entries to append to.
-    if (clear || !directoryOpen) {
+    const bool fresh = clear || !directoryOpen || !listing ||
+                       w->SourceList->names()->sharedRows().get() != &listing->names;
+    if (fresh) {
         w->SourceList->clear();
         w->TargetList->clear();
         w->entryDirectories.clear();
+        listing.reset();
         w->TargetList->insertItem(tr("There is not correct control string.").toStdString());
     }
 
-    DirectoryListing listing = listDirectory(path.toStdString(), w->Recursive->isChecked());
-    for (const DirectoryListing::Read &read : listing.reads) {
-        std::fprintf(stdout, "Reading directory :%s\n", read.path.c_str());
+    DirectoryListing read = listDirectory(path.toStdString(), w->Recursive->isChecked());
+    for (const DirectoryListing::Read &r : read.reads) {
+        std::fprintf(stdout, "Reading directory :%s\n", r.path.c_str());
         std::fflush(stdout);
-        if (read.readable)
+        if (r.readable || r.stopped)
             continue;
         std::fprintf(stderr, "Cannot open the directory\n");
         QMessageBox::warning(w, tr("Error"), tr("I Could not open the directory"));
     }
-    if (!listing.readable())
+    if (!read.readable() && !read.reads.front().stopped)
         return -1;
 
     // Rows are appended after what the list holds; the directories' rows count from there.
     const int first = w->SourceList->count();
     std::vector<QByteArray> directories;
-    directories.reserve(listing.reads.size());
-    for (const DirectoryListing::Read &read : listing.reads)
-        directories.emplace_back(read.path.data(), qsizetype(read.path.size()));
-    w->entryDirectories.reserve(first + qsizetype(listing.names.size()));
-    for (size_t read : listing.readOf)
-        w->entryDirectories.append(directories[read]); // shared, one copy per directory
+    directories.reserve(read.reads.size());
+    for (const DirectoryListing::Read &r : read.reads)
+        directories.emplace_back(r.path.data(), qsizetype(r.path.size()));
+    w->entryDirectories.reserve(first + qsizetype(read.size()));
+    for (std::uint32_t r : read.readOf)
+        w->entryDirectories.append(directories[r]); // shared, one copy per directory
 
-    std::vector<std::string> rows;
-    if (first > 0)
-        rows = w->SourceList->names()->rows();
-    if (rows.empty())
-        rows = std::move(listing.names);
-    else
-        rows.insert(rows.end(), std::make_move_iterator(listing.names.begin()),
-                    std::make_move_iterator(listing.names.end()));
-    w->SourceList->setItems(std::move(rows));
+    std::shared_ptr<DirectoryListing> next;
+    if (listing) {
+        next = std::make_shared<DirectoryListing>(*listing);
+        next->append(read);
+    } else {
+        next = std::make_shared<DirectoryListing>(std::move(read));
+    }
+    listing = next;
+    // The list shows the listing's own name buffers.
+    w->SourceList->setRows(std::shared_ptr<const NameList>(listing, &listing->names));
 
     directoryRows.clear();
-    for (int row : listing.directoryRows)
-        directoryRows.push_back(first + row);
+    for (int row : listing->directoryRows)
+        directoryRows.push_back(row);
     w->SourceList->selectAll(true);
     directoryOpen = 1;
     return 0;
@@ -122,7 +127,11 @@ int KeSlave::sfilter()
     case NamePattern::Status::Ok:
         break;
     }
-    w->SourceList->setSelectionMask(pattern.matchMask(w->SourceList->names()->rows()));
+    const NameList &names = w->SourceList->names()->rows();
+    std::vector<char> mask(names.size(), 0);
+    for (size_t row = 0; row < names.size(); ++row)
+        mask[row] = pattern.matches(names[row]);
+    w->SourceList->setSelectionMask(mask);
     return 0;
 }
 
@@ -133,19 +142,29 @@ int KeSlave::smodify()
     MainWidget *w = mainWindow;
     const QByteArray controlString = w->ControlString->currentText().toUtf8();
     w->ProgressBar->setValue(0);
-    const bool rejected = computePreviewInto(
-        spareRows, std::string_view(controlString.constData(), size_t(controlString.size())),
-        w->SourceList->names()->rows(), w->entryDirectories, w->SourceList->selectionMask(),
-        w->ShowUnsel->isChecked());
-    if (!rejected) {
-        w->TargetList->swapItems(spareRows);
+
+    // A rename run that stopped short empties the list but leaves the listing.
+    static const DirectoryListing nothing;
+    const bool listed = listing && w->SourceList->names()->sharedRows().get() == &listing->names;
+    Preview preview;
+    if (spareRows && spareRows.use_count() == 1)
+        preview.rows = std::move(*std::const_pointer_cast<NameList>(spareRows));
+    spareRows.reset();
+    computePreview(preview,
+                   std::string_view(controlString.constData(), size_t(controlString.size())),
+                   listed ? *listing : nothing, w->SourceList->selectionMask(),
+                   w->ShowUnsel->isChecked(), true, &WorkerPool::shared());
+    if (!preview.rejected) {
+        spareRows = w->TargetList->setRows(std::make_shared<NameList>(std::move(preview.rows)),
+                                           std::move(preview.marks));
         return 0;
     }
-    std::vector<std::string> row{tr("There is not correct control string.").toStdString()};
-    w->TargetList->swapItems(row);
-    // Keep the larger set of strings for the next preview to refill.
-    if (row.size() > spareRows.size())
-        spareRows.swap(row);
+    auto row = std::make_shared<NameList>();
+    row->push_back(tr("There is not correct control string.").toStdString());
+    std::shared_ptr<const NameList> old = w->TargetList->setRows(std::move(row));
+    // Keep the larger set of buffers for the next preview to refill.
+    spareRows = old && old->size() > 1 ? std::move(old)
+                                       : std::make_shared<NameList>(std::move(preview.rows));
     return 1;
 }
 
@@ -205,6 +224,7 @@ int KeSlave::closedir()
         return 0;
     mainWindow->SourceList->clear();
     mainWindow->entryDirectories.clear();
+    listing.reset();
     directoryOpen = 0;
     return 0;
 }

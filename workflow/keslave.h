@@ -4,10 +4,13 @@
 #include <QObject>
 #include <QPoint>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class MainWidget;
+class NameList;
+struct DirectoryListing;
 
 // The logic behind the main window: it reaches every widget through mainWindow.
 class KeSlave : public QObject {
@@ -19,8 +22,13 @@ public:
     int directoryOpen = 0;
     // SourceList rows of the directory entries found by the last successful read.
     std::vector<int> directoryRows;
+    // What the reads since the last clear found. SourceList shows its names (the same
+    // buffers), so row i of SourceList is entry i: listing->names[i], its directory
+    // listing->directoryOf(i), its inode listing->inodes[i], and the identity of that
+    // directory when it was read, listing->readOfRow(i).device and .inode.
+    std::shared_ptr<const DirectoryListing> listing;
     // The rows the target list showed before the last preview, kept to be refilled.
-    std::vector<std::string> spareRows;
+    std::shared_ptr<const NameList> spareRows;
 
 public slots:
     // Reads a directory (file-system bytes; a null path does nothing) into the source list.
