@@ -123,6 +123,7 @@ private slots:
     void previewNoResultRow();
     void typingRefreshesPreview();
     void clickInSourceListRefreshesPreview();
+    void previewMarksWhatTheRunWillMeet();
 
     void fontKeys();
 
@@ -764,6 +765,64 @@ void TestMainWidget::clickInSourceListRefreshesPreview()
     QCOMPARE(rows(w->TargetList), (QStringList{"A.TXT", "B.TXT", "C.TXT", "LINK"}));
     QTest::mouseClick(w->SourceList->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(w->TargetList->count(), 5);
+}
+
+// Each kind of mark shows its own colour and its reason as the row's tool tip; the texts of the
+// rows stay the new names. No row is marked in a shift whose names all come free.
+void TestMainWidget::previewMarksWhatTheRunWillMeet()
+{
+    for (const char *name : {"1.txt", "2.txt", "3.txt", "4.txt", ".4.txt"})
+        touch(dir->filePath(name));
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    const auto tip = [&](int row) {
+        return w->TargetList->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+    };
+    const auto colour = [&](int row) {
+        return w->TargetList->model()->index(row, 0).data(Qt::BackgroundRole);
+    };
+
+    w->ControlString->setEditText("-n(2)*");
+    QCOMPARE(rows(w->TargetList), (QStringList{"2.txt", "3.txt", "4.txt", "5.txt"}));
+    for (int r = 0; r < 4; ++r) {
+        QVERIFY(tip(r).isEmpty());
+        QVERIFY(!colour(r).isValid());
+    }
+
+    // The last row stays out of the run and keeps 4.txt.
+    w->SourceList->setSelected(3, false);
+    w->ControlString->setEditText("-n(2)* ");
+    QCOMPARE(rows(w->TargetList), (QStringList{"2.txt", "3.txt", "4.txt"}));
+    QVERIFY(tip(0).isEmpty());
+    QCOMPARE(tip(2), QStringLiteral("An entry outside the run has this name: the run will ask."));
+    const QColor taken = colour(2).value<QColor>();
+
+    w->SourceList->selectAll(true);
+    w->ControlString->setEditText("<x>!");
+    QCOMPARE(rows(w->TargetList), (QStringList{"x", "x", "x", "x"}));
+    QVERIFY(tip(0).isEmpty());
+    QCOMPARE(tip(1), QStringLiteral("Another row gets the same new name: the run will ask "
+                                    "about this one."));
+    const QColor same = colour(3).value<QColor>();
+
+    w->ControlString->setEditText("<.>*");
+    QCOMPARE(rows(w->TargetList).first(), QStringLiteral(".1.txt"));
+    QCOMPARE(tip(0), QStringLiteral("The name starts with \".\": the file will be missing from "
+                                    "the next read."));
+    const QColor hidden = colour(0).value<QColor>();
+    // ".4.txt" is a hidden file of the directory: the name is taken as well.
+    QCOMPARE(tip(3).count(QLatin1Char('\n')), 1);
+
+    w->ControlString->setEditText("c-\"1\"-\"/\"");
+    QCOMPARE(rows(w->TargetList).first(), QStringLiteral("/.txt"));
+    QCOMPARE(tip(0), QStringLiteral("The new name contains \"/\"."));
+    const QColor refused = colour(0).value<QColor>();
+
+    const QList<QColor> colours{taken, same, hidden, refused};
+    for (int i = 0; i < colours.size(); ++i) {
+        QVERIFY(colours[i].isValid());
+        for (int j = i + 1; j < colours.size(); ++j)
+            QVERIFY2(colours[i] != colours[j], qPrintable(QString("%1 %2").arg(i).arg(j)));
+    }
 }
 
 void TestMainWidget::fontKeys()
