@@ -95,6 +95,10 @@
         <source>The file is now named %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 entries read</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ListBox</name>
@@ -437,6 +441,13 @@ Just take a | sign
 between the commands. 
 For example:
   c-&quot;_&quot;-&quot;-&quot; | n&lt; &gt;*</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StopGuard</name>
+    <message>
+        <source>Stop</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

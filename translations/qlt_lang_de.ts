@@ -95,6 +95,10 @@
         <source>The file is now named %1</source>
         <translation>Die Datei heißt jetzt %1</translation>
     </message>
+    <message>
+        <source>%1 entries read</source>
+        <translation>%1 Einträge gelesen</translation>
+    </message>
 </context>
 <context>
     <name>ListBox</name>
@@ -446,6 +450,13 @@ Zum Beispiel:
     <message>
         <source>Insert the &quot;xxx&quot; string.</source>
         <translation>Den Text &quot;xxx&quot; einfügen.</translation>
+    </message>
+</context>
+<context>
+    <name>StopGuard</name>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
     </message>
 </context>
 <context>

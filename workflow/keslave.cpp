@@ -8,16 +8,69 @@
 #include "workflow/core/preview.h"
 #include "workflow/core/workerpool.h"
 
+#include "workflow/stopguard.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
+
+namespace {
+
+// Reads on a worker thread. A read that is not done within waitMs keeps the window painting,
+// shows its count of entries on the progress bar and can be stopped; the rows reach the
+// widgets only at the end, on this thread.
+DirectoryListing readWatched(MainWidget *w, const std::string &path, bool recursive, int waitMs)
+{
+    auto control = std::make_shared<ReadControl>();
+    std::future<DirectoryListing> result =
+        std::async(std::launch::async, [path, recursive, control] {
+            return listDirectory(path, recursive, control.get());
+        });
+    const auto done = [&] {
+        return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    if (result.wait_for(std::chrono::milliseconds(std::max(waitMs, 0))) ==
+        std::future_status::ready)
+        return result.get();
+
+    QProgressBar *bar = w->ProgressBar;
+    const QString format = bar->format();
+    const int minimum = bar->minimum(), maximum = bar->maximum();
+    bar->setRange(0, 1);
+    bar->setValue(0);
+    {
+        StopGuard guard(w, [control] { control->stop = true; });
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(50);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            bar->setFormat(KeSlave::tr("%1 entries read").arg(control->entries.load()));
+            if (done())
+                loop.quit();
+        });
+        bar->setFormat(KeSlave::tr("%1 entries read").arg(control->entries.load()));
+        tick.start();
+        if (!done())
+            loop.exec();
+    }
+    bar->setFormat(format);
+    bar->setRange(minimum, maximum);
+    bar->setValue(0);
+    return result.get();
+}
+
+} // namespace
 
 KeSlave::KeSlave(MainWidget *window) : QObject(nullptr), mainWindow(window)
 {
@@ -48,7 +101,8 @@ int KeSlave::opendir(const QByteArray &path, int clear)
         w->TargetList->insertItem(tr("There is not correct control string.").toStdString());
     }
 
-    DirectoryListing read = listDirectory(path.toStdString(), w->Recursive->isChecked());
+    DirectoryListing read =
+        readWatched(w, path.toStdString(), w->Recursive->isChecked(), readWaitMs);
     for (const DirectoryListing::Read &r : read.reads) {
         std::fprintf(stdout, "Reading directory :%s\n", r.path.c_str());
         std::fflush(stdout);

@@ -27,6 +27,8 @@ public:
     // listing->directoryOf(i), its inode listing->inodes[i], and the identity of that
     // directory when it was read, listing->readOfRow(i).device and .inode.
     std::shared_ptr<const DirectoryListing> listing;
+    // A read that takes longer than this runs with the window alive and can be stopped.
+    int readWaitMs = 200;
     // The rows the target list showed before the last preview, kept to be refilled.
     std::shared_ptr<const NameList> spareRows;
 

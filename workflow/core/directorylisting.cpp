@@ -263,16 +263,21 @@ void walk(const std::string &path, bool recursive, DirectoryListing &out, ReadCo
     }
 }
 
-std::size_t hashOf(std::size_t read, std::string_view name)
-{
-    return std::hash<std::string_view>()(name) ^ (read * 0x9E3779B97F4A7C15ull);
-}
-
 } // namespace
 
 bool DirectoryListing::stopped() const
 {
     return std::any_of(reads.begin(), reads.end(), [](const Read &r) { return r.stopped; });
+}
+
+std::uint64_t DirectoryListing::hashOf(std::size_t read, std::string_view name)
+{
+    return std::uint64_t(std::hash<std::string_view>()(name)) ^
+           (std::uint64_t(read) * 0x9E3779B97F4A7C15ull);
+}
+
+namespace {
+constexpr std::uint64_t emptySlot = ~std::uint64_t(0);
 }
 
 void DirectoryListing::buildIndex()
@@ -281,13 +286,14 @@ void DirectoryListing::buildIndex()
     std::size_t tableSize = 16;
     while (tableSize < total * 2)
         tableSize *= 2;
-    index_.assign(tableSize, UINT32_MAX);
+    index_.assign(tableSize, emptySlot);
     const std::size_t mask = tableSize - 1;
     const auto insert = [&](std::size_t id, std::size_t read, std::string_view name) {
-        std::size_t at = hashOf(read, name) & mask;
-        while (index_[at] != UINT32_MAX)
+        const std::uint64_t hash = hashOf(read, name);
+        std::size_t at = std::size_t(hash) & mask;
+        while (index_[at] != emptySlot)
             at = (at + 1) & mask;
-        index_[at] = std::uint32_t(id);
+        index_[at] = (hash & 0xFFFFFFFF00000000ull) | std::uint64_t(id);
     };
     for (std::size_t row = 0; row < names.size(); ++row)
         insert(row, readOf[row], names[row]);
@@ -295,14 +301,17 @@ void DirectoryListing::buildIndex()
         insert(names.size() + k, unlistedReadOf[k], unlisted[k]);
 }
 
-std::size_t DirectoryListing::find(std::size_t read, std::string_view name) const
+std::size_t DirectoryListing::find(std::size_t read, std::string_view name,
+                                   std::uint64_t hash) const
 {
     if (index_.empty())
         return npos;
     const std::size_t mask = index_.size() - 1;
-    for (std::size_t at = hashOf(read, name) & mask; index_[at] != UINT32_MAX;
-         at = (at + 1) & mask) {
-        const std::size_t id = index_[at];
+    const std::uint64_t high = hash & 0xFFFFFFFF00000000ull;
+    for (std::size_t at = std::size_t(hash) & mask; index_[at] != emptySlot; at = (at + 1) & mask) {
+        if ((index_[at] & 0xFFFFFFFF00000000ull) != high)
+            continue;
+        const std::size_t id = std::size_t(index_[at] & 0xFFFFFFFFull);
         if (id < names.size()) {
             if (readOf[id] == read && names[id] == name)
                 return id;

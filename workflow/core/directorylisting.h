@@ -54,7 +54,20 @@ struct DirectoryListing {
     // What holds name in the directory of read: a row (below size()), size() + k for the k-th
     // unlisted name, or npos when the directory held no such name.
     static constexpr std::size_t npos = std::size_t(-1);
-    std::size_t find(std::size_t read, std::string_view name) const;
+    std::size_t find(std::size_t read, std::string_view name) const
+    {
+        return find(read, name, hashOf(read, name));
+    }
+    // The same with hash = hashOf(read, name), for callers that hashed the name already.
+    std::size_t find(std::size_t read, std::string_view name, std::uint64_t hash) const;
+    static std::uint64_t hashOf(std::size_t read, std::string_view name);
+    // Asks the cache for the slot a find() with this hash starts at; a walk over many names
+    // then waits for memory once per batch, not once per name.
+    void prefetch(std::uint64_t hash) const
+    {
+        if (!index_.empty())
+            __builtin_prefetch(&index_[std::size_t(hash) & (index_.size() - 1)]);
+    }
 
     // Appends the rows and reads of other after this listing's own.
     void append(const DirectoryListing &other);
@@ -62,7 +75,9 @@ struct DirectoryListing {
     void buildIndex();
 
 private:
-    std::vector<std::uint32_t> index_;
+    // Open addressing: per slot the id (low half) and the hash's high half, which settles most
+    // misses without touching the names.
+    std::vector<std::uint64_t> index_;
 };
 
 // Lets another thread follow a read and stop it. A stopped read keeps the directories it read

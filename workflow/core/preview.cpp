@@ -12,16 +12,12 @@ namespace {
 
 // Below this many rows a slice is not worth a thread's start.
 constexpr std::size_t sliceRows = 2048;
+// How far ahead the table walks ask for their slots.
+constexpr std::size_t prefetchAhead = 16;
 
 bool isSelected(const std::vector<char> &selected, std::size_t row)
 {
     return row < selected.size() && selected[row];
-}
-
-std::uint64_t nameHash(std::size_t read, std::string_view name)
-{
-    return std::uint64_t(std::hash<std::string_view>()(name)) ^
-           (std::uint64_t(read) * 0x9E3779B97F4A7C15ull);
 }
 
 void runJobs(WorkerPool *pool, std::size_t n, const std::function<void(std::size_t)> &job)
@@ -88,6 +84,8 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
     runJobs(pool, slices, [&](std::size_t slice) {
         const std::size_t begin = count * slice / slices, end = count * (slice + 1) / slices;
         for (std::size_t k = begin; k < end; ++k) {
+            if (k + prefetchAhead < end)
+                listing.prefetch(chosen.hash[k + prefetchAhead]);
             std::uint8_t &mark = out.marks[chosen.target[k]];
             if (chosen.unchanged[k] || (mark & MarkRefused))
                 continue;
@@ -178,7 +176,7 @@ void computePreview(Preview &out, std::string_view controlString, const Director
                 const bool same = newName == name;
                 chosen.source[k] = std::uint32_t(row);
                 chosen.target[k] = std::uint32_t(target);
-                chosen.hash[k] = nameHash(listing.readOf[row], newName);
+                chosen.hash[k] = DirectoryListing::hashOf(listing.readOf[row], newName);
                 chosen.unchanged[k] = same;
                 chosen.renamedAway[row] = !same && !(mark & MarkRefused);
                 out.marks[target] = mark;
