@@ -201,24 +201,18 @@ int KeSlave::smodify()
     static const DirectoryListing nothing;
     const bool listed = listing && w->SourceList->names()->sharedRows().get() == &listing->names;
     Preview preview;
-    if (spareRows && spareRows.use_count() == 1)
-        preview.rows = std::move(*std::const_pointer_cast<NameList>(spareRows));
-    spareRows.reset();
     computePreview(preview,
                    std::string_view(controlString.constData(), size_t(controlString.size())),
                    listed ? *listing : nothing, w->SourceList->selectionMask(),
                    w->ShowUnsel->isChecked(), true, &WorkerPool::shared());
     if (!preview.rejected) {
-        spareRows = w->TargetList->setRows(std::make_shared<NameList>(std::move(preview.rows)),
-                                           std::move(preview.marks));
+        w->TargetList->setRows(std::make_shared<NameList>(std::move(preview.rows)),
+                               std::move(preview.marks));
         return 0;
     }
     auto row = std::make_shared<NameList>();
     row->push_back(tr("There is not correct control string.").toStdString());
-    std::shared_ptr<const NameList> old = w->TargetList->setRows(std::move(row));
-    // Keep the larger set of buffers for the next preview to refill.
-    spareRows = old && old->size() > 1 ? std::move(old)
-                                       : std::make_shared<NameList>(std::move(preview.rows));
+    w->TargetList->setRows(std::move(row));
     return 1;
 }
 

@@ -29,8 +29,6 @@ public:
     std::shared_ptr<const DirectoryListing> listing;
     // A read that takes longer than this runs with the window alive and can be stopped.
     int readWaitMs = 200;
-    // The rows the target list showed before the last preview, kept to be refilled.
-    std::shared_ptr<const NameList> spareRows;
 
 public slots:
     // Reads a directory (file-system bytes; a null path does nothing) into the source list.

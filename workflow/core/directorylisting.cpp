@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,16 +284,16 @@ constexpr std::uint64_t emptySlot = ~std::uint64_t(0);
 void DirectoryListing::buildIndex()
 {
     const std::size_t total = names.size() + unlisted.size();
-    std::size_t tableSize = 16;
-    while (tableSize < total * 2)
-        tableSize *= 2;
-    index_.assign(tableSize, emptySlot);
-    const std::size_t mask = tableSize - 1;
+    // Three slots for every two names: a tenth of a million-entry listing's memory.
+    if (total >= 0xFFFFFFFFull)
+        throw std::length_error("listing too large to index");
+    index_.assign(std::max<std::size_t>(16, total + total / 2 + 1), emptySlot);
+    const std::size_t tableSize = index_.size();
     const auto insert = [&](std::size_t id, std::size_t read, std::string_view name) {
         const std::uint64_t hash = hashOf(read, name);
-        std::size_t at = std::size_t(hash) & mask;
+        std::size_t at = slotOf(hash);
         while (index_[at] != emptySlot)
-            at = (at + 1) & mask;
+            at = at + 1 == tableSize ? 0 : at + 1;
         index_[at] = (hash & 0xFFFFFFFF00000000ull) | std::uint64_t(id);
     };
     for (std::size_t row = 0; row < names.size(); ++row)
@@ -306,9 +307,10 @@ std::size_t DirectoryListing::find(std::size_t read, std::string_view name,
 {
     if (index_.empty())
         return npos;
-    const std::size_t mask = index_.size() - 1;
+    const std::size_t tableSize = index_.size();
     const std::uint64_t high = hash & 0xFFFFFFFF00000000ull;
-    for (std::size_t at = std::size_t(hash) & mask; index_[at] != emptySlot; at = (at + 1) & mask) {
+    for (std::size_t at = slotOf(hash); index_[at] != emptySlot;
+         at = at + 1 == tableSize ? 0 : at + 1) {
         if ((index_[at] & 0xFFFFFFFF00000000ull) != high)
             continue;
         const std::size_t id = std::size_t(index_[at] & 0xFFFFFFFFull);

@@ -66,7 +66,7 @@ struct DirectoryListing {
     void prefetch(std::uint64_t hash) const
     {
         if (!index_.empty())
-            __builtin_prefetch(&index_[std::size_t(hash) & (index_.size() - 1)]);
+            __builtin_prefetch(&index_[slotOf(hash)]);
     }
 
     // Appends the rows and reads of other after this listing's own.
@@ -75,6 +75,11 @@ struct DirectoryListing {
     void buildIndex();
 
 private:
+    std::size_t slotOf(std::uint64_t hash) const
+    {
+        // The low half picks the slot, the high half is kept as the fingerprint.
+        return std::size_t((hash & 0xFFFFFFFFull) * index_.size() >> 32);
+    }
     // Open addressing: per slot the id (low half) and the hash's high half, which settles most
     // misses without touching the names.
     std::vector<std::uint64_t> index_;
