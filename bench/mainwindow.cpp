@@ -22,7 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <malloc.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -122,7 +121,6 @@ void Memory(benchmark::State &state)
         window->ControlString->setEditText(controlString);
         window->ControlString->setEditText(controlString + QLatin1Char(' '));
         settle();
-        if (std::getenv("TRIM")) malloc_trim(0);
         const double loaded = residentMegabytes();
         state.counters["read_MB"] = read - idle;
         state.counters["idle_MB"] = idle;
@@ -149,8 +147,7 @@ BENCHMARK(LsSort)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void FindSort(benchmark::State &state)
 {
-    shell(state, "find '" + directoryPath +
-                     "' -maxdepth 1 -printf '%f\\n' | sort -f > /dev/null");
+    shell(state, "find '" + directoryPath + "' -maxdepth 1 -printf '%f\\n' | sort -f > /dev/null");
 }
 BENCHMARK(FindSort)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -16,6 +16,10 @@ class QPalette;
 
 // A list of file-name rows with the handful of list-box operations the program uses.
 // Rows hold the file system's bytes; the screen shows them decoded.
+//
+// In multi-selection mode the selection is one flag per row that the view paints from, not
+// Qt's selection ranges: a scattered selection of a million rows then changes in a pass over
+// the flags, where ranges split and merge one by one. A click or Space toggles one row.
 class ListBox : public QListView {
     Q_OBJECT
 public:
@@ -35,7 +39,7 @@ public:
     bool isSelected(int row) const;
     void setSelected(int row, bool on);
     void selectAll(bool on);
-    // One flag per row, from the selection ranges in one pass.
+    // One flag per row.
     std::vector<char> selectionMask() const;
     // Selects exactly the rows whose flag is set, in one selection change.
     void setSelectionMask(const std::vector<char> &mask);
@@ -57,7 +61,16 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override;
 
 private:
+    friend class FlagDelegate;
+    bool usesFlags() const { return selectionMode() == QAbstractItemView::MultiSelection; }
+    void toggle(int row);
+
     NameListModel *model_;
+    std::vector<char> flags_; // the selection in multi-selection mode
 };

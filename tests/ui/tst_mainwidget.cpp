@@ -124,6 +124,7 @@ private slots:
     void typingRefreshesPreview();
     void clickInSourceListRefreshesPreview();
     void previewMarksWhatTheRunWillMeet();
+    void selectionFlagsFollowEveryCommand();
 
     void fontKeys();
 
@@ -822,6 +823,41 @@ void TestMainWidget::previewMarksWhatTheRunWillMeet()
         QVERIFY(colours[i].isValid());
         for (int j = i + 1; j < colours.size(); ++j)
             QVERIFY2(colours[i] != colours[j], qPrintable(QString("%1 %2").arg(i).arg(j)));
+    }
+}
+
+// The source list's selection is one flag per row: masks, inversion, Space and clicks all
+// change exactly the rows they name, and the view paints from the flags.
+void TestMainWidget::selectionFlagsFollowEveryCommand()
+{
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        touch(dir->filePath(name));
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 1, 2, 3, 4}));
+    w->SourceList->setSelectionMask({1, 0, 1});
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 2}));
+    w->SourceList->invertSelection();
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{1, 3, 4}));
+    QVERIFY(w->SourceList->selectionModel()->selection().isEmpty());
+
+    w->SourceList->setFocus();
+    w->SourceList->setCurrentIndex(w->SourceList->model()->index(3, 0));
+    QTest::keyClick(w->SourceList, Qt::Key_Space);
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{1, 4}));
+    QTest::keyClick(w->SourceList, Qt::Key_Down); // moving selects nothing
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{1, 4}));
+    const QRect first = w->SourceList->visualRect(w->SourceList->model()->index(0, 0));
+    QTest::mouseClick(w->SourceList->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 1, 4}));
+    QCOMPARE(rows(w->TargetList), (QStringList{"a", "b", "e"}));
+
+    // Painted as selected exactly where the flags are set.
+    const QImage shot = w->SourceList->viewport()->grab().toImage();
+    const QColor base = shot.pixelColor(1, shot.height() - 2); // below the rows
+    for (int r = 0; r < 5; ++r) {
+        const QRect rect = w->SourceList->visualRect(w->SourceList->model()->index(r, 0));
+        const QColor at = shot.pixelColor(rect.left() + 1, rect.center().y());
+        QCOMPARE(at != base, r == 0 || r == 1 || r == 4);
     }
 }
 
