@@ -9,9 +9,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QTemporaryDir>
+
+#include <fcntl.h>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +81,54 @@ void PreviewRows(benchmark::State &state)
 BENCHMARK(PreviewRows)
     ->ArgNames({"rows", "cs", "pool", "marks"})
     ->ArgsProduct({{100000, 1000000}, {0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Tagged MP3 files on disk (a 128-byte trailer each): "Ta<->Tt*" reads two fields per file.
+const DirectoryListing &taggedListing(int count)
+{
+    static std::map<int, DirectoryListing> made;
+    static std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    auto found = made.find(count);
+    if (found != made.end())
+        return found->second;
+    dirs.push_back(std::make_unique<QTemporaryDir>());
+    const std::string base = dirs.back()->path().toStdString();
+    for (int i = 0; i < count; ++i) {
+        std::string trailer(128, '\0');
+        trailer.replace(0, 3, "TAG");
+        const std::string title = "Title " + std::to_string(i);
+        trailer.replace(3, title.size(), title);
+        trailer.replace(33, 6, "Artist");
+        const std::string name = base + "/" + std::to_string(i) + ".mp3";
+        const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (fd >= 0) {
+            if (::write(fd, trailer.data(), trailer.size()) != ssize_t(trailer.size()))
+                std::perror("write");
+            ::close(fd);
+        }
+    }
+    return made.emplace(count, listDirectory(base, false)).first->second;
+}
+
+void PreviewTags(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const bool pooled = state.range(1) != 0;
+    const DirectoryListing &l = taggedListing(count);
+    const std::vector<char> selected(l.size(), 1);
+    Preview preview;
+    for (auto _ : state) {
+        computePreview(preview, "Ta<->Tt*", l, selected, false, true,
+                       pooled ? &WorkerPool::shared() : nullptr);
+        benchmark::DoNotOptimize(preview.rows.size());
+    }
+    if (preview.rejected || preview.rows.size() != size_t(count))
+        state.SkipWithError("the preview did not fill every row");
+}
+BENCHMARK(PreviewTags)
+    ->ArgNames({"files", "pool"})
+    ->ArgsProduct({{20000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

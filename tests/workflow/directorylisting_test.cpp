@@ -228,8 +228,9 @@ TEST_F(ListingTest, FindKnowsEveryNameTheDirectoryHeld)
     EXPECT_EQ(recursive.find(1, "a.txt"), 1u);
     for (const char *held : {".hidden", "sub", "pipe", "broken", "linked"})
         EXPECT_GE(recursive.find(0, held), recursive.size()) << held;
-    if (socketPath.size() < sizeof address.sun_path)
+    if (socketPath.size() < sizeof address.sun_path) {
         EXPECT_GE(recursive.find(0, "sock"), recursive.size());
+    }
     for (const char *absent : {"A.TXT", "a.tx", "a.txt ", "", ".", "..", "pipe"})
         EXPECT_EQ(recursive.find(1, absent), DirectoryListing::npos) << absent;
     EXPECT_EQ(recursive.find(0, "missing"), DirectoryListing::npos);

@@ -363,8 +363,9 @@ TEST_F(TaggedDirectory, ThreadsGiveTheRowsOfOneEngine)
                 EXPECT_EQ(many.rejected, one.rejected) << what;
                 EXPECT_TRUE(many.rows == one.rows) << what;
                 EXPECT_EQ(many.marks, one.marks) << what;
-                if (!many.rejected)
+                if (!many.rejected) {
                     EXPECT_GT(many.rows.segmentCount(), 1u) << what;
+                }
             }
         }
     }

@@ -93,6 +93,9 @@ struct Batch {
 
     void add(const char *name, std::size_t length, std::uint64_t inode, Kind kind)
     {
+        // Offsets are 32 bits; a key is at most twice its name.
+        if (names.size() + length > 0x7FFFFFFFull || keys.size() + 2 * length > 0x7FFFFFFFull)
+            throw std::length_error("directory too large to sort");
         Entry e;
         e.nameBegin = std::uint32_t(names.size());
         names.append(name, length);

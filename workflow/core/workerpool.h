@@ -12,7 +12,7 @@
 // thread works too. Jobs get plain data and must not touch widgets.
 class WorkerPool {
 public:
-    // One thread per core this process may run on (the caller's among them), at most limit.
+    // One thread per core this process may run on (the caller's among them), at most eight.
     static WorkerPool &shared();
     static unsigned usableCores();
 
