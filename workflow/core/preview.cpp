@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -30,18 +31,21 @@ void runJobs(WorkerPool *pool, std::size_t n, const std::function<void(std::size
 }
 
 // What the marks need of each selected row, by its ordinal among the selected rows.
+// Left unfilled when made: the slices write every element, in parallel, so that a million
+// rows cost no pass of zeroes on one thread.
 struct Chosen {
-    std::vector<std::uint32_t> source;     // its listing row
-    std::vector<std::uint32_t> target;     // its row in the preview
-    std::vector<std::uint64_t> hash;       // of directory and new name
-    std::vector<std::uint8_t> unchanged;   // the new name is its own name
-    std::vector<std::uint8_t> renamedAway; // per listing row: the run gives it another name
+    std::size_t count = 0;
+    std::unique_ptr<std::uint32_t[]> source;     // its listing row
+    std::unique_ptr<std::uint32_t[]> target;     // its row in the preview
+    std::unique_ptr<std::uint64_t[]> hash;       // of directory and new name
+    std::unique_ptr<std::uint8_t[]> unchanged;   // the new name is its own name
+    std::unique_ptr<std::uint8_t[]> renamedAway; // per listing row: the run gives it another name
 };
 
 void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std::size_t slices,
               WorkerPool *pool)
 {
-    const std::size_t count = chosen.source.size();
+    const std::size_t count = chosen.count;
     // Two rows to one name: partitions by hash, each row in exactly one, in row order within it.
     const std::size_t parts = std::max<std::size_t>(1, std::min(slices, count / sliceRows));
     runJobs(pool, parts, [&](std::size_t part) {
@@ -89,8 +93,8 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
             std::uint8_t &mark = out.marks[chosen.target[k]];
             if (chosen.unchanged[k] || (mark & MarkRefused))
                 continue;
-            const std::size_t holder =
-                listing.find(listing.readOf[chosen.source[k]], out.rows[chosen.target[k]]);
+            const std::size_t holder = listing.find(listing.readOf[chosen.source[k]],
+                                                    out.rows[chosen.target[k]], chosen.hash[k]);
             if (holder == DirectoryListing::npos)
                 continue;
             if (holder < listing.size() && chosen.renamedAway[holder])
@@ -131,11 +135,12 @@ void computePreview(Preview &out, std::string_view controlString, const Director
 
     Chosen chosen;
     if (withMarks) {
-        chosen.source.resize(chosenCount);
-        chosen.target.resize(chosenCount);
-        chosen.hash.resize(chosenCount);
-        chosen.unchanged.resize(chosenCount);
-        chosen.renamedAway.assign(rows, 0);
+        chosen.count = chosenCount;
+        chosen.source.reset(new std::uint32_t[chosenCount]);
+        chosen.target.reset(new std::uint32_t[chosenCount]);
+        chosen.hash.reset(new std::uint64_t[chosenCount]);
+        chosen.unchanged.reset(new std::uint8_t[chosenCount]);
+        chosen.renamedAway.reset(new std::uint8_t[rows]);
         out.marks.assign(showUnselected ? rows : chosenCount, 0);
     }
 
@@ -150,6 +155,8 @@ void computePreview(Preview &out, std::string_view controlString, const Director
         for (std::size_t row = bounds[slice]; row < bounds[slice + 1]; ++row) {
             const std::string_view name = listing.names[row];
             if (!isSelected(selected, row)) {
+                if (withMarks)
+                    chosen.renamedAway[row] = 0;
                 if (showUnselected)
                     segment.push_back(name);
                 continue;
