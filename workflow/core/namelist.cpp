@@ -1,8 +1,54 @@
 #include "workflow/core/namelist.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
+
+template <class T> void NameList::Pages<T>::append(const T *values, std::size_t n)
+{
+    if (n == 0)
+        return;
+    if (size_ + n > capacity_)
+        grow(size_ + n);
+    std::memcpy(data_ + size_, values, n * sizeof(T));
+    size_ += n;
+}
+
+template <class T> void NameList::Pages<T>::grow(std::size_t atLeast)
+{
+    static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    std::size_t wanted = std::max({atLeast, capacity_ * 2, page / sizeof(T)});
+    if (wanted > std::numeric_limits<std::size_t>::max() / sizeof(T) - page)
+        throw std::bad_alloc();
+    const std::size_t bytes = (wanted * sizeof(T) + page - 1) / page * page;
+    void *at;
+    if (data_)
+        // The kernel moves the pages; nothing is copied.
+        at = ::mremap(data_, capacity_ * sizeof(T), bytes, MREMAP_MAYMOVE);
+    else
+        at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED)
+        throw std::bad_alloc();
+    data_ = static_cast<T *>(at);
+    capacity_ = bytes / sizeof(T);
+}
+
+template <class T> void NameList::Pages<T>::release()
+{
+    if (data_)
+        ::munmap(data_, capacity_ * sizeof(T));
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+template class NameList::Pages<char>;
+template class NameList::Pages<std::uint8_t>;
+template class NameList::Pages<std::uint32_t>;
+template class NameList::Pages<std::uint64_t>;
 
 void NameList::Segment::push_back(std::string_view name)
 {

@@ -13,9 +13,64 @@
 //   NameList l; l.push_back("a.txt"); l.push_back("b");   l[1] == "b", l.size() == 2
 class NameList {
 public:
+    // A growable array of plain values in pages of its own, given back to the system when it
+    // goes: the rows of one keystroke's preview then leave nothing behind in the heap when the
+    // next keystroke's replace them.
+    template <class T> class Pages {
+    public:
+        Pages() = default;
+        Pages(const Pages &other) { append(other.data_, other.size_); }
+        Pages(Pages &&other) noexcept { swap(other); }
+        Pages &operator=(Pages other) noexcept
+        {
+            swap(other);
+            return *this;
+        }
+        ~Pages() { release(); }
+        void swap(Pages &other) noexcept
+        {
+            std::swap(data_, other.data_);
+            std::swap(size_, other.size_);
+            std::swap(capacity_, other.capacity_);
+        }
+
+        std::size_t size() const { return size_; }
+        const T *data() const { return data_; }
+        const T &operator[](std::size_t i) const { return data_[i]; }
+        T &operator[](std::size_t i) { return data_[i]; }
+        // n elements whose values the caller writes: fresh pages hold zeroes, reused ones
+        // whatever was there.
+        void resizeForOverwrite(std::size_t n)
+        {
+            reserve(n);
+            size_ = n;
+        }
+        void clear() { size_ = 0; }
+        void reserve(std::size_t n)
+        {
+            if (n > capacity_)
+                grow(n);
+        }
+        void push_back(T value)
+        {
+            if (size_ == capacity_)
+                grow(size_ + 1);
+            data_[size_++] = value;
+        }
+        void append(const T *values, std::size_t n);
+
+    private:
+        void grow(std::size_t atLeast);
+        void release();
+
+        T *data_ = nullptr;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
     struct Segment {
-        std::string bytes;
-        std::vector<std::uint32_t> ends; // end of each row's bytes in bytes
+        Pages<char> bytes;
+        Pages<std::uint32_t> ends; // end of each row's bytes in bytes
         void clear()
         {
             bytes.clear();

@@ -32,14 +32,15 @@ void runJobs(WorkerPool *pool, std::size_t n, const std::function<void(std::size
 
 // What the marks need of each selected row, by its ordinal among the selected rows.
 // Left unfilled when made: the slices write every element, in parallel, so that a million
-// rows cost no pass of zeroes on one thread.
+// rows cost no pass of zeroes on one thread. In pages of their own, which go back to the
+// system with the keystroke.
 struct Chosen {
     std::size_t count = 0;
-    std::unique_ptr<std::uint32_t[]> source;     // its listing row
-    std::unique_ptr<std::uint32_t[]> target;     // its row in the preview
-    std::unique_ptr<std::uint64_t[]> hash;       // of directory and new name
-    std::unique_ptr<std::uint8_t[]> unchanged;   // the new name is its own name
-    std::unique_ptr<std::uint8_t[]> renamedAway; // per listing row: the run gives it another name
+    NameList::Pages<std::uint32_t> source;     // its listing row
+    NameList::Pages<std::uint32_t> target;     // its row in the preview
+    NameList::Pages<std::uint64_t> hash;       // of directory and new name
+    NameList::Pages<std::uint8_t> unchanged;   // the new name is its own name
+    NameList::Pages<std::uint8_t> renamedAway; // per listing row: the run gives it another name
 };
 
 void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std::size_t slices,
@@ -136,11 +137,11 @@ void computePreview(Preview &out, std::string_view controlString, const Director
     Chosen chosen;
     if (withMarks) {
         chosen.count = chosenCount;
-        chosen.source.reset(new std::uint32_t[chosenCount]);
-        chosen.target.reset(new std::uint32_t[chosenCount]);
-        chosen.hash.reset(new std::uint64_t[chosenCount]);
-        chosen.unchanged.reset(new std::uint8_t[chosenCount]);
-        chosen.renamedAway.reset(new std::uint8_t[rows]);
+        chosen.source.resizeForOverwrite(chosenCount);
+        chosen.target.resizeForOverwrite(chosenCount);
+        chosen.hash.resizeForOverwrite(chosenCount);
+        chosen.unchanged.resizeForOverwrite(chosenCount);
+        chosen.renamedAway.resizeForOverwrite(rows);
         out.marks.assign(showUnselected ? rows : chosenCount, 0);
     }
 
