@@ -25,14 +25,14 @@ template <class T> void NameList::Pages<T>::grow(std::size_t atLeast)
     if (wanted > std::numeric_limits<std::size_t>::max() / sizeof(T) - page)
         throw std::bad_alloc();
     const std::size_t bytes = (wanted * sizeof(T) + page - 1) / page * page;
-    void *at;
-    if (data_)
-        // The kernel moves the pages; nothing is copied.
-        at = ::mremap(data_, capacity_ * sizeof(T), bytes, MREMAP_MAYMOVE);
-    else
-        at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // A fresh mapping and a copy rather than mremap, which race detectors cannot follow.
+    void *at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED)
         throw std::bad_alloc();
+    if (data_) {
+        std::memcpy(at, data_, size_ * sizeof(T));
+        ::munmap(data_, capacity_ * sizeof(T));
+    }
     data_ = static_cast<T *>(at);
     capacity_ = bytes / sizeof(T);
 }
