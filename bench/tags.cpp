@@ -13,6 +13,7 @@ const std::filesystem::path m4aFixture =
 #include "tests/engine/audiofiles.h"
 #include "tests/engine/tagfiles.h"
 #include "workflow/core/preview.h"
+#include "workflow/core/workerpool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,9 +115,10 @@ Collection &collection()
     return c;
 }
 
-// A preview of the selected rows (all, or one kind's); reports the time per file.
+// A preview of the selected rows (all, or one kind's), on one thread or spread over the
+// shared pool; reports the time per file.
 void preview(benchmark::State &state, const char *controlString, int onlyKind,
-             const char *expectStart)
+             const char *expectStart, bool threads = false)
 {
     Collection &c = collection();
     if (!c.error.empty()) {
@@ -129,17 +131,23 @@ void preview(benchmark::State &state, const char *controlString, int onlyKind,
         selected[i] = onlyKind < 0 || c.kindOf[i] == onlyKind;
         files += selected[i] ? 1 : 0;
     }
-    QByteArrayList directories;
-    for (std::size_t i = 0; i < c.names.size(); ++i)
-        directories << QByteArray::fromStdString(c.directory);
-    std::vector<std::string> rows;
-    for (auto _ : state) {
-        const bool rejected =
-            computePreviewInto(rows, controlString, c.names, directories, selected, false);
-        benchmark::DoNotOptimize(rejected);
+    DirectoryListing listing;
+    listing.reads.push_back({c.directory, true});
+    for (const std::string &name : c.names) {
+        listing.names.push_back(name);
+        listing.readOf.push_back(0);
+        listing.inodes.push_back(0);
     }
-    if (rows.size() != files || rows.front().rfind(expectStart, 0) != 0)
-        state.SkipWithError(("unexpected row: " + rows.front()).c_str());
+    listing.buildIndex();
+    Preview out;
+    for (auto _ : state) {
+        computePreview(out, controlString, listing, selected, false, false,
+                       threads ? &WorkerPool::shared() : nullptr);
+        benchmark::DoNotOptimize(out.rejected);
+    }
+    const std::string first = out.rows.size() ? std::string(out.rows[0]) : std::string();
+    if (out.rows.size() != files || first.rfind(expectStart, 0) != 0)
+        state.SkipWithError(("unexpected row: " + first).c_str());
     state.counters["us/file"] =
         benchmark::Counter(double(files) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
@@ -157,6 +165,12 @@ void BM_MixedTwoFields(benchmark::State &state)
     preview(state, "Ta<->Tt*", -1, "Some Artist-A title");
 }
 BENCHMARK(BM_MixedTwoFields)->Unit(benchmark::kMillisecond);
+
+void BM_MixedTwoFieldsThreads(benchmark::State &state)
+{
+    preview(state, "Ta<->Tt*", -1, "Some Artist-A title", true);
+}
+BENCHMARK(BM_MixedTwoFieldsThreads)->Unit(benchmark::kMillisecond);
 
 void BM_Kind(benchmark::State &state)
 {

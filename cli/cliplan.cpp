@@ -283,28 +283,12 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
                     indexOfRead[r] = directoryIndex(listing.reads[r].path);
             }
             out.directoryOf.reserve(out.directoryOf.size() + listing.names.size());
-            if (out.names.empty()) {
-                // The usual single directory: take the listing's names as they are.
-                out.names = std::move(listing.names);
-                std::size_t kept = 0;
-                for (std::size_t row = 0; row < out.names.size(); ++row) {
-                    const long d = indexOfRead[listing.readOf[row]];
-                    if (d < 0)
-                        continue;
-                    if (kept != row)
-                        out.names[kept] = std::move(out.names[row]);
-                    out.directoryOf.push_back(std::uint32_t(d));
-                    ++kept;
-                }
-                out.names.resize(kept);
-                continue;
-            }
             out.names.reserve(out.names.size() + listing.names.size());
             for (std::size_t row = 0; row < listing.names.size(); ++row) {
                 const long d = indexOfRead[listing.readOf[row]];
                 if (d < 0)
                     continue;
-                out.names.push_back(std::move(listing.names[row]));
+                out.names.emplace_back(listing.names[row]);
                 out.directoryOf.push_back(std::uint32_t(d));
             }
             continue;

@@ -112,10 +112,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Stop</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The pattern is too costly for these names. Matching gave up at:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -211,6 +207,45 @@
     </message>
     <message>
         <source>Rename without the possibility to undo?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 entries read</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ListBox</name>
+    <message>
+        <source>The new name is empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;.&quot; and &quot;..&quot; are no file names.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new name contains &quot;/&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new name contains a NUL byte.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new name is longer than %1 bytes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another row gets the same new name: the run will ask about this one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An entry outside the run has this name: the run will ask.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The name starts with &quot;.&quot;: the file will be missing from the next read.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -568,6 +603,13 @@ Just take a | sign
 between the commands. 
 For example:
   c-&quot;_&quot;-&quot;-&quot; | n&lt; &gt;*</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StopGuard</name>
+    <message>
+        <source>Stop</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -215,6 +215,45 @@
         <source>Rename without the possibility to undo?</source>
         <translation>Ohne die Möglichkeit des Rückgängigmachens umbenennen?</translation>
     </message>
+    <message>
+        <source>%1 entries read</source>
+        <translation>%1 Einträge gelesen</translation>
+    </message>
+</context>
+<context>
+    <name>ListBox</name>
+    <message>
+        <source>The new name is empty.</source>
+        <translation>Der neue Name ist leer.</translation>
+    </message>
+    <message>
+        <source>&quot;.&quot; and &quot;..&quot; are no file names.</source>
+        <translation>&quot;.&quot; und &quot;..&quot; sind keine Dateinamen.</translation>
+    </message>
+    <message>
+        <source>The new name contains &quot;/&quot;.</source>
+        <translation>Der neue Name enthält &quot;/&quot;.</translation>
+    </message>
+    <message>
+        <source>The new name contains a NUL byte.</source>
+        <translation>Der neue Name enthält ein NUL-Byte.</translation>
+    </message>
+    <message>
+        <source>The new name is longer than %1 bytes.</source>
+        <translation>Der neue Name ist länger als %1 Bytes.</translation>
+    </message>
+    <message>
+        <source>Another row gets the same new name: the run will ask about this one.</source>
+        <translation>Eine andere Zeile bekommt denselben neuen Namen: Beim Umbenennen wird zu dieser gefragt.</translation>
+    </message>
+    <message>
+        <source>An entry outside the run has this name: the run will ask.</source>
+        <translation>Ein Eintrag außerhalb des Laufs hat diesen Namen: Beim Umbenennen wird gefragt.</translation>
+    </message>
+    <message>
+        <source>The name starts with &quot;.&quot;: the file will be missing from the next read.</source>
+        <translation>Der Name beginnt mit &quot;.&quot;: Beim nächsten Einlesen fehlt die Datei.</translation>
+    </message>
 </context>
 <context>
     <name>MainWidget</name>
@@ -579,6 +618,13 @@ Zum Beispiel:
     <message>
         <source>Insert the &quot;xxx&quot; string.</source>
         <translation>Den Text &quot;xxx&quot; einfügen.</translation>
+    </message>
+</context>
+<context>
+    <name>StopGuard</name>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
     </message>
 </context>
 <context>

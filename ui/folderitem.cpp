@@ -11,7 +11,6 @@
 #include "folder_locked.xpm"
 #include "folder_open.xpm"
 
-
 #include <unistd.h>
 
 namespace {
@@ -152,7 +151,7 @@ std::vector<QByteArray> listSubfolders(const QByteArray &dir, bool *ok)
     std::vector<QByteArray> names;
     names.reserve(listing.directoryRows.size());
     for (int row : listing.directoryRows) {
-        const std::string &name = listing.names[size_t(row)];
+        const std::string_view name = listing.names[size_t(row)];
         names.emplace_back(name.data(), qsizetype(name.size()));
     }
     return names;

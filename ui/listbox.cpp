@@ -1,22 +1,53 @@
 #include "ui/listbox.h"
 
 #include "ui/namelistmodel.h"
+#include "workflow/core/preview.h"
+#include "workflow/core/renamename.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QStringList>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
+
+// Paints a row as selected when its flag is set, whatever Qt's own selection says.
+class FlagDelegate : public QStyledItemDelegate {
+public:
+    explicit FlagDelegate(ListBox *list) : QStyledItemDelegate(list), list_(list) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (list_->usesFlags())
+            option->state.setFlag(QStyle::State_Selected, list_->isSelected(index.row()));
+    }
+
+private:
+    ListBox *list_;
+};
 
 ListBox::ListBox(QWidget *parent) : QListView(parent), model_(new NameListModel(this))
 {
     setModel(model_);
+    setItemDelegate(new FlagDelegate(this));
     // Uniform rows let the view lay out a hundred thousand names without measuring each.
     setUniformItemSizes(true);
     setLayoutMode(QListView::SinglePass);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // New rows come unselected.
+    connect(model_, &QAbstractItemModel::modelReset, this,
+            [this] { flags_.assign(size_t(model_->rowCount()), 0); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                flags_.insert(flags_.begin() + std::min<std::ptrdiff_t>(first, flags_.size()),
+                              size_t(last - first + 1), 0);
+            });
 }
 
 int ListBox::count() const
@@ -29,24 +60,20 @@ void ListBox::clear()
     model_->clear();
 }
 
-void ListBox::insertItem(std::string bytes)
+void ListBox::insertItem(std::string_view bytes)
 {
-    model_->append(std::move(bytes));
+    model_->append(bytes);
 }
 
-void ListBox::setItems(std::vector<std::string> rows)
+std::shared_ptr<const NameList> ListBox::setRows(std::shared_ptr<const NameList> rows,
+                                                 std::vector<std::uint8_t> marks)
 {
-    model_->setRows(std::move(rows));
+    return model_->setRows(std::move(rows), std::move(marks));
 }
 
-void ListBox::swapItems(std::vector<std::string> &rows)
+std::string ListBox::bytes(int row) const
 {
-    model_->swapRows(rows);
-}
-
-const std::string &ListBox::bytes(int row) const
-{
-    return model_->bytes(row);
+    return std::string(model_->bytes(row));
 }
 
 QString ListBox::text(int row) const
@@ -54,23 +81,91 @@ QString ListBox::text(int row) const
     return model_->index(row).data().toString();
 }
 
+QString ListBox::markText(std::uint8_t marks, std::string_view name)
+{
+    QStringList lines;
+    if (marks & MarkRefused) {
+        switch (checkNewName(name)) {
+        case NameProblem::Empty:
+            lines << tr("The new name is empty.");
+            break;
+        case NameProblem::Dot:
+            lines << tr("\".\" and \"..\" are no file names.");
+            break;
+        case NameProblem::Slash:
+            lines << tr("The new name contains \"/\".");
+            break;
+        case NameProblem::NulByte:
+            lines << tr("The new name contains a NUL byte.");
+            break;
+        case NameProblem::TooLong:
+            lines << tr("The new name is longer than %1 bytes.").arg(maxNameBytes);
+            break;
+        case NameProblem::None:
+            break;
+        }
+    }
+    if (marks & MarkSameName)
+        lines << tr("Another row gets the same new name: the run will ask about this one.");
+    if (marks & MarkTaken)
+        lines << tr("An entry outside the run has this name: the run will ask.");
+    if (marks & MarkHidden)
+        lines << tr("The name starts with \".\": the file will be missing from the next read.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QColor ListBox::markColour(std::uint8_t marks, const QPalette &palette)
+{
+    QColor hue;
+    if (marks & MarkRefused)
+        hue = QColor(220, 40, 40);
+    else if (marks & MarkSameName)
+        hue = QColor(240, 140, 0);
+    else if (marks & MarkTaken)
+        hue = QColor(200, 60, 200);
+    else if (marks & MarkHidden)
+        hue = QColor(60, 120, 220);
+    else
+        return {};
+    const QColor base = palette.color(QPalette::Base);
+    constexpr double share = 0.4;
+    return QColor::fromRgbF(float(base.redF() * (1 - share) + hue.redF() * share),
+                            float(base.greenF() * (1 - share) + hue.greenF() * share),
+                            float(base.blueF() * (1 - share) + hue.blueF() * share));
+}
+
 bool ListBox::isSelected(int row) const
 {
+    if (usesFlags())
+        return row >= 0 && size_t(row) < flags_.size() && flags_[size_t(row)];
     return selectionModel()->isSelected(model_->index(row));
 }
 
 void ListBox::setSelected(int row, bool on)
 {
-    // A toggle stays quick over a scattered selection, where Deselect splits range after range.
+    if (row < 0 || row >= count())
+        return;
+    if (usesFlags()) {
+        flags_[size_t(row)] = on;
+        viewport()->update(visualRect(model_->index(row)));
+        return;
+    }
     if (isSelected(row) != on)
         selectionModel()->select(model_->index(row), QItemSelectionModel::Toggle);
 }
 
-// Whole-list changes clear first and then select into the empty selection: Qt compares an old and
-// a new selection range by range, which takes minutes once a filter has left tens of thousands
-// of ranges.
+void ListBox::toggle(int row)
+{
+    setSelected(row, !isSelected(row));
+}
+
 void ListBox::selectAll(bool on)
 {
+    if (usesFlags()) {
+        flags_.assign(size_t(count()), on ? 1 : 0);
+        viewport()->update();
+        return;
+    }
     selectionModel()->clearSelection();
     if (on && count() > 0)
         selectionModel()->select(QItemSelection(model_->index(0), model_->index(count() - 1)),
@@ -79,6 +174,8 @@ void ListBox::selectAll(bool on)
 
 std::vector<char> ListBox::selectionMask() const
 {
+    if (usesFlags())
+        return flags_;
     std::vector<char> mask(size_t(count()), 0);
     for (const QItemSelectionRange &range : selectionModel()->selection())
         for (int r = range.top(); r <= range.bottom(); ++r)
@@ -89,6 +186,12 @@ std::vector<char> ListBox::selectionMask() const
 
 void ListBox::setSelectionMask(const std::vector<char> &mask)
 {
+    if (usesFlags()) {
+        flags_.assign(size_t(count()), 0);
+        std::copy_n(mask.begin(), std::min(mask.size(), flags_.size()), flags_.begin());
+        viewport()->update();
+        return;
+    }
     QItemSelection selection;
     const int rows = std::min(count(), int(mask.size()));
     for (int r = 0; r < rows;) {
@@ -108,11 +211,25 @@ void ListBox::setSelectionMask(const std::vector<char> &mask)
 
 void ListBox::invertSelection()
 {
-    // Through the flags: toggling ranges over a scattered selection splits them one by one.
+    if (usesFlags()) {
+        for (char &on : flags_)
+            on = !on;
+        viewport()->update();
+        return;
+    }
     std::vector<char> mask = selectionMask();
     for (char &on : mask)
         on = !on;
     setSelectionMask(mask);
+}
+
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex &index,
+                                                              const QEvent *event) const
+{
+    // The flags are the selection; Qt's own stays empty.
+    if (usesFlags())
+        return QItemSelectionModel::NoUpdate;
+    return QListView::selectionCommand(index, event);
 }
 
 void ListBox::ensureCurrentVisible()
@@ -129,6 +246,18 @@ void ListBox::mousePressEvent(QMouseEvent *event)
         return;
     }
     QListView::mousePressEvent(event);
+    // A press toggles the row under it, as Qt's multi-selection does.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (usesFlags() && event->button() == Qt::LeftButton && index.isValid())
+        toggle(index.row());
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent *event)
+{
+    // No selecting by dragging over the flags; the current row stays where it was pressed.
+    if (usesFlags() && (event->buttons() & Qt::LeftButton))
+        return;
+    QListView::mouseMoveEvent(event);
 }
 
 void ListBox::mouseReleaseEvent(QMouseEvent *event)
@@ -157,6 +286,11 @@ void ListBox::keyPressEvent(QKeyEvent *event)
         if (!QApplication::activePopupWidget())
             menuFromKeyboard();
         event->accept();
+        return;
+    }
+    if (usesFlags() && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier &&
+        currentIndex().isValid()) {
+        toggle(currentIndex().row());
         return;
     }
     QListView::keyPressEvent(event);

@@ -1,14 +1,25 @@
 #pragma once
 
+#include "workflow/core/namelist.h"
+
+#include <QColor>
 #include <QListView>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class NameListModel;
+class QPalette;
 
 // A list of file-name rows with the handful of list-box operations the program uses.
 // Rows hold the file system's bytes; the screen shows them decoded.
+//
+// In multi-selection mode the selection is one flag per row that the view paints from, not
+// Qt's selection ranges: a scattered selection of a million rows then changes in a pass over
+// the flags, where ranges split and merge one by one. A click or Space toggles one row.
 class ListBox : public QListView {
     Q_OBJECT
 public:
@@ -17,20 +28,27 @@ public:
     NameListModel *names() const { return model_; }
     int count() const;
     void clear();
-    void insertItem(std::string bytes);
-    void setItems(std::vector<std::string> rows);
-    // Shows the new rows and hands the old ones back for reuse.
-    void swapItems(std::vector<std::string> &rows);
-    const std::string &bytes(int row) const;
+    void insertItem(std::string_view bytes);
+    // Shows rows (shared, not copied) with their PreviewMark bits, none or one set per row,
+    // and hands back the rows shown before for reuse.
+    std::shared_ptr<const NameList> setRows(std::shared_ptr<const NameList> rows,
+                                            std::vector<std::uint8_t> marks = {});
+    std::string bytes(int row) const;
     QString text(int row) const;
 
     bool isSelected(int row) const;
     void setSelected(int row, bool on);
     void selectAll(bool on);
-    // One flag per row, from the selection ranges in one pass.
+    // One flag per row.
     std::vector<char> selectionMask() const;
     // Selects exactly the rows whose flag is set, in one selection change.
     void setSelectionMask(const std::vector<char> &mask);
+
+    // How a marked row shows: its reasons as a tool tip (name is the row's bytes, for the
+    // exact reason a name is refused), and one colour per first reason, blended into the
+    // palette's base so that the text stays readable.
+    static QString markText(std::uint8_t marks, std::string_view name);
+    static QColor markColour(std::uint8_t marks, const QPalette &palette);
 
 public slots:
     void invertSelection();
@@ -46,9 +64,16 @@ protected:
     // The Menu key and Shift+F10 open the context menu at the current row.
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override;
 
 private:
     void menuFromKeyboard();
+    friend class FlagDelegate;
+    bool usesFlags() const { return selectionMode() == QAbstractItemView::MultiSelection; }
+    void toggle(int row);
 
     NameListModel *model_;
+    std::vector<char> flags_; // the selection in multi-selection mode
 };

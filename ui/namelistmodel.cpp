@@ -1,55 +1,75 @@
 #include "ui/namelistmodel.h"
 
+#include "ui/listbox.h"
 #include "workflow/core/displayname.h"
 
 int NameListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(rowBytes.size());
+    return parent.isValid() ? 0 : int(rows_->size());
 }
 
 QVariant NameListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(rowBytes.size()))
+    if (!index.isValid() || std::size_t(index.row()) >= rows_->size())
         return {};
-    const std::string &row = rowBytes[size_t(index.row())];
-    if (role == Qt::DisplayRole)
-        return displayName(row);
-    if (role == BytesRole)
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayName(bytes(index.row()));
+    case BytesRole: {
+        const std::string_view row = bytes(index.row());
         return QByteArray(row.data(), qsizetype(row.size()));
-    return {};
+    }
+    case MarksRole:
+        return int(marks(index.row()));
+    case Qt::ToolTipRole: {
+        const std::uint8_t m = marks(index.row());
+        return m ? QVariant(ListBox::markText(m, bytes(index.row()))) : QVariant();
+    }
+    case Qt::BackgroundRole: {
+        const std::uint8_t m = marks(index.row());
+        auto *view = qobject_cast<const ListBox *>(QObject::parent());
+        return m && view ? QVariant(ListBox::markColour(m, view->palette())) : QVariant();
+    }
+    default:
+        return {};
+    }
 }
 
 void NameListModel::clear()
 {
     beginResetModel();
-    rowBytes.clear();
+    rows_ = std::make_shared<NameList>();
+    marks_.clear();
     endResetModel();
 }
 
-void NameListModel::append(std::string row)
+void NameListModel::append(std::string_view row)
 {
-    const int at = int(rowBytes.size());
+    const int at = int(rows_->size());
     beginInsertRows(QModelIndex(), at, at);
-    rowBytes.push_back(std::move(row));
+    // The rows may be shared with a listing: change a copy.
+    auto rows = std::make_shared<NameList>(*rows_);
+    rows->push_back(row);
+    rows_ = std::move(rows);
     endInsertRows();
 }
 
-void NameListModel::swapRows(std::vector<std::string> &rows)
+std::shared_ptr<const NameList> NameListModel::setRows(std::shared_ptr<const NameList> rows,
+                                                       std::vector<std::uint8_t> marks)
 {
+    if (!rows)
+        rows = std::make_shared<NameList>();
     // As many rows as before: only their texts change, and the view need not lay out again.
-    if (!rows.empty() && rows.size() == rowBytes.size()) {
-        rowBytes.swap(rows);
-        emit dataChanged(index(0), index(int(rowBytes.size()) - 1), {Qt::DisplayRole});
-        return;
+    if (!rows->empty() && rows->size() == rows_->size()) {
+        rows_.swap(rows);
+        marks_.swap(marks);
+        emit dataChanged(index(0), index(int(rows_->size()) - 1),
+                         {Qt::DisplayRole, Qt::ToolTipRole, Qt::BackgroundRole, MarksRole});
+        return rows;
     }
     beginResetModel();
-    rowBytes.swap(rows);
+    rows_.swap(rows);
+    marks_.swap(marks);
     endResetModel();
-}
-
-void NameListModel::setRows(std::vector<std::string> rows)
-{
-    beginResetModel();
-    rowBytes = std::move(rows);
-    endResetModel();
+    return rows;
 }

@@ -1,15 +1,24 @@
 #pragma once
 
+#include "workflow/core/namelist.h"
+
 #include <QAbstractListModel>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// Rows of file-system bytes; the view shows them decoded, the bytes stay untouched.
+// Rows of file-system bytes; the view shows them decoded, the bytes stay untouched. The rows
+// are shared with whoever made them (a directory listing, a preview), and only the rows the
+// view asks for are turned into text. Each row may carry marks (PreviewMark bits), which the
+// list shows as a colour and a tool tip.
 class NameListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     static constexpr int BytesRole = Qt::UserRole + 1;
+    static constexpr int MarksRole = Qt::UserRole + 2;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -17,14 +26,20 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     void clear();
-    void append(std::string row);
-    void setRows(std::vector<std::string> rows);
-    // Takes the new rows and hands the old ones back, so a caller can refill their strings
-    // without allocating them again.
-    void swapRows(std::vector<std::string> &rows);
-    const std::string &bytes(int row) const { return rowBytes[size_t(row)]; }
-    const std::vector<std::string> &rows() const { return rowBytes; }
+    void append(std::string_view row);
+    // Shows rows with their marks (none, or one per row) and hands back the rows shown
+    // before, so that a caller can refill them.
+    std::shared_ptr<const NameList> setRows(std::shared_ptr<const NameList> rows,
+                                            std::vector<std::uint8_t> marks = {});
+    std::string_view bytes(int row) const { return (*rows_)[std::size_t(row)]; }
+    const NameList &rows() const { return *rows_; }
+    const std::shared_ptr<const NameList> &sharedRows() const { return rows_; }
+    std::uint8_t marks(int row) const
+    {
+        return std::size_t(row) < marks_.size() ? marks_[std::size_t(row)] : 0;
+    }
 
 private:
-    std::vector<std::string> rowBytes;
+    std::shared_ptr<const NameList> rows_ = std::make_shared<NameList>();
+    std::vector<std::uint8_t> marks_;
 };

@@ -8,17 +8,71 @@
 #include "workflow/core/journal.h"
 #include "workflow/core/namepattern.h"
 #include "workflow/core/preview.h"
+#include "workflow/core/workerpool.h"
+
+#include "workflow/stopguard.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
+
+namespace {
+
+// Reads on a worker thread. A read that is not done within waitMs keeps the window painting,
+// shows its count of entries on the progress bar and can be stopped; the rows reach the
+// widgets only at the end, on this thread.
+DirectoryListing readWatched(MainWidget *w, const std::string &path, bool recursive, int waitMs)
+{
+    auto control = std::make_shared<ReadControl>();
+    std::future<DirectoryListing> result =
+        std::async(std::launch::async, [path, recursive, control] {
+            return listDirectory(path, recursive, control.get());
+        });
+    const auto done = [&] {
+        return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    if (result.wait_for(std::chrono::milliseconds(std::max(waitMs, 0))) ==
+        std::future_status::ready)
+        return result.get();
+
+    QProgressBar *bar = w->ProgressBar;
+    const QString format = bar->format();
+    const int minimum = bar->minimum(), maximum = bar->maximum();
+    bar->setRange(0, 1);
+    bar->setValue(0);
+    {
+        StopGuard guard(w, [control] { control->stop = true; });
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(50);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            bar->setFormat(KeSlave::tr("%1 entries read").arg(control->entries.load()));
+            if (done())
+                loop.quit();
+        });
+        bar->setFormat(KeSlave::tr("%1 entries read").arg(control->entries.load()));
+        tick.start();
+        if (!done())
+            loop.exec();
+    }
+    bar->setFormat(format);
+    bar->setRange(minimum, maximum);
+    bar->setValue(0);
+    return result.get();
+}
+
+} // namespace
 
 KeSlave::KeSlave(MainWidget *window) : QObject(nullptr), mainWindow(window)
 {
@@ -40,50 +94,54 @@ int KeSlave::opendir(const QByteArray &path, int clear)
 
     // With no directory open the list holds a placeholder or a finished rename's rest, never
     // entries to append to.
-    if (clear || !directoryOpen) {
+    const bool fresh = clear || !directoryOpen || !listing ||
+                       w->SourceList->names()->sharedRows().get() != &listing->names;
+    if (fresh) {
         w->SourceList->clear();
         w->TargetList->clear();
         w->entryDirectories.clear();
+        listing.reset();
         w->TargetList->insertItem(tr("There is not correct control string.").toStdString());
     }
 
-    DirectoryListing listing = listDirectory(path.toStdString(), w->Recursive->isChecked());
-    for (const DirectoryListing::Read &read : listing.reads) {
+    DirectoryListing read =
+        readWatched(w, path.toStdString(), w->Recursive->isChecked(), readWaitMs);
+    for (const DirectoryListing::Read &r : read.reads) {
         // Shown by the same rule as in the lists, so that a folder name cannot drive the terminal.
-        std::fprintf(stdout, "Reading directory :%s\n",
-                     displayName(read.path).toUtf8().constData());
+        std::fprintf(stdout, "Reading directory :%s\n", displayName(r.path).toUtf8().constData());
         std::fflush(stdout);
-        if (read.readable)
+        if (r.readable || r.stopped)
             continue;
         std::fprintf(stderr, "Cannot open the directory\n");
         QMessageBox::warning(w, tr("Error"), tr("I Could not open the directory"));
     }
-    if (!listing.readable())
+    if (!read.readable() && !read.reads.front().stopped)
         return -1;
 
     // Rows are appended after what the list holds; the directories' rows count from there.
     const int first = w->SourceList->count();
     std::vector<QByteArray> directories;
-    directories.reserve(listing.reads.size());
-    for (const DirectoryListing::Read &read : listing.reads)
-        directories.emplace_back(read.path.data(), qsizetype(read.path.size()));
-    w->entryDirectories.reserve(first + qsizetype(listing.names.size()));
-    for (size_t read : listing.readOf)
-        w->entryDirectories.append(directories[read]); // shared, one copy per directory
+    directories.reserve(read.reads.size());
+    for (const DirectoryListing::Read &r : read.reads)
+        directories.emplace_back(r.path.data(), qsizetype(r.path.size()));
+    w->entryDirectories.reserve(first + qsizetype(read.size()));
+    for (std::uint32_t r : read.readOf)
+        w->entryDirectories.append(directories[r]); // shared, one copy per directory
 
-    std::vector<std::string> rows;
-    if (first > 0)
-        rows = w->SourceList->names()->rows();
-    if (rows.empty())
-        rows = std::move(listing.names);
-    else
-        rows.insert(rows.end(), std::make_move_iterator(listing.names.begin()),
-                    std::make_move_iterator(listing.names.end()));
-    w->SourceList->setItems(std::move(rows));
+    std::shared_ptr<DirectoryListing> next;
+    if (listing) {
+        next = std::make_shared<DirectoryListing>(*listing);
+        next->append(read);
+    } else {
+        next = std::make_shared<DirectoryListing>(std::move(read));
+    }
+    listing = next;
+    // The list shows the listing's own name buffers.
+    w->SourceList->setRows(std::shared_ptr<const NameList>(listing, &listing->names));
 
     directoryRows.clear();
-    for (int row : listing.directoryRows)
-        directoryRows.push_back(first + row);
+    for (int row : listing->directoryRows)
+        directoryRows.push_back(row);
     w->SourceList->selectAll(true);
     directoryOpen = 1;
     rememberDirectory(path);
@@ -131,8 +189,9 @@ int KeSlave::sfilter()
     case NamePattern::Status::Ok:
         break;
     }
-    const std::vector<std::string> &names = w->SourceList->names()->rows();
-    const NamePattern::Filtered filtered = pattern.filter(names);
+    const NameList &names = w->SourceList->names()->rows();
+    const NamePattern::Filtered filtered =
+        pattern.filter(names.size(), [&names](std::size_t row) { return names[row]; });
     if (filtered.tooCostly) {
         QMessageBox::warning(
             w, QStringLiteral("Error"),
@@ -152,19 +211,23 @@ int KeSlave::smodify()
     MainWidget *w = mainWindow;
     const QByteArray controlString = w->ControlString->currentText().toUtf8();
     w->ProgressBar->setValue(0);
-    const bool rejected = computePreviewInto(
-        spareRows, std::string_view(controlString.constData(), size_t(controlString.size())),
-        w->SourceList->names()->rows(), w->entryDirectories, w->SourceList->selectionMask(),
-        w->ShowUnsel->isChecked());
-    if (!rejected) {
-        w->TargetList->swapItems(spareRows);
+
+    // A rename run that stopped short empties the list but leaves the listing.
+    static const DirectoryListing nothing;
+    const bool listed = listing && w->SourceList->names()->sharedRows().get() == &listing->names;
+    Preview preview;
+    computePreview(preview,
+                   std::string_view(controlString.constData(), size_t(controlString.size())),
+                   listed ? *listing : nothing, w->SourceList->selectionMask(),
+                   w->ShowUnsel->isChecked(), true, &WorkerPool::shared());
+    if (!preview.rejected) {
+        w->TargetList->setRows(std::make_shared<NameList>(std::move(preview.rows)),
+                               std::move(preview.marks));
         return 0;
     }
-    std::vector<std::string> row{tr("There is not correct control string.").toStdString()};
-    w->TargetList->swapItems(row);
-    // Keep the larger set of strings for the next preview to refill.
-    if (row.size() > spareRows.size())
-        spareRows.swap(row);
+    auto row = std::make_shared<NameList>();
+    row->push_back(tr("There is not correct control string.").toStdString());
+    w->TargetList->setRows(std::move(row));
     return 1;
 }
 
@@ -230,6 +293,7 @@ int KeSlave::closedir()
         return 0;
     mainWindow->SourceList->clear();
     mainWindow->entryDirectories.clear();
+    listing.reset();
     directoryOpen = 0;
     return 0;
 }

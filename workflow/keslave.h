@@ -15,6 +15,8 @@
 class Journal;
 class MainWidget;
 class WizardForm;
+class NameList;
+struct DirectoryListing;
 
 // The logic behind the main window: it reaches every widget through mainWindow.
 class KeSlave : public QObject {
@@ -55,6 +57,13 @@ public:
     QString dialogStart() const;
     // The builder's "Concatenate Commands" starts as last left and is kept when changed.
     void keepBuilderChoice(WizardForm *form);
+    // What the reads since the last clear found. SourceList shows its names (the same
+    // buffers), so row i of SourceList is entry i: listing->names[i], its directory
+    // listing->directoryOf(i), its inode listing->inodes[i], and the identity of that
+    // directory when it was read, listing->readOfRow(i).device and .inode.
+    std::shared_ptr<const DirectoryListing> listing;
+    // A read that takes longer than this runs with the window alive and can be stopped.
+    int readWaitMs = 200;
 
 public slots:
     // Reads a directory (file-system bytes; a null path does nothing) into the source list.

@@ -3,11 +3,14 @@
 #include "engine/controlstringengine.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
+#include "ui/namelistmodel.h"
+#include "workflow/core/directorylisting.h"
 #include "workflow/core/displayname.h"
 #include "workflow/core/journal.h"
 #include "workflow/core/renamerun.h"
 #include "workflow/plainbox.h"
 #include "workflow/question.h"
+#include "workflow/stopguard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,10 +18,8 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QThread>
 #include <QTimer>
 
@@ -40,30 +41,6 @@ template <typename F> void onGuiThread(QObject *context, F f)
     else
         QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection);
 }
-
-// While a run works, the main window takes no input but the Stop button and Escape.
-class InputBlock {
-public:
-    explicit InputBlock(MainWidget *w) : window(w)
-    {
-        for (QWidget *child : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (child == w->RenameButton || child == w->ProgressBar || !child->isEnabled())
-                continue;
-            child->setEnabled(false);
-            disabled.push_back(child);
-        }
-    }
-    ~InputBlock()
-    {
-        for (const QPointer<QWidget> &child : disabled)
-            if (child)
-                child->setEnabled(true);
-    }
-
-private:
-    MainWidget *window;
-    std::vector<QPointer<QWidget>> disabled;
-};
 
 QString failureText(const RenameFailure &failure)
 {
@@ -159,13 +136,30 @@ int KeSlave::srename()
     // The worker gets plain data: rows, directories, and the engine it alone uses.
     auto run = std::make_unique<RenameRun>();
     run->rows.resize(size_t(total));
+    // Each row renames the entry it listed: the read's inode of it and the identity of its
+    // directory then, while the list still shows that read.
+    const bool listed = listing && w->SourceList->names()->sharedRows().get() == &listing->names &&
+                        listing->size() == size_t(total);
     QHash<QByteArray, std::size_t> directoryIndex;
+    std::vector<long> planDirectoryOfRead(listed ? listing->reads.size() : 0, -1);
     for (int row = 0; row < total; ++row) {
         RenameRow &r = run->rows[size_t(row)];
         r.selected = selected[size_t(row)] != 0;
         if (!r.selected)
             continue;
         r.name = w->SourceList->bytes(row);
+        if (listed) {
+            const std::size_t read = listing->readOf[size_t(row)];
+            const DirectoryListing::Read &from = listing->reads[read];
+            if (planDirectoryOfRead[read] < 0) {
+                planDirectoryOfRead[read] = long(run->directories.size());
+                run->directories.push_back(
+                    PlanDirectory{from.path, FileIdentity{from.device, from.inode}});
+            }
+            r.directory = size_t(planDirectoryOfRead[read]);
+            r.entry = FileIdentity{from.device, listing->inodes[size_t(row)]};
+            continue;
+        }
         const QByteArray &directory = w->entryDirectories.at(row);
         auto it = directoryIndex.find(directory);
         if (it == directoryIndex.end()) {
@@ -224,13 +218,10 @@ int KeSlave::srename()
     run->stop = &stopRequested;
 
     renaming = true;
-    const QString renameText = w->RenameButton->text();
-    w->RenameButton->setText(tr("Stop"));
     RenameRun::End end = RenameRun::End::Completed;
     {
-        InputBlock block(w);
-        QShortcut escape(QKeySequence(Qt::Key_Escape), w);
-        connect(&escape, &QShortcut::activated, this, [this] { stopRequested = true; });
+        // The window paints but takes no input; Rename! reads "Stop", and it or Escape stops.
+        StopGuard guard(w, [this] { stopRequested = true; });
         bar->setRange(0, std::max(total, 1));
         bar->setValue(0);
 
@@ -254,7 +245,6 @@ int KeSlave::srename()
         delete worker;
     }
     renaming = false;
-    w->RenameButton->setText(renameText);
 
     switch (end) {
     case RenameRun::End::Completed:

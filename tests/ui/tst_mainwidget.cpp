@@ -127,6 +127,8 @@ private slots:
     void previewNoResultRow();
     void typingRefreshesPreview();
     void clickInSourceListRefreshesPreview();
+    void previewMarksWhatTheRunWillMeet();
+    void selectionFlagsFollowEveryCommand();
 
     void fontKeys();
 
@@ -843,6 +845,99 @@ void TestMainWidget::clickInSourceListRefreshesPreview()
     QCOMPARE(rows(w->TargetList), (QStringList{"A.TXT", "B.TXT", "C.TXT", "LINK"}));
     QTest::mouseClick(w->SourceList->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(w->TargetList->count(), 5);
+}
+
+// Each kind of mark shows its own colour and its reason as the row's tool tip; the texts of the
+// rows stay the new names. No row is marked in a shift whose names all come free.
+void TestMainWidget::previewMarksWhatTheRunWillMeet()
+{
+    for (const char *name : {"1.txt", "2.txt", "3.txt", "4.txt", ".4.txt"})
+        touch(dir->filePath(name));
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    const auto tip = [&](int row) {
+        return w->TargetList->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+    };
+    const auto colour = [&](int row) {
+        return w->TargetList->model()->index(row, 0).data(Qt::BackgroundRole);
+    };
+
+    w->ControlString->setEditText("-n(2)*");
+    QCOMPARE(rows(w->TargetList), (QStringList{"2.txt", "3.txt", "4.txt", "5.txt"}));
+    for (int r = 0; r < 4; ++r) {
+        QVERIFY(tip(r).isEmpty());
+        QVERIFY(!colour(r).isValid());
+    }
+
+    // The last row stays out of the run and keeps 4.txt.
+    w->SourceList->setSelected(3, false);
+    w->ControlString->setEditText("-n(2)* ");
+    QCOMPARE(rows(w->TargetList), (QStringList{"2.txt", "3.txt", "4.txt"}));
+    QVERIFY(tip(0).isEmpty());
+    QCOMPARE(tip(2), QStringLiteral("An entry outside the run has this name: the run will ask."));
+    const QColor taken = colour(2).value<QColor>();
+
+    w->SourceList->selectAll(true);
+    w->ControlString->setEditText("<x>!");
+    QCOMPARE(rows(w->TargetList), (QStringList{"x", "x", "x", "x"}));
+    QVERIFY(tip(0).isEmpty());
+    QCOMPARE(tip(1), QStringLiteral("Another row gets the same new name: the run will ask "
+                                    "about this one."));
+    const QColor same = colour(3).value<QColor>();
+
+    w->ControlString->setEditText("<.>*");
+    QCOMPARE(rows(w->TargetList).first(), QStringLiteral(".1.txt"));
+    QCOMPARE(tip(0), QStringLiteral("The name starts with \".\": the file will be missing from "
+                                    "the next read."));
+    const QColor hidden = colour(0).value<QColor>();
+    // ".4.txt" is a hidden file of the directory: the name is taken as well.
+    QCOMPARE(tip(3).count(QLatin1Char('\n')), 1);
+
+    w->ControlString->setEditText("c-\"1\"-\"/\"");
+    QCOMPARE(rows(w->TargetList).first(), QStringLiteral("/.txt"));
+    QCOMPARE(tip(0), QStringLiteral("The new name contains \"/\"."));
+    const QColor refused = colour(0).value<QColor>();
+
+    const QList<QColor> colours{taken, same, hidden, refused};
+    for (int i = 0; i < colours.size(); ++i) {
+        QVERIFY(colours[i].isValid());
+        for (int j = i + 1; j < colours.size(); ++j)
+            QVERIFY2(colours[i] != colours[j], qPrintable(QString("%1 %2").arg(i).arg(j)));
+    }
+}
+
+// The source list's selection is one flag per row: masks, inversion, Space and clicks all
+// change exactly the rows they name, and the view paints from the flags.
+void TestMainWidget::selectionFlagsFollowEveryCommand()
+{
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        touch(dir->filePath(name));
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 1, 2, 3, 4}));
+    w->SourceList->setSelectionMask({1, 0, 1});
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 2}));
+    w->SourceList->invertSelection();
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{1, 3, 4}));
+    QVERIFY(w->SourceList->selectionModel()->selection().isEmpty());
+
+    w->SourceList->setFocus();
+    w->SourceList->setCurrentIndex(w->SourceList->model()->index(3, 0));
+    QTest::keyClick(w->SourceList, Qt::Key_Space);
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{1, 4}));
+    QTest::keyClick(w->SourceList, Qt::Key_Down); // moving selects nothing
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{1, 4}));
+    const QRect first = w->SourceList->visualRect(w->SourceList->model()->index(0, 0));
+    QTest::mouseClick(w->SourceList->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 1, 4}));
+    QCOMPARE(rows(w->TargetList), (QStringList{"a", "b", "e"}));
+
+    // Painted as selected exactly where the flags are set.
+    const QImage shot = w->SourceList->viewport()->grab().toImage();
+    const QColor base = shot.pixelColor(1, shot.height() - 2); // below the rows
+    for (int r = 0; r < 5; ++r) {
+        const QRect rect = w->SourceList->visualRect(w->SourceList->model()->index(r, 0));
+        const QColor at = shot.pixelColor(rect.left() + 1, rect.center().y());
+        QCOMPARE(at != base, r == 0 || r == 1 || r == 4);
+    }
 }
 
 void TestMainWidget::fontKeys()

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <random>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,7 +91,7 @@ TEST_F(ListingTest, FlatReadListsFilesAndDirectoriesByNameIgnoringCase)
 
     const DirectoryListing listing = listDirectory(root, false);
     ASSERT_TRUE(listing.readable());
-    EXPECT_EQ(listing.names,
+    EXPECT_EQ(listing.names.toStrings(),
               (Names{"a.txt", "alias", "b", "B.txt", "c.txt", "caf\xe9.txt", "linked"}));
     EXPECT_EQ(listing.directoryRows, (std::vector<int>{2, 6}));
     EXPECT_EQ(directoriesOf(listing), Names(7, root));
@@ -110,7 +114,7 @@ TEST_F(ListingTest, RecursiveReadPutsSubdirectoryFilesInPlaceAndSkipsLinkedDirec
     const DirectoryListing listing = listDirectory(root + "/", true);
     ASSERT_TRUE(listing.readable());
     // b's own order is deeper, x.txt, z.txt.
-    EXPECT_EQ(listing.names, (Names{"a.txt", "y.txt", "x.txt", "z.txt", "c.txt"}));
+    EXPECT_EQ(listing.names.toStrings(), (Names{"a.txt", "y.txt", "x.txt", "z.txt", "c.txt"}));
     EXPECT_EQ(directoriesOf(listing),
               (Names{root + "/", root + "//b/deeper", root + "//b", root + "//b", root + "/"}));
     EXPECT_TRUE(listing.directoryRows.empty());
@@ -162,7 +166,7 @@ TEST_F(ListingTest, RecursiveReadReportsAnUnreadableSubdirectoryAndGoesOn)
 
     const DirectoryListing listing = listDirectory(root, true);
     ASSERT_TRUE(listing.readable());
-    EXPECT_EQ(listing.names, (Names{"a.txt", "z.txt"}));
+    EXPECT_EQ(listing.names.toStrings(), (Names{"a.txt", "z.txt"}));
     std::vector<std::string> unreadable;
     for (const DirectoryListing::Read &read : listing.reads)
         if (!read.readable)
@@ -170,6 +174,146 @@ TEST_F(ListingTest, RecursiveReadReportsAnUnreadableSubdirectoryAndGoesOn)
     ASSERT_EQ(unreadable.size(), 1u);
     EXPECT_GT(unreadable[0].size(), size_t(4096));
     EXPECT_EQ(deep.compare(0, unreadable[0].size(), unreadable[0]), 0);
+}
+
+// The identities a rename run checks before it renames: each row's inode and the directory's
+// device and inode when it was read.
+TEST_F(ListingTest, RowsCarryTheirInodeAndTheDirectorysIdentity)
+{
+    file("a.txt");
+    dir("b");
+    file("b/x.txt");
+    ASSERT_EQ(::link((root + "/a.txt").c_str(), (root + "/hard").c_str()), 0);
+
+    const DirectoryListing listing = listDirectory(root, true);
+    ASSERT_EQ(listing.names.toStrings(), (Names{"a.txt", "x.txt", "hard"}));
+    for (size_t row = 0; row < listing.size(); ++row) {
+        struct stat st;
+        const std::string path = listing.directoryOf(row) + "/" + std::string(listing.names[row]);
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(listing.inodes[row], st.st_ino) << path;
+        struct stat dirSt;
+        ASSERT_EQ(::stat(listing.directoryOf(row).c_str(), &dirSt), 0);
+        EXPECT_EQ(listing.readOfRow(row).device, dirSt.st_dev) << path;
+        EXPECT_EQ(listing.readOfRow(row).inode, dirSt.st_ino) << path;
+    }
+    EXPECT_EQ(listing.inodes[0], listing.inodes[2]); // two names of one file
+    EXPECT_NE(listing.readOfRow(0).inode, listing.readOfRow(1).inode);
+}
+
+// What a directory holds, listed or not, is known without another system call.
+TEST_F(ListingTest, FindKnowsEveryNameTheDirectoryHeld)
+{
+    file("a.txt");
+    file(".hidden");
+    dir("sub");
+    file("sub/a.txt");
+    ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0644), 0);
+    link("nowhere", "broken");
+    link("sub", "linked");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = root + "/sock";
+    if (socketPath.size() < sizeof address.sun_path) {
+        std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+        ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    }
+
+    const DirectoryListing recursive = listDirectory(root, true);
+    ASSERT_EQ(recursive.names.toStrings(), (Names{"a.txt", "a.txt"}));
+    ASSERT_EQ(recursive.reads.size(), 2u);
+    EXPECT_EQ(recursive.find(0, "a.txt"), 0u);
+    EXPECT_EQ(recursive.find(1, "a.txt"), 1u);
+    for (const char *held : {".hidden", "sub", "pipe", "broken", "linked"})
+        EXPECT_GE(recursive.find(0, held), recursive.size()) << held;
+    if (socketPath.size() < sizeof address.sun_path) {
+        EXPECT_GE(recursive.find(0, "sock"), recursive.size());
+    }
+    for (const char *absent : {"A.TXT", "a.tx", "a.txt ", "", ".", "..", "pipe"})
+        EXPECT_EQ(recursive.find(1, absent), DirectoryListing::npos) << absent;
+    EXPECT_EQ(recursive.find(0, "missing"), DirectoryListing::npos);
+    ::close(sock);
+
+    // A flat read lists the subdirectory itself.
+    const DirectoryListing flat = listDirectory(root, false);
+    EXPECT_EQ(flat.names.toStrings(), (Names{"a.txt", "linked", "sub"}));
+    EXPECT_EQ(flat.find(0, "sub"), 2u);
+}
+
+// The listing's order for names that are not UTF-8 and names that differ only in case, and a
+// directory large enough to be sorted on several cores, against one plain sort.
+TEST_F(ListingTest, OrderMatchesOnePlainSortForOddAndManyNames)
+{
+    const Names odd{"b", "B",  "a", "A",    "\xc3\xa1", "\xc3\x81", "caf\xe9", "Caf\xe9",
+                    "_", "10", "9", "\xff", "\xc3",     "zz",       "Zz",      "zZ"};
+    for (const std::string &n : odd)
+        file(n);
+    const DirectoryListing small = listDirectory(root, false);
+    EXPECT_EQ(small.names.toStrings(),
+              (Names{"10", "9", "_", "A", "a", "B", "b", "Caf\xe9", "caf\xe9", "Zz", "zZ", "zz",
+                     "\xc3", "\xc3\x81", "\xc3\xa1", "\xff"}));
+
+    std::mt19937 random(7);
+    Names names = odd;
+    const std::string letters = "aAbBcCxXyY_.-1\xc3\xa9\xe9";
+    while (names.size() < 70000) {
+        std::string n(1 + random() % 12, ' ');
+        for (char &c : n)
+            c = letters[random() % letters.size()];
+        if (n[0] == '.' || (n.size() == 1 && n[0] == '\xc3'))
+            continue;
+        const int fd = ::open((root + "/" + n).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+        if (fd < 0)
+            continue; // already there
+        ::close(fd);
+        names.push_back(n);
+    }
+    std::sort(names.begin(), names.end(), nameLess);
+    const DirectoryListing large = listDirectory(root, false);
+    EXPECT_TRUE(large.names.toStrings() == names);
+}
+
+TEST_F(ListingTest, StoppedRecursiveReadKeepsTheDirectoriesReadToTheirEnd)
+{
+    file("a.txt");
+    dir("b");
+    file("b/x.txt");
+    dir("c");
+    file("c/y.txt");
+    file("d.txt");
+
+    ReadControl control;
+    control.entering = [&](const std::string &path) {
+        if (path == root + "/c")
+            control.stop = true;
+    };
+    const DirectoryListing listing = listDirectory(root, true, &control);
+    EXPECT_TRUE(listing.readable());
+    EXPECT_TRUE(listing.stopped());
+    // c is not read; the top directory was read to its end, so d.txt stays.
+    EXPECT_EQ(listing.names.toStrings(), (Names{"a.txt", "x.txt", "d.txt"}));
+    EXPECT_EQ(directoriesOf(listing), (Names{root, root + "/b", root}));
+    ASSERT_EQ(listing.reads.size(), 3u);
+    EXPECT_TRUE(listing.reads[2].stopped);
+    EXPECT_FALSE(listing.reads[2].readable);
+    EXPECT_EQ(control.entries.load(), 5u); // a.txt b c d.txt, then x.txt
+}
+
+TEST_F(ListingTest, AppendedListingFindsBothPartsRows)
+{
+    file("a");
+    dir("s");
+    file("s/a");
+    DirectoryListing top = listDirectory(root, false);
+    const DirectoryListing below = listDirectory(root + "/s", false);
+    top.append(below);
+    EXPECT_EQ(top.names.toStrings(), (Names{"a", "s", "a"}));
+    EXPECT_EQ(top.directoryRows, (std::vector<int>{1}));
+    EXPECT_EQ(top.find(0, "a"), 0u);
+    EXPECT_EQ(top.find(1, "a"), 2u);
+    EXPECT_EQ(top.directoryOf(2), root + "/s");
 }
 
 struct OrderCase {

@@ -1,24 +1,46 @@
 #include "workflow/core/preview.h"
 
 #include "engine/controlstringengine.h"
+#include "workflow/core/workerpool.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using Rows = std::vector<std::string>;
 
-QByteArrayList sameDirectory(size_t n, const char *dir = "/music")
+// A listing as one read of dir would give it, without a disk.
+DirectoryListing listingOf(const Rows &names, const Rows &unlisted = {},
+                           const std::string &dir = "/music")
 {
-    QByteArrayList out;
-    for (size_t i = 0; i < n; ++i)
-        out.append(QByteArray(dir));
-    return out;
+    DirectoryListing listing;
+    listing.reads.push_back({dir, true});
+    for (const std::string &n : names) {
+        listing.names.push_back(n);
+        listing.readOf.push_back(0);
+        listing.inodes.push_back(0);
+    }
+    for (const std::string &n : unlisted) {
+        listing.unlisted.push_back(n);
+        listing.unlistedReadOf.push_back(0);
+    }
+    listing.buildIndex();
+    return listing;
+}
+
+Preview previewOf(std::string_view controlString, const DirectoryListing &listing,
+                  const std::vector<char> &selected, bool showUnselected,
+                  WorkerPool *pool = nullptr)
+{
+    Preview preview;
+    computePreview(preview, controlString, listing, selected, showUnselected, true, pool);
+    return preview;
 }
 
 struct PreviewCase {
@@ -35,10 +57,11 @@ class PreviewTest : public ::testing::TestWithParam<PreviewCase> {};
 TEST_P(PreviewTest, Rows)
 {
     const PreviewCase &c = GetParam();
-    const PreviewResult result = computePreview(
-        c.controlString, c.names, sameDirectory(c.names.size()), c.selected, c.showUnselected);
+    const Preview result =
+        previewOf(c.controlString, listingOf(c.names), c.selected, c.showUnselected);
     EXPECT_FALSE(result.rejected) << c.what;
-    EXPECT_EQ(result.rows, c.rows) << c.what;
+    EXPECT_EQ(result.rows.toStrings(), c.rows) << c.what;
+    EXPECT_EQ(result.marks.size(), c.rows.size()) << c.what;
 }
 
 const Rows five{"a", "b", "c", "d", "e"};
@@ -88,54 +111,270 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PreviewRejection, RejectedAtTheThirdEntryShowsNoRows)
 {
     // ".*" needs a dot; the third name has none.
-    const Rows names{"a.txt", "b.txt", "c", "d.txt"};
-    const PreviewResult result =
-        computePreview(".*<x>!", names, sameDirectory(4), {1, 1, 1, 1}, true);
+    const DirectoryListing listing = listingOf({"a.txt", "b.txt", "c", "d.txt"});
+    const Preview result = previewOf(".*<x>!", listing, {1, 1, 1, 1}, true);
     EXPECT_TRUE(result.rejected);
     EXPECT_TRUE(result.rows.empty());
+    EXPECT_TRUE(result.marks.empty());
 
-    const PreviewResult without =
-        computePreview(".*<x>!", names, sameDirectory(4), {1, 1, 0, 1}, true);
+    const Preview without = previewOf(".*<x>!", listing, {1, 1, 0, 1}, true);
     EXPECT_FALSE(without.rejected);
-    EXPECT_EQ(without.rows, (Rows{"a.x", "b.x", "c", "d.x"}));
+    EXPECT_EQ(without.rows.toStrings(), (Rows{"a.x", "b.x", "c", "d.x"}));
 }
 
 TEST(PreviewRejection, NothingSelectedNeverAsksTheEngine)
 {
-    const PreviewResult result = computePreview("q(", {"a", "b"}, sameDirectory(2), {0, 0}, false);
+    const Preview result = previewOf("q(", listingOf({"a", "b"}), {0, 0}, false);
     EXPECT_FALSE(result.rejected);
     EXPECT_TRUE(result.rows.empty());
 }
 
-// The engine gets each entry's own directory: the tag element reads the file at that path.
-TEST(PreviewPaths, TagComesFromTheEntrysDirectory)
+// What the run will meet, row by row. Marks are PreviewMark bits.
+struct MarkCase {
+    const char *what;
+    std::string controlString;
+    Rows names;
+    Rows unlisted; // names the directory holds that are no rows
+    std::vector<char> selected;
+    bool showUnselected;
+    std::vector<int> marks;
+};
+
+class MarkTest : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(MarkTest, Marks)
 {
-    std::string base = ::testing::TempDir() + "previewXXXXXX";
-    ASSERT_NE(::mkdtemp(base.data()), nullptr);
-    const auto tagged = [](const std::string &path, const std::string &title) {
+    const MarkCase &c = GetParam();
+    const DirectoryListing listing = listingOf(c.names, c.unlisted);
+    const Preview result = previewOf(c.controlString, listing, c.selected, c.showUnselected);
+    ASSERT_FALSE(result.rejected) << c.what;
+    EXPECT_EQ(std::vector<int>(result.marks.begin(), result.marks.end()), c.marks)
+        << c.what << ": " << ::testing::PrintToString(result.rows.toStrings());
+    // Threads give the same marks.
+    WorkerPool pool(4);
+    const Preview threaded =
+        previewOf(c.controlString, listing, c.selected, c.showUnselected, &pool);
+    EXPECT_EQ(threaded.marks, result.marks) << c.what;
+}
+
+constexpr int R = MarkRefused, S = MarkSameName, T = MarkTaken, H = MarkHidden;
+const std::string swap = "c-\"a\"-\"_\"|c-\"b\"-\"a\"|c-\"_\"-\"b\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MarkTest,
+    ::testing::Values(
+        MarkCase{"a shift by one frees each name before it is used",
+                 "-n(2)*",
+                 {"1.txt", "2.txt", "3.txt"},
+                 {},
+                 {1, 1, 1},
+                 false,
+                 {0, 0, 0}},
+        MarkCase{"a shift whose last name is held by an unselected row",
+                 "-n(2)*",
+                 {"1.txt", "2.txt", "3.txt"},
+                 {},
+                 {1, 1, 0},
+                 false,
+                 {0, T}},
+        MarkCase{"the same with unselected rows shown",
+                 "-n(2)*",
+                 {"1.txt", "2.txt", "3.txt"},
+                 {},
+                 {1, 1, 0},
+                 true,
+                 {0, T, 0}},
+        MarkCase{"a swap", swap, {"a", "b"}, {}, {1, 1}, false, {0, 0}},
+        MarkCase{"a swap with one side outside the run", swap, {"a", "b"}, {}, {1, 0}, false, {T}},
+        MarkCase{"three rows to one name: the first gets it",
+                 "<x>!",
+                 {"a", "b", "c"},
+                 {},
+                 {1, 1, 1},
+                 false,
+                 {0, S, S}},
+        MarkCase{"the row that keeps its name holds it against an earlier one",
+                 "c-\"a\"-\"b\"",
+                 {"a", "b"},
+                 {},
+                 {1, 1},
+                 false,
+                 {S, 0}},
+        MarkCase{"a name held by a hidden file or a pipe",
+                 "*<x>",
+                 {"a", "b"},
+                 {"ax", ".cfg"},
+                 {1, 1},
+                 false,
+                 {T, 0}},
+        MarkCase{"a name starting with a dot, free and taken",
+                 "<.>*",
+                 {"a", "cfg"},
+                 {".cfg"},
+                 {1, 1},
+                 false,
+                 {H, H | T}},
+        MarkCase{"refused names: slash, dot, empty",
+                 "c-\"a\"-\"x/y\"|c-\"b\"-\".\"|c-\"c\"-\"\"",
+                 {"a", "b", "c", "d"},
+                 {},
+                 {1, 1, 1, 1},
+                 false,
+                 {R, R, R, 0}},
+        MarkCase{"a refused row keeps its name, which is then taken",
+                 "c-\"a\"-\"b\"|c-\"bb\"-\"/\"",
+                 {"a", "bb"},
+                 {},
+                 {1, 1},
+                 false,
+                 {0, R}},
+        MarkCase{"over 255 bytes is refused, 255 is not",
+                 "*<123456>",
+                 {std::string(249, 'n'), std::string(250, 'm')},
+                 {},
+                 {1, 1},
+                 false,
+                 {0, R}},
+        MarkCase{"an unchanged row is no conflict with itself",
+                 "",
+                 {"a", "b"},
+                 {},
+                 {1, 1},
+                 false,
+                 {0, 0}},
+        MarkCase{"a chain into a name that an unselected row keeps",
+                 "c-\"a\"-\"b\"|c-\"bb\"-\"c\"",
+                 {"a", "bb", "b"},
+                 {},
+                 {1, 1, 0},
+                 false,
+                 {T, 0}}));
+
+TEST(PreviewMarks, DirectoriesDoNotShareNames)
+{
+    // The same file name in two directories of a recursive read.
+    DirectoryListing listing;
+    listing.reads.push_back({"/top", true});
+    listing.reads.push_back({"/top/sub", true});
+    for (const char *n : {"a", "b"}) {
+        listing.names.push_back(n);
+        listing.readOf.push_back(0);
+        listing.inodes.push_back(0);
+    }
+    listing.names.push_back("a");
+    listing.readOf.push_back(1);
+    listing.inodes.push_back(0);
+    listing.unlisted.push_back("x");
+    listing.unlistedReadOf.push_back(1);
+    listing.buildIndex();
+
+    EXPECT_EQ(previewOf("<x>!", listing, {1, 1, 1}, false).marks,
+              (std::vector<std::uint8_t>{0, S, T}));
+    EXPECT_EQ(previewOf("c-\"a\"-\"b\"", listing, {1, 0, 1}, false).marks,
+              (std::vector<std::uint8_t>{T, 0}));
+}
+
+// Tagged files on disk, to see the tag element read each row's own file.
+class TaggedDirectory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string base = ::testing::TempDir() + "previewXXXXXX";
+        ASSERT_NE(::mkdtemp(base.data()), nullptr);
+        root = base;
+    }
+    void TearDown() override
+    {
+        for (const std::string &f : files)
+            std::remove(f.c_str());
+        for (auto it = dirs.rbegin(); it != dirs.rend(); ++it)
+            ::rmdir(it->c_str());
+        ::rmdir(root.c_str());
+    }
+    void tagged(const std::string &path, const std::string &title, const std::string &artist)
+    {
         std::string trailer(128, '\0');
         trailer.replace(0, 3, "TAG");
         trailer.replace(3, title.size(), title);
+        trailer.replace(33, artist.size(), artist);
         FILE *f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(trailer.data(), 1, trailer.size(), f);
         std::fclose(f);
-    };
-    const std::string sub = base + "/sub";
+        files.push_back(path);
+    }
+    std::string root;
+    std::vector<std::string> files;
+    std::vector<std::string> dirs;
+};
+
+// The engine gets each entry's own directory: the tag element reads the file at that path.
+TEST_F(TaggedDirectory, TagComesFromTheEntrysDirectory)
+{
+    const std::string sub = root + "/sub";
     ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
-    tagged(base + "/song.mp3", "Top");
-    tagged(sub + "/song.mp3", "Below");
+    dirs.push_back(sub);
+    tagged(root + "/song.mp3", "Top", "A");
+    tagged(sub + "/song.mp3", "Below", "B");
 
-    QByteArrayList dirs{QByteArray::fromStdString(base), QByteArray::fromStdString(sub)};
-    const PreviewResult result =
-        computePreview("Tt<.mp3>!", {"song.mp3", "song.mp3"}, dirs, {1, 1}, false);
+    const DirectoryListing listing = listDirectory(root, true);
+    const Preview result = previewOf("Tt<.mp3>!", listing, {1, 1}, false);
     EXPECT_FALSE(result.rejected);
-    EXPECT_EQ(result.rows, (Rows{"Top.mp3", "Below.mp3"}));
+    EXPECT_EQ(result.rows.toStrings(), (Rows{"Top.mp3", "Below.mp3"}));
+}
 
-    std::remove((sub + "/song.mp3").c_str());
-    std::remove((base + "/song.mp3").c_str());
-    ::rmdir(sub.c_str());
-    ::rmdir(base.c_str());
+// Threads share the rows out in slices, each with its own engine: the rows, counters, tags and
+// rejections must be exactly those of one engine walking all rows.
+TEST_F(TaggedDirectory, ThreadsGiveTheRowsOfOneEngine)
+{
+    for (int i = 0; i < 6000; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 7 == 3)
+            tagged(root + "/" + n, "t" + n, "a" + n); // no ".mp3": ".*" fails on these
+        else
+            tagged(root + "/" + n + (i % 2 ? ".mp3" : ".MP3"), "Title " + n, "Artist");
+    }
+    const DirectoryListing listing = listDirectory(root, false);
+    ASSERT_EQ(listing.size(), 6000u);
+    std::vector<char> scattered(listing.size());
+    for (size_t r = 0; r < scattered.size(); ++r)
+        scattered[r] = listing.names[r].find('.') != std::string_view::npos && r % 5 != 1;
+    std::vector<char> all(listing.size(), 1);
+    std::vector<char> none(listing.size(), 0);
+    std::vector<char> onlyTagless(listing.size(), 0);
+    for (size_t r = 0; r < listing.size(); ++r)
+        onlyTagless[r] = listing.names[r].find('.') == std::string_view::npos;
+
+    WorkerPool pool(5);
+    const char *const controlStrings[] = {"n(1)<_>*",   "c-\"_\"-\" \"|awl|n(1)< - >*",
+                                          "Ta<->Tt*",   "Tt<->N(7)*",
+                                          "+++++*",     ".*<x>!",
+                                          "",           "q(",
+                                          "au|*<.bak>", "<.>*"};
+    const std::vector<char> *masks[] = {&all, &scattered, &none, &onlyTagless};
+    for (const char *cs : controlStrings) {
+        for (size_t m = 0; m < 4; ++m) {
+            const std::vector<char> *mask = masks[m];
+            for (bool showUnselected : {false, true}) {
+                const Preview one = previewOf(cs, listing, *mask, showUnselected);
+                const Preview many = previewOf(cs, listing, *mask, showUnselected, &pool);
+                const std::string what = std::string(cs) + " mask " + std::to_string(m) +
+                                         (showUnselected ? " shown" : "");
+                EXPECT_EQ(many.rejected, one.rejected) << what;
+                EXPECT_TRUE(many.rows == one.rows) << what;
+                EXPECT_EQ(many.marks, one.marks) << what;
+                if (!many.rejected) {
+                    EXPECT_GT(many.rows.segmentCount(), 1u) << what;
+                }
+            }
+        }
+    }
+    // Some of these must really differ between rows, or the comparison proves little.
+    const Preview tags = previewOf("Ta<->Tt*", listing, all, false, &pool);
+    ASSERT_FALSE(tags.rejected);
+    EXPECT_EQ(tags.rows[0], "Artist-Title 00.MP3");
+    EXPECT_TRUE(previewOf(".*<x>!", listing, all, false, &pool).rejected);
+    EXPECT_FALSE(previewOf(".*<x>!", listing, scattered, false, &pool).rejected);
 }
 
 } // namespace

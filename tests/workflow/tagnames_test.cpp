@@ -120,18 +120,26 @@ TEST_F(TagNamesTest, thePreviewFinishesOverEntriesThatAreNoFiles)
         }
     });
     const std::vector<std::string> names = {"fifo", "socket", "toFifo", "toNull"};
-    QByteArrayList directories;
-    for (size_t k = 0; k < names.size(); ++k)
-        directories << QByteArray::fromStdString(directory());
-    const PreviewResult result =
-        computePreview("Tt<_>Tq*", names, directories, std::vector<char>(names.size(), 1), false);
+    DirectoryListing listing; // as a read would give these names, special files included
+    listing.reads.push_back({directory(), true});
+    for (const std::string &n : names) {
+        listing.names.push_back(n);
+        listing.readOf.push_back(0);
+        listing.inodes.push_back(0);
+    }
+    listing.buildIndex();
+    Preview result;
+    computePreview(result, "Tt<_>Tq*", listing, std::vector<char>(names.size(), 1), false);
     finished = true;
     watch.join();
     ::close(sock);
 
     EXPECT_FALSE(released) << "the preview waited on the FIFO";
     EXPECT_FALSE(result.rejected);
-    EXPECT_EQ(result.rows, (std::vector<std::string>{"_fifo", "_socket", "_toFifo", "_toNull"}));
+    ASSERT_EQ(result.rows.size(), 4u);
+    const std::vector<std::string> rows({std::string(result.rows[0]), std::string(result.rows[1]),
+                                         std::string(result.rows[2]), std::string(result.rows[3])});
+    EXPECT_EQ(rows, (std::vector<std::string>{"_fifo", "_socket", "_toFifo", "_toNull"}));
 }
 
 } // namespace

@@ -1,19 +1,23 @@
 #include "workflow/core/directorylisting.h"
 
 #include "engine/utf8.h"
+#include "workflow/core/workerpool.h"
 
 #include <QChar>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <numeric>
+#include <functional>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-enum class Kind { Skip, File, Directory, LinkedDirectory };
+enum class Kind : std::uint8_t { Skip, File, Directory, LinkedDirectory };
 
 Kind kindOfTarget(int dirFd, const char *name)
 {
@@ -25,22 +29,22 @@ Kind kindOfTarget(int dirFd, const char *name)
     return S_ISREG(st.st_mode) ? Kind::File : Kind::Skip;
 }
 
-Kind kindOf(int dirFd, const dirent *e)
+Kind kindOf(int dirFd, unsigned char type, const char *name)
 {
-    switch (e->d_type) {
+    switch (type) {
     case DT_REG:
         return Kind::File;
     case DT_DIR:
         return Kind::Directory;
     case DT_LNK:
-        return kindOfTarget(dirFd, e->d_name);
+        return kindOfTarget(dirFd, name);
     case DT_UNKNOWN: {
         // Some file systems leave the type to a stat call.
         struct stat st;
-        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return Kind::Skip;
         if (S_ISLNK(st.st_mode))
-            return kindOfTarget(dirFd, e->d_name);
+            return kindOfTarget(dirFd, name);
         if (S_ISDIR(st.st_mode))
             return Kind::Directory;
         return S_ISREG(st.st_mode) ? Kind::File : Kind::Skip;
@@ -50,44 +54,11 @@ Kind kindOf(int dirFd, const dirent *e)
     }
 }
 
-void appendUtf8(std::string &out, char32_t c)
+// The name lower-cased character by character, as Qt lower-cases; bytes that are no
+// character stay as they are.
+void appendSortKey(std::string &key, std::string_view name)
 {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-char32_t decode(std::string_view s, size_t i, size_t n)
-{
-    const auto b = [&](size_t k) { return char32_t(static_cast<unsigned char>(s[i + k])); };
-    switch (n) {
-    case 2:
-        return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3:
-        return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    default:
-        return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    }
-}
-
-// The name lower-cased character by character; bytes that are no character stay as they are.
-std::string sortKey(std::string_view name)
-{
-    std::string key;
-    key.reserve(name.size());
-    size_t i = 0;
+    std::size_t i = 0;
     while (i < name.size()) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
         if (c < 0x80) {
@@ -95,94 +66,298 @@ std::string sortKey(std::string_view name)
             ++i;
             continue;
         }
-        const size_t n = utf8::sequenceLength(name, i);
+        const std::size_t n = utf8::sequenceLength(name, i);
         if (n == 0) {
             key += char(c);
             ++i;
             continue;
         }
-        appendUtf8(key, QChar::toLower(decode(name, i, n)));
+        utf8::appendCodePoint(key, QChar::toLower(utf8::decode(name, i, n)));
         i += n;
     }
-    return key;
 }
 
-struct Found {
-    std::string key;
-    std::string name;
-    Kind kind;
+// One directory's entries before sorting: names and keys in two buffers, and per entry a
+// record whose first eight key bytes settle most comparisons without touching the buffers.
+struct Batch {
+    struct Entry {
+        std::uint64_t prefix; // first key bytes, big-endian, zero-padded
+        std::uint32_t nameBegin, nameEnd, keyBegin, keyEnd;
+        std::uint64_t inode;
+        Kind kind;
+    };
+    std::string names;
+    std::string keys;
+    std::vector<Entry> entries;
+    std::vector<std::string> unlisted;
+
+    void add(const char *name, std::size_t length, std::uint64_t inode, Kind kind)
+    {
+        // Offsets are 32 bits; a key is at most twice its name.
+        if (names.size() + length > 0x7FFFFFFFull || keys.size() + 2 * length > 0x7FFFFFFFull)
+            throw std::length_error("directory too large to sort");
+        Entry e;
+        e.nameBegin = std::uint32_t(names.size());
+        names.append(name, length);
+        e.nameEnd = std::uint32_t(names.size());
+        e.keyBegin = std::uint32_t(keys.size());
+        appendSortKey(keys, std::string_view(name, length));
+        e.keyEnd = std::uint32_t(keys.size());
+        e.prefix = 0;
+        const std::size_t n = std::min<std::size_t>(8, e.keyEnd - e.keyBegin);
+        for (std::size_t k = 0; k < n; ++k)
+            e.prefix |= std::uint64_t(static_cast<unsigned char>(keys[e.keyBegin + k]))
+                        << (56 - 8 * k);
+        e.inode = inode;
+        e.kind = kind;
+        entries.push_back(e);
+    }
+    std::string_view name(const Entry &e) const
+    {
+        return std::string_view(names.data() + e.nameBegin, e.nameEnd - e.nameBegin);
+    }
+    std::string_view key(const Entry &e) const
+    {
+        return std::string_view(keys.data() + e.keyBegin, e.keyEnd - e.keyBegin);
+    }
+    bool less(const Entry &a, const Entry &b) const
+    {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int c = key(a).compare(key(b));
+        if (c != 0)
+            return c < 0;
+        return name(a) < name(b);
+    }
 };
 
-bool byName(const Found &a, const Found &b)
+// Sorting a large directory on several cores: sorted slices, merged pairwise.
+void sortBatch(Batch &batch)
 {
-    const int c = a.key.compare(b.key);
-    return c != 0 ? c < 0 : a.name < b.name;
+    auto &entries = batch.entries;
+    const auto less = [&batch](const Batch::Entry &a, const Batch::Entry &b) {
+        return batch.less(a, b);
+    };
+    WorkerPool &pool = WorkerPool::shared();
+    constexpr std::size_t sliceMinimum = 32768;
+    std::size_t slices = 1;
+    while (slices * 2 <= pool.size() && entries.size() / (slices * 2) >= sliceMinimum)
+        slices *= 2;
+    if (slices == 1) {
+        std::sort(entries.begin(), entries.end(), less);
+        return;
+    }
+    std::vector<std::size_t> bounds(slices + 1);
+    for (std::size_t s = 0; s <= slices; ++s)
+        bounds[s] = entries.size() * s / slices;
+    pool.run(slices, [&](std::size_t s) {
+        std::sort(entries.begin() + std::ptrdiff_t(bounds[s]),
+                  entries.begin() + std::ptrdiff_t(bounds[s + 1]), less);
+    });
+    std::vector<Batch::Entry> other(entries.size());
+    std::vector<Batch::Entry> *from = &entries, *to = &other;
+    for (std::size_t width = 1; width < slices; width *= 2) {
+        const std::size_t pairs = slices / (width * 2);
+        pool.run(pairs, [&](std::size_t p) {
+            const std::size_t lo = bounds[p * width * 2], mid = bounds[p * width * 2 + width],
+                              hi = bounds[p * width * 2 + width * 2];
+            std::merge(from->begin() + std::ptrdiff_t(lo), from->begin() + std::ptrdiff_t(mid),
+                       from->begin() + std::ptrdiff_t(mid), from->begin() + std::ptrdiff_t(hi),
+                       to->begin() + std::ptrdiff_t(lo), less);
+        });
+        std::swap(from, to);
+    }
+    if (from != &entries)
+        entries.swap(other);
 }
 
-// Reads one directory's entries, sorted; false when it cannot be read to its end.
-bool readSorted(const std::string &path, std::vector<Found> &found)
+constexpr std::size_t direntBuffer = 256 * 1024;
+
+// Reads one directory through getdents64 with a large buffer: a million entries take a few
+// hundred system calls. False when it cannot be read to its end (or the read was stopped).
+bool readBatch(DirectoryListing::Read &read, Batch &batch, ReadControl *control)
 {
-    DIR *dir = ::opendir(path.c_str());
-    if (!dir)
+    const int fd = ::open(read.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const int fd = ::dirfd(dir);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    read.device = std::uint64_t(st.st_dev);
+    read.inode = std::uint64_t(st.st_ino);
+    std::vector<char> buffer(direntBuffer);
     bool ok = true;
     for (;;) {
-        errno = 0;
-        const dirent *e = ::readdir(dir);
-        if (!e) {
-            ok = errno == 0;
+        if (control && control->stop.load(std::memory_order_relaxed)) {
+            read.stopped = true;
+            ok = false;
             break;
         }
-        if (e->d_name[0] == '.')
-            continue; // ".", ".." and hidden names
-        const Kind kind = kindOf(fd, e);
-        if (kind == Kind::Skip)
-            continue;
-        std::string name(e->d_name);
-        found.push_back({sortKey(name), std::move(name), kind});
+        const ssize_t got = ::getdents64(fd, buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        std::size_t seen = 0;
+        for (ssize_t at = 0; at < got;) {
+            const auto *e = reinterpret_cast<const dirent64 *>(buffer.data() + at);
+            at += e->d_reclen;
+            const char *name = e->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            ++seen;
+            const std::size_t length = std::strlen(name);
+            const Kind kind = name[0] == '.' ? Kind::Skip : kindOf(fd, e->d_type, name);
+            if (kind == Kind::Skip)
+                batch.unlisted.emplace_back(name, length);
+            else
+                batch.add(name, length, std::uint64_t(e->d_ino), kind);
+        }
+        if (control)
+            control->entries.fetch_add(seen, std::memory_order_relaxed);
     }
-    ::closedir(dir);
+    ::close(fd);
     if (!ok)
         return false;
-    std::sort(found.begin(), found.end(), byName);
+    sortBatch(batch);
     return true;
 }
 
-void walk(const std::string &path, bool recursive, DirectoryListing &out)
+void walk(const std::string &path, bool recursive, DirectoryListing &out, ReadControl *control)
 {
-    const size_t read = out.reads.size();
+    const std::size_t read = out.reads.size();
     out.reads.push_back({path, false});
-    std::vector<Found> found;
-    if (!readSorted(path, found))
+    if (control && control->entering)
+        control->entering(path);
+    if (control && control->stop.load(std::memory_order_relaxed)) {
+        out.reads[read].stopped = true;
+        return;
+    }
+    Batch batch;
+    if (!readBatch(out.reads[read], batch, control))
         return;
     out.reads[read].readable = true;
-    for (Found &f : found) {
-        if (recursive && f.kind == Kind::LinkedDirectory)
-            continue;
-        if (recursive && f.kind == Kind::Directory) {
-            walk(path + '/' + f.name, true, out);
+    for (std::string &name : batch.unlisted) {
+        out.unlisted.push_back(name);
+        out.unlistedReadOf.push_back(std::uint32_t(read));
+    }
+    out.names.reserve(out.names.size() + batch.entries.size(),
+                      out.names.bytesHeld() + batch.names.size());
+    for (const Batch::Entry &e : batch.entries) {
+        const std::string_view name = batch.name(e);
+        if (recursive && e.kind != Kind::File) {
+            // A subdirectory holds its name in this directory though it is no row.
+            out.unlisted.push_back(name);
+            out.unlistedReadOf.push_back(std::uint32_t(read));
+            if (e.kind == Kind::Directory)
+                walk(path + '/' + std::string(name), true, out, control);
             continue;
         }
-        if (f.kind != Kind::File)
+        if (e.kind != Kind::File)
             out.directoryRows.push_back(int(out.names.size()));
-        // A fresh copy, not a move: the rows' strings then lie in memory in row order, which
-        // every preview walks through.
-        out.names.push_back(f.name);
-        out.readOf.push_back(read);
+        out.names.push_back(name);
+        out.readOf.push_back(std::uint32_t(read));
+        out.inodes.push_back(e.inode);
     }
 }
 
 } // namespace
 
-DirectoryListing listDirectory(const std::string &path, bool recursive)
+bool DirectoryListing::stopped() const
+{
+    return std::any_of(reads.begin(), reads.end(), [](const Read &r) { return r.stopped; });
+}
+
+std::uint64_t DirectoryListing::hashOf(std::size_t read, std::string_view name)
+{
+    return std::uint64_t(std::hash<std::string_view>()(name)) ^
+           (std::uint64_t(read) * 0x9E3779B97F4A7C15ull);
+}
+
+namespace {
+constexpr std::uint64_t emptySlot = ~std::uint64_t(0);
+}
+
+void DirectoryListing::buildIndex()
+{
+    const std::size_t total = names.size() + unlisted.size();
+    // Three slots for every two names: a tenth of a million-entry listing's memory.
+    if (total >= 0xFFFFFFFFull)
+        throw std::length_error("listing too large to index");
+    index_.assign(std::max<std::size_t>(16, total + total / 2 + 1), emptySlot);
+    const std::size_t tableSize = index_.size();
+    const auto insert = [&](std::size_t id, std::size_t read, std::string_view name) {
+        const std::uint64_t hash = hashOf(read, name);
+        std::size_t at = slotOf(hash);
+        while (index_[at] != emptySlot)
+            at = at + 1 == tableSize ? 0 : at + 1;
+        index_[at] = (hash & 0xFFFFFFFF00000000ull) | std::uint64_t(id);
+    };
+    for (std::size_t row = 0; row < names.size(); ++row)
+        insert(row, readOf[row], names[row]);
+    for (std::size_t k = 0; k < unlisted.size(); ++k)
+        insert(names.size() + k, unlistedReadOf[k], unlisted[k]);
+}
+
+std::size_t DirectoryListing::find(std::size_t read, std::string_view name,
+                                   std::uint64_t hash) const
+{
+    if (index_.empty())
+        return npos;
+    const std::size_t tableSize = index_.size();
+    const std::uint64_t high = hash & 0xFFFFFFFF00000000ull;
+    for (std::size_t at = slotOf(hash); index_[at] != emptySlot;
+         at = at + 1 == tableSize ? 0 : at + 1) {
+        if ((index_[at] & 0xFFFFFFFF00000000ull) != high)
+            continue;
+        const std::size_t id = std::size_t(index_[at] & 0xFFFFFFFFull);
+        if (id < names.size()) {
+            if (readOf[id] == read && names[id] == name)
+                return id;
+        } else {
+            const std::size_t k = id - names.size();
+            if (unlistedReadOf[k] == read && unlisted[k] == name)
+                return id;
+        }
+    }
+    return npos;
+}
+
+void DirectoryListing::append(const DirectoryListing &other)
+{
+    const std::uint32_t readBase = std::uint32_t(reads.size());
+    const int rowBase = int(names.size());
+    reads.insert(reads.end(), other.reads.begin(), other.reads.end());
+    names.append(other.names);
+    for (std::uint32_t r : other.readOf)
+        readOf.push_back(readBase + r);
+    inodes.insert(inodes.end(), other.inodes.begin(), other.inodes.end());
+    for (int row : other.directoryRows)
+        directoryRows.push_back(rowBase + row);
+    unlisted.append(other.unlisted);
+    for (std::uint32_t r : other.unlistedReadOf)
+        unlistedReadOf.push_back(readBase + r);
+    buildIndex();
+}
+
+DirectoryListing listDirectory(const std::string &path, bool recursive, ReadControl *control)
 {
     DirectoryListing listing;
-    walk(path, recursive, listing);
+    walk(path, recursive, listing, control);
+    listing.buildIndex();
     return listing;
 }
 
 bool nameLess(const std::string &a, const std::string &b)
 {
-    return byName({sortKey(a), a, Kind::File}, {sortKey(b), b, Kind::File});
+    Batch batch;
+    batch.add(a.data(), a.size(), 0, Kind::File);
+    batch.add(b.data(), b.size(), 0, Kind::File);
+    return batch.less(batch.entries[0], batch.entries[1]);
 }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "workflow/core/namelist.h"
+
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What reading a directory found; names and paths are the file system's bytes.
@@ -14,24 +20,82 @@
 //
 //   D = { c.txt, B.txt, a.txt, sub/x }       flat:      a.txt  B.txt  c.txt  sub
 //                                             recursive: a.txt  B.txt  c.txt  x (in "D/sub")
+//
+// Every name a directory held when it was read is kept, listed or not, so that the preview
+// can tell which new names are taken without asking the file system again.
 struct DirectoryListing {
     struct Read {
         std::string path; // as given for the top, parent + "/" + name below it
         bool readable = false;
+        bool stopped = false; // the read was stopped before this directory was read to its end
+        // The directory's identity when it was read.
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
     };
     // Every directory the read tried, in order; the first is the one asked for.
     std::vector<Read> reads;
-    // The entries in row order, and for each the read it came from.
-    std::vector<std::string> names;
-    std::vector<std::size_t> readOf;
+    // The entries in row order, and for each the read it came from and its inode (d_ino).
+    NameList names;
+    std::vector<std::uint32_t> readOf;
+    std::vector<std::uint64_t> inodes;
     // Rows that are directories; only a flat read lists them.
     std::vector<int> directoryRows;
+    // Names the reads found that are no rows: hidden names, special files, and the
+    // subdirectories of a recursive read.
+    NameList unlisted;
+    std::vector<std::uint32_t> unlistedReadOf;
 
+    std::size_t size() const { return names.size(); }
     bool readable() const { return !reads.empty() && reads.front().readable; }
+    bool stopped() const;
     const std::string &directoryOf(std::size_t row) const { return reads[readOf[row]].path; }
+    const Read &readOfRow(std::size_t row) const { return reads[readOf[row]]; }
+
+    // What holds name in the directory of read: a row (below size()), size() + k for the k-th
+    // unlisted name, or npos when the directory held no such name.
+    static constexpr std::size_t npos = std::size_t(-1);
+    std::size_t find(std::size_t read, std::string_view name) const
+    {
+        return find(read, name, hashOf(read, name));
+    }
+    // The same with hash = hashOf(read, name), for callers that hashed the name already.
+    std::size_t find(std::size_t read, std::string_view name, std::uint64_t hash) const;
+    static std::uint64_t hashOf(std::size_t read, std::string_view name);
+    // Asks the cache for the slot a find() with this hash starts at; a walk over many names
+    // then waits for memory once per batch, not once per name.
+    void prefetch(std::uint64_t hash) const
+    {
+        if (!index_.empty())
+            __builtin_prefetch(&index_[slotOf(hash)]);
+    }
+
+    // Appends the rows and reads of other after this listing's own.
+    void append(const DirectoryListing &other);
+    // Builds the table that find() uses; listDirectory and append do it.
+    void buildIndex();
+
+private:
+    std::size_t slotOf(std::uint64_t hash) const
+    {
+        // The low half picks the slot, the high half is kept as the fingerprint.
+        return std::size_t((hash & 0xFFFFFFFFull) * index_.size() >> 32);
+    }
+    // Open addressing: per slot the id (low half) and the hash's high half, which settles most
+    // misses without touching the names.
+    std::vector<std::uint64_t> index_;
 };
 
-DirectoryListing listDirectory(const std::string &path, bool recursive);
+// Lets another thread follow a read and stop it. A stopped read keeps the directories it read
+// to their end, as a complete read of fewer directories would; it enters no further ones.
+struct ReadControl {
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> entries{0}; // directory entries read so far
+    // Called on the reading thread before each directory is opened; tests stop a read there.
+    std::function<void(const std::string &path)> entering;
+};
+
+DirectoryListing listDirectory(const std::string &path, bool recursive,
+                               ReadControl *control = nullptr);
 
 // The order of names in a listing: lower-cased as Qt compares them, then byte order.
 bool nameLess(const std::string &a, const std::string &b);

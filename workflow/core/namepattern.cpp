@@ -85,12 +85,20 @@ NamePattern::Match NamePattern::match(std::string_view name)
 NamePattern::Filtered NamePattern::filter(const std::vector<std::string> &names,
                                           std::chrono::steady_clock::duration timeLimit)
 {
+    return filter(
+        names.size(), [&names](std::size_t i) { return std::string_view(names[i]); }, timeLimit);
+}
+
+NamePattern::Filtered NamePattern::filter(std::size_t count,
+                                          const std::function<std::string_view(std::size_t)> &name,
+                                          std::chrono::steady_clock::duration timeLimit)
+{
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + timeLimit;
     Filtered result;
-    result.mask.assign(names.size(), 0);
-    for (size_t i = 0; i < names.size(); ++i) {
-        const Match m = match(names[i]);
+    result.mask.assign(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const Match m = match(name(i));
         const bool late =
             m != Match::TooCostly && (i + 1) % namesPerClockLook == 0 && Clock::now() >= deadline;
         if (m == Match::TooCostly || late) {

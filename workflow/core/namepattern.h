@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,9 @@ public:
     // Matches every name in order and ends at the first one that is too costly, or once
     // timeLimit has passed; the mask is then left empty.
     Filtered filter(const std::vector<std::string> &names,
+                    std::chrono::steady_clock::duration timeLimit = defaultFilterTime);
+    // The same over count names that name(i) gives, for lists kept in other forms.
+    Filtered filter(std::size_t count, const std::function<std::string_view(std::size_t)> &name,
                     std::chrono::steady_clock::duration timeLimit = defaultFilterTime);
 
 private:

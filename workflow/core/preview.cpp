@@ -1,54 +1,204 @@
 #include "workflow/core/preview.h"
 
 #include "engine/controlstringengine.h"
+#include "workflow/core/renamename.h"
+#include "workflow/core/workerpool.h"
 
-PreviewResult computePreview(std::string_view controlString, const std::vector<std::string> &names,
-                             const QByteArrayList &directories, const std::vector<char> &selected,
-                             bool showUnselected)
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Below this many rows a slice is not worth a thread's start.
+constexpr std::size_t sliceRows = 2048;
+// How far ahead the table walks ask for their slots.
+constexpr std::size_t prefetchAhead = 16;
+
+bool isSelected(const std::vector<char> &selected, std::size_t row)
 {
-    PreviewResult result;
-    result.rejected = computePreviewInto(result.rows, controlString, names, directories, selected,
-                                         showUnselected);
-    if (result.rejected)
-        result.rows.clear();
-    return result;
+    return row < selected.size() && selected[row];
 }
 
-bool computePreviewInto(std::vector<std::string> &rows, std::string_view controlString,
-                        const std::vector<std::string> &names, const QByteArrayList &directories,
-                        const std::vector<char> &selected, bool showUnselected)
+void runJobs(WorkerPool *pool, std::size_t n, const std::function<void(std::size_t)> &job)
 {
-    ControlStringEngine engine;
-    engine.load(controlString);
-    size_t filled = 0;
-    const auto put = [&](const std::string &text) {
-        if (filled < rows.size())
-            rows[filled].assign(text);
-        else
-            rows.push_back(text);
-        ++filled;
-    };
-    std::string path;
-    int counter = 0;
-    for (size_t row = 0; row < names.size(); ++row) {
-        const std::string &name = names[row];
-        if (row >= selected.size() || !selected[row]) {
-            if (showUnselected)
-                put(name);
-            continue;
+    if (pool)
+        pool->run(n, job);
+    else
+        for (std::size_t i = 0; i < n; ++i)
+            job(i);
+}
+
+// What the marks need of each selected row, by its ordinal among the selected rows.
+// Left unfilled when made: the slices write every element, in parallel, so that a million
+// rows cost no pass of zeroes on one thread. In pages of their own, which go back to the
+// system with the keystroke.
+struct Chosen {
+    std::size_t count = 0;
+    NameList::Pages<std::uint32_t> source;     // its listing row
+    NameList::Pages<std::uint32_t> target;     // its row in the preview
+    NameList::Pages<std::uint64_t> hash;       // of directory and new name
+    NameList::Pages<std::uint8_t> unchanged;   // the new name is its own name
+    NameList::Pages<std::uint8_t> renamedAway; // per listing row: the run gives it another name
+};
+
+void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std::size_t slices,
+              WorkerPool *pool)
+{
+    const std::size_t count = chosen.count;
+    // Two rows to one name: partitions by hash, each row in exactly one, in row order within it.
+    const std::size_t parts = std::max<std::size_t>(1, std::min(slices, count / sliceRows));
+    runJobs(pool, parts, [&](std::size_t part) {
+        std::size_t mine = 0;
+        for (std::size_t k = 0; k < count; ++k)
+            mine += (chosen.hash[k] >> 40) % parts == part;
+        std::size_t tableSize = 16;
+        while (tableSize < mine * 2)
+            tableSize *= 2;
+        std::vector<std::uint32_t> owner(tableSize, UINT32_MAX);
+        for (std::size_t k = 0; k < count; ++k) {
+            if ((chosen.hash[k] >> 40) % parts != part ||
+                (out.marks[chosen.target[k]] & MarkRefused))
+                continue;
+            const std::size_t read = listing.readOf[chosen.source[k]];
+            const std::string_view name = out.rows[chosen.target[k]];
+            std::size_t at = std::size_t(chosen.hash[k]) & (tableSize - 1);
+            for (;; at = (at + 1) & (tableSize - 1)) {
+                const std::uint32_t other = owner[at];
+                if (other == UINT32_MAX) {
+                    owner[at] = std::uint32_t(k);
+                    break;
+                }
+                if (chosen.hash[other] != chosen.hash[k] ||
+                    listing.readOf[chosen.source[other]] != read ||
+                    out.rows[chosen.target[other]] != name)
+                    continue;
+                // The row that keeps its own name holds it; otherwise the first one gets it.
+                if (chosen.unchanged[k]) {
+                    out.marks[chosen.target[other]] |= MarkSameName;
+                    owner[at] = std::uint32_t(k);
+                } else {
+                    out.marks[chosen.target[k]] |= MarkSameName;
+                }
+                break;
+            }
         }
-        path.clear();
-        if (row < size_t(directories.size()))
-            path.append(directories[qsizetype(row)].constData(),
-                        size_t(directories[qsizetype(row)].size()));
-        path += '/';
-        path += name;
-        const std::string newName = engine.apply(name, path, counter);
-        if (engine.failed())
-            return true; // the rows are left as they are, to be refilled next time
-        put(newName);
-        ++counter;
+    });
+    // A name held by an entry that keeps it. Rows of the run that are renamed away free theirs.
+    runJobs(pool, slices, [&](std::size_t slice) {
+        const std::size_t begin = count * slice / slices, end = count * (slice + 1) / slices;
+        for (std::size_t k = begin; k < end; ++k) {
+            if (k + prefetchAhead < end)
+                listing.prefetch(chosen.hash[k + prefetchAhead]);
+            std::uint8_t &mark = out.marks[chosen.target[k]];
+            if (chosen.unchanged[k] || (mark & MarkRefused))
+                continue;
+            const std::size_t holder = listing.find(listing.readOf[chosen.source[k]],
+                                                    out.rows[chosen.target[k]], chosen.hash[k]);
+            if (holder == DirectoryListing::npos)
+                continue;
+            if (holder < listing.size() && chosen.renamedAway[holder])
+                continue;
+            // A selected row that keeps the name is the same-name case, not an outsider.
+            if (holder < listing.size() && (mark & MarkSameName))
+                continue;
+            mark |= MarkTaken;
+        }
+    });
+}
+
+} // namespace
+
+void computePreview(Preview &out, std::string_view controlString, const DirectoryListing &listing,
+                    const std::vector<char> &selected, bool showUnselected, bool withMarks,
+                    WorkerPool *pool)
+{
+    const std::size_t rows = listing.size();
+    out.rejected = false;
+    out.marks.clear();
+
+    std::size_t slices = 1;
+    if (pool && pool->size() > 1)
+        slices =
+            std::max<std::size_t>(1, std::min<std::size_t>(pool->size() * 4, rows / sliceRows));
+    std::vector<std::size_t> bounds(slices + 1), firstCounter(slices + 1, 0);
+    for (std::size_t s = 0; s <= slices; ++s)
+        bounds[s] = rows * s / slices;
+    for (std::size_t s = 0; s < slices; ++s) {
+        std::size_t n = 0;
+        const std::size_t end = std::min(bounds[s + 1], selected.size());
+        for (std::size_t r = bounds[s]; r < end; ++r)
+            n += selected[r] != 0;
+        firstCounter[s + 1] = firstCounter[s] + n;
     }
-    rows.resize(filled);
-    return false;
+    const std::size_t chosenCount = firstCounter[slices];
+
+    Chosen chosen;
+    if (withMarks) {
+        chosen.count = chosenCount;
+        chosen.source.resizeForOverwrite(chosenCount);
+        chosen.target.resizeForOverwrite(chosenCount);
+        chosen.hash.resizeForOverwrite(chosenCount);
+        chosen.unchanged.resizeForOverwrite(chosenCount);
+        chosen.renamedAway.resizeForOverwrite(rows);
+        out.marks.assign(showUnselected ? rows : chosenCount, 0);
+    }
+
+    std::atomic<bool> rejected{false};
+    out.rows.resetSegments(slices);
+    runJobs(pool, slices, [&](std::size_t slice) {
+        NameList::Segment &segment = out.rows.segment(slice);
+        ControlStringEngine engine;
+        engine.load(controlString);
+        std::string path;
+        std::size_t k = firstCounter[slice];
+        for (std::size_t row = bounds[slice]; row < bounds[slice + 1]; ++row) {
+            const std::string_view name = listing.names[row];
+            if (!isSelected(selected, row)) {
+                if (withMarks)
+                    chosen.renamedAway[row] = 0;
+                if (showUnselected)
+                    segment.push_back(name);
+                continue;
+            }
+            if (rejected.load(std::memory_order_relaxed))
+                return;
+            const std::string &directory = listing.directoryOf(row);
+            path.assign(directory);
+            path += '/';
+            path.append(name.data(), name.size());
+            const std::string newName = engine.apply(name, path, int(k));
+            if (engine.failed()) {
+                rejected = true;
+                return;
+            }
+            segment.push_back(newName);
+            if (withMarks) {
+                const std::size_t target = showUnselected ? row : k;
+                std::uint8_t mark = 0;
+                if (checkNewName(newName) != NameProblem::None)
+                    mark |= MarkRefused;
+                else if (newName[0] == '.')
+                    mark |= MarkHidden;
+                const bool same = newName == name;
+                chosen.source[k] = std::uint32_t(row);
+                chosen.target[k] = std::uint32_t(target);
+                chosen.hash[k] = DirectoryListing::hashOf(listing.readOf[row], newName);
+                chosen.unchanged[k] = same;
+                chosen.renamedAway[row] = !same && !(mark & MarkRefused);
+                out.marks[target] = mark;
+            }
+            ++k;
+        }
+    });
+    out.rows.seal();
+    if (rejected) {
+        out.rejected = true;
+        out.rows.clear();
+        out.marks.clear();
+        return;
+    }
+    if (withMarks)
+        markRows(out, listing, chosen, slices, pool);
 }

@@ -1,12 +1,17 @@
 #pragma once
 
-#include <QByteArrayList>
+#include "workflow/core/directorylisting.h"
+#include "workflow/core/namelist.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The new names that a control string gives the selected entries.
+class WorkerPool;
+
+// The new names that a control string gives the selected entries, and what a rename run will
+// meet with each.
 //
 // Each selected entry gets the engine's result for its name, its full path (directory + "/" +
 // name) and its counter, the ordinal among the selected entries from 0. With showUnselected the
@@ -14,19 +19,34 @@
 // selected entries have rows.
 //
 //   names a b c, b unselected, "n(1)":   rows "1" "2"   (with showUnselected: "1" "b" "2")
-struct PreviewResult {
-    // The engine refused the control string for some entry; rows is then empty.
-    bool rejected = false;
-    std::vector<std::string> rows;
+//
+// Large selections are shared out in slices over a pool of threads, one engine per slice; the
+// rows are those of one engine walking the entries in order.
+
+// Why a row cannot be carried out as it shows; a row may have several.
+enum PreviewMark : std::uint8_t {
+    // The name is refused: empty, "." or "..", "/" or NUL in it, too long.
+    MarkRefused = 1,
+    // Another row of the run gets the same name in the same directory and keeps it: this row
+    // is the second (or later) one, or the name is that row's unchanged own one.
+    MarkSameName = 2,
+    // An entry outside the run holds the name: the run will ask.
+    MarkTaken = 4,
+    // The name starts with ".": the file is left out of the next read.
+    MarkHidden = 8,
 };
 
-PreviewResult computePreview(std::string_view controlString, const std::vector<std::string> &names,
-                             const QByteArrayList &directories, const std::vector<char> &selected,
-                             bool showUnselected);
+struct Preview {
+    // The engine refused the control string for some entry; rows and marks are then empty.
+    bool rejected = false;
+    NameList rows;
+    // One set of PreviewMark bits per row; empty when the listing was not given.
+    std::vector<std::uint8_t> marks;
+};
 
-// The same into rows, whose strings are reused: refilling the rows of the last preview keeps
-// a keystroke's work on a large directory free of a hundred thousand allocations. Returns
-// whether the engine refused the control string; rows then hold nothing of use.
-bool computePreviewInto(std::vector<std::string> &rows, std::string_view controlString,
-                        const std::vector<std::string> &names, const QByteArrayList &directories,
-                        const std::vector<char> &selected, bool showUnselected);
+// listing supplies the names, directories and what each directory holds; selected has one
+// flag per row (missing flags count as clear). With withMarks false, marks stay empty.
+// pool may be null: everything then runs on the caller's thread.
+void computePreview(Preview &out, std::string_view controlString, const DirectoryListing &listing,
+                    const std::vector<char> &selected, bool showUnselected, bool withMarks = true,
+                    WorkerPool *pool = nullptr);
