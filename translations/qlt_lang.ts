@@ -213,6 +213,10 @@
         <source>Rename without the possibility to undo?</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The file to replace cannot be moved to the trash: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWidget</name>

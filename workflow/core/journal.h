@@ -103,6 +103,8 @@ public:
     bool begin(const RenamePlan &plan, std::string &error) override;
     void stepsDone(std::size_t count) override;
     void finish(std::size_t count, bool completed) override;
+    void trashed(std::size_t step, std::size_t directory, const std::string &name,
+                 const trash::Entry &entry) override;
     std::int64_t currentRun() const { return runId; }
     // The last failure of stepsDone or finish (they cannot report one), empty when none.
     std::string lastError;
@@ -123,7 +125,8 @@ public:
     JournalPlan finishPlan(std::int64_t id);
 
     // Carry the plans out (no entry is ever moved over another) and mark the run undone,
-    // or finished. What was left alone is in problems.
+    // or finished. An undo then brings back from the trash what the run replaced. What was
+    // left alone is in problems.
     JournalResult undo(std::int64_t id);
     JournalResult finishRun(std::int64_t id);
 
@@ -149,6 +152,7 @@ private:
     JournalPlan planFor(const Loaded &loaded, bool forward, const std::vector<char> &excluded,
                         const std::vector<JournalProblem> &excludedWhy);
     JournalResult carryOut(std::int64_t id, bool forward);
+    void restoreTrashed(std::int64_t id, const Loaded &loaded, JournalResult &result);
     bool setState(std::int64_t id, const char *sql, std::string &error);
     std::string sqliteError() const;
 
