@@ -305,6 +305,25 @@ TEST_F(TrashTest, SecondEntryOfTheSameNameGetsItsOwnTrashName)
               (std::vector<std::string>{"b.2.trashinfo", "b.trashinfo"}));
 }
 
+// A name of 255 bytes leaves no room for ".trashinfo": the trash name is cut, never inside a
+// character.
+TEST_F(TrashTest, LongNameIsCutAtACharacterBoundary)
+{
+    std::string name;
+    for (int i = 0; i < 127; ++i)
+        name += "\xC3\xA4"; // "ä"
+    name += 'x';
+    ASSERT_EQ(name.size(), 255u);
+    writeFile(at("a"), "new");
+    writeFile(at(name), "old");
+    ASSERT_EQ(renameIn(dir, {{"a", name}}, overwrite()), RenameRun::End::Completed);
+    const std::string cut = name.substr(0, 244);
+    EXPECT_EQ(namesIn(trashRoot + "/files"), std::vector<std::string>{cut});
+    EXPECT_EQ(readFile(trashRoot + "/files/" + cut), "old");
+    const std::string info = readFile(trashRoot + "/info/" + cut + ".trashinfo");
+    EXPECT_NE(info.find(trash::encodePath(name) + "\n"), std::string::npos) << info;
+}
+
 TEST_F(TrashTest, OverwriteAllOverAHundredThenUndo)
 {
     std::map<std::string, std::string> names;
