@@ -121,6 +121,7 @@ protected:
     void TearDown() override
     {
         saferename::hooks::renameat2 = nullptr;
+        saferename::hooks::linkat = nullptr;
         saferename::hooks::beforeRename = nullptr;
     }
     std::string at(const std::string &name) const { return dir + '/' + name; }
@@ -128,6 +129,22 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+    }
+    // A file system like exFAT: no flags to renameat2 and no hard links.
+    void refuseFlagsAndLinks()
+    {
+        saferename::hooks::renameat2 = [](int fromDir, const char *from, int toDir, const char *to,
+                                          unsigned flags) {
+            if (flags != 0) {
+                errno = EINVAL;
+                return -1;
+            }
+            return ::renameat2(fromDir, from, toDir, to, 0);
+        };
+        saferename::hooks::linkat = [](int, const char *, int, const char *) {
+            errno = EPERM;
+            return -1;
+        };
     }
     void refuseExchange()
     {
@@ -179,6 +196,7 @@ struct OverwriteCase {
     const char *label;
     bool exchange;
     bool directory;
+    bool noFlags = false; // neither renameat2's flags nor hard links
 };
 
 class OverwriteOne : public TrashTest, public ::testing::WithParamInterface<OverwriteCase> {};
@@ -186,7 +204,9 @@ class OverwriteOne : public TrashTest, public ::testing::WithParamInterface<Over
 TEST_P(OverwriteOne, OldEntryInHomeTrashAndUndoRestoresBoth)
 {
     const OverwriteCase c = GetParam();
-    if (!c.exchange)
+    if (c.noFlags)
+        refuseFlagsAndLinks();
+    else if (!c.exchange)
         refuseExchange();
     // The content of "b" is what the overwrite replaces; "a" takes its name.
     if (c.directory) {
@@ -232,12 +252,15 @@ TEST_P(OverwriteOne, OldEntryInHomeTrashAndUndoRestoresBoth)
     EXPECT_TRUE(namesIn(trashRoot + "/info").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OverwriteOne,
-                         ::testing::Values(OverwriteCase{"File", true, false},
-                                           OverwriteCase{"FileWithoutExchange", false, false},
-                                           OverwriteCase{"Directory", true, true},
-                                           OverwriteCase{"DirectoryWithoutExchange", false, true}),
-                         [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverwriteOne,
+    ::testing::Values(OverwriteCase{"File", true, false},
+                      OverwriteCase{"FileWithoutExchange", false, false},
+                      OverwriteCase{"Directory", true, true},
+                      OverwriteCase{"DirectoryWithoutExchange", false, true},
+                      OverwriteCase{"FileWithoutFlagsOrLinks", false, false, true},
+                      OverwriteCase{"DirectoryWithoutFlagsOrLinks", false, true, true}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 // At every rename the replaced content is under its name or in the trash, and without the
 // exchange the trash takes it before the name is given to the new file.
