@@ -183,6 +183,9 @@ private:
         Outcome swapped = saferename::exchange(fd, step.from, step.to);
         if (swapped) {
             if (!holds(fd, step.to, step.entry) || !holds(fd, step.from, displaced)) {
+                // Another entry took the name just before: it gets it back.
+                if (holds(fd, step.to, step.entry))
+                    saferename::exchange(fd, step.from, step.to);
                 trash::release(trashed);
                 return fail(StepProblem::NotMoved);
             }
