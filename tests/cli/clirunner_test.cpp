@@ -309,6 +309,11 @@ TEST_F(CliTest, OverwriteMovesTheReplacedFileToTheTrash)
     EXPECT_EQ(content(data.path("data/Trash/files/A")), "A");
     EXPECT_NE(content(data.path("data/Trash/info/A.trashinfo")).find("\nPath=/"),
               std::string::npos);
+    r = cli({"--undo"});
+    EXPECT_NE(r.out.find("from trash " + data.path("data/Trash/files/A") + " → "),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(disk(), "A=a B=b"); // only shown
     r = cli({"--undo", "-x"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(disk(), "A=A a=a b=b");

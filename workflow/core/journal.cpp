@@ -446,36 +446,34 @@ void Journal::trashed(std::size_t step, std::size_t directory, const std::string
         lastError = sqliteError();
 }
 
+std::vector<Journal::Trashed> Journal::trashedOf(std::int64_t id)
+{
+    std::vector<Trashed> rows;
+    Statement select(db, "SELECT step, directory, name, files_path, info_path, dev, ino "
+                         "FROM trashed WHERE run = ? AND restored = 0 ORDER BY step DESC");
+    select.bind(1, id);
+    while (select.step() == SQLITE_ROW) {
+        Trashed row;
+        row.step = select.integer(0);
+        row.directory = std::size_t(select.integer(1));
+        row.name = select.bytes(2);
+        row.entry.filesPath = select.bytes(3);
+        row.entry.infoPath = select.bytes(4);
+        row.entry.entry =
+            FileIdentity{std::uint64_t(select.integer(5)), std::uint64_t(select.integer(6))};
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 void Journal::restoreTrashed(std::int64_t id, const Loaded &loaded, JournalResult &result)
 {
-    struct Row {
-        std::int64_t step = 0;
-        std::size_t directory = 0;
-        std::string name;
-        trash::Entry entry;
-    };
-    std::vector<Row> rows;
-    {
-        Statement select(db, "SELECT step, directory, name, files_path, info_path, dev, ino "
-                             "FROM trashed WHERE run = ? AND restored = 0 ORDER BY step DESC");
-        select.bind(1, id);
-        while (select.step() == SQLITE_ROW) {
-            Row row;
-            row.step = select.integer(0);
-            row.directory = std::size_t(select.integer(1));
-            row.name = select.bytes(2);
-            row.entry.filesPath = select.bytes(3);
-            row.entry.infoPath = select.bytes(4);
-            row.entry.entry =
-                FileIdentity{std::uint64_t(select.integer(5)), std::uint64_t(select.integer(6))};
-            rows.push_back(std::move(row));
-        }
-    }
+    const std::vector<Trashed> rows = trashedOf(id);
     if (rows.empty())
         return;
     Descriptors dirs(loaded.directories);
     Statement mark(db, "UPDATE trashed SET restored = 1 WHERE run = ? AND step = ?");
-    for (const Row &row : rows) {
+    for (const Trashed &row : rows) {
         JournalProblem problem;
         problem.path = row.entry.filesPath;
         if (row.directory >= dirs.fds.size() || dirs.fds[row.directory] < 0) {
@@ -761,8 +759,13 @@ JournalPlan Journal::undoPlan(std::int64_t id)
     Loaded loaded;
     if (!db || !load(id, loaded, true))
         return {};
-    return planFor(loaded, false, std::vector<char>(loaded.moves.size(), 0),
-                   std::vector<JournalProblem>(loaded.moves.size()));
+    JournalPlan plan = planFor(loaded, false, std::vector<char>(loaded.moves.size(), 0),
+                               std::vector<JournalProblem>(loaded.moves.size()));
+    for (const Trashed &row : trashedOf(id))
+        if (row.directory < loaded.directories.size())
+            plan.fromTrash.push_back(
+                {row.entry.filesPath, joined(loaded.directories[row.directory].path, row.name)});
+    return plan;
 }
 
 JournalPlan Journal::finishPlan(std::int64_t id)

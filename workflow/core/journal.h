@@ -55,6 +55,12 @@ struct JournalPlan {
     RenamePlan plan;
     std::vector<JournalProblem> problems;
     std::size_t alreadyThere = 0; // entries that need no step
+    // An undo's last part: entries the run replaced, from the trash back to their names.
+    struct FromTrash {
+        std::string trashPath;
+        std::string targetPath;
+    };
+    std::vector<FromTrash> fromTrash;
 };
 
 struct JournalResult {
@@ -152,6 +158,13 @@ private:
     JournalPlan planFor(const Loaded &loaded, bool forward, const std::vector<char> &excluded,
                         const std::vector<JournalProblem> &excludedWhy);
     JournalResult carryOut(std::int64_t id, bool forward);
+    struct Trashed {
+        std::int64_t step = 0;
+        std::size_t directory = 0;
+        std::string name;
+        trash::Entry entry;
+    };
+    std::vector<Trashed> trashedOf(std::int64_t id);
     void restoreTrashed(std::int64_t id, const Loaded &loaded, JournalResult &result);
     bool setState(std::int64_t id, const char *sql, std::string &error);
     std::string sqliteError() const;
