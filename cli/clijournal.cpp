@@ -96,6 +96,8 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
             say(streams.out,
                 "undo       " + shown(dir + '/' + move.oldName) + " → " + shown(move.newName));
         }
+        for (const JournalPlan::FromTrash &t : plan.fromTrash)
+            say(streams.out, "from trash " + shown(t.trashPath) + " → " + shown(t.targetPath));
         for (const JournalProblem &p : plan.problems)
             say(streams.out, "left alone " + shown(p.path) + "  (" + reasonOf(p) + ")");
         return plan.problems.empty() ? CliDone : CliProblems;

@@ -89,6 +89,9 @@ std::string failureText(const RenameFailure &f)
     case StepProblem::System:
         reason = shown(saferename::describe(f.outcome));
         break;
+    case StepProblem::NoTrash:
+        reason = "the file to replace cannot be moved to the trash: " + shown(f.trashError);
+        break;
     }
     if (f.problem != NameProblem::None)
         reason = "the new name is not a file name";

@@ -213,6 +213,10 @@
         <source>%1 entries read</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The file to replace cannot be moved to the trash: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ListBox</name>

@@ -84,6 +84,10 @@
         <translation>%1 ist ein anderer Name derselben Datei</translation>
     </message>
     <message>
+        <source>The file to replace cannot be moved to the trash: %1</source>
+        <translation>Die zu ersetzende Datei kann nicht in den Papierkorb verschoben werden: %1</translation>
+    </message>
+    <message>
         <source>%1: the rename reported success but the file did not move</source>
         <translation>%1: die Umbenennung meldete Erfolg, aber die Datei wurde nicht verschoben</translation>
     </message>

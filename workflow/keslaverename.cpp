@@ -86,6 +86,10 @@ QString failureText(const RenameFailure &failure)
     case StepProblem::System:
         reason = shown(saferename::describe(failure.outcome));
         break;
+    case StepProblem::NoTrash:
+        reason = KeSlave::tr("The file to replace cannot be moved to the trash: %1")
+                     .arg(shown(failure.trashError));
+        break;
     }
     QString text =
         QStringLiteral("%1\n%2,\n%3")

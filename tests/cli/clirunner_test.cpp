@@ -288,6 +288,54 @@ TEST_F(CliTest, UndoAfterExecute)
     EXPECT_EQ(cli({"--undo", "-x"}).status, 1); // nothing left to undo
 }
 
+// What --overwrite replaces goes to the trash and the undo brings it back; where no trash can
+// take it, nothing is replaced.
+TEST_F(CliTest, OverwriteMovesTheReplacedFileToTheTrash)
+{
+    const char *oldData = std::getenv("XDG_DATA_HOME");
+    const std::string saved = oldData ? oldData : "";
+    TempDir data;
+    ASSERT_EQ(::setenv("XDG_DATA_HOME", data.path("data").c_str(), 1), 0);
+    const auto content = [](const std::string &path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return f ? s.str() : std::string("<missing>");
+    };
+    files({"a", "b", "A"});
+    Result r = cli({"-x", "--overwrite", "au", "a", "b"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(disk(), "A=a B=b");
+    EXPECT_EQ(content(data.path("data/Trash/files/A")), "A");
+    EXPECT_NE(content(data.path("data/Trash/info/A.trashinfo")).find("\nPath=/"),
+              std::string::npos);
+    r = cli({"--undo"});
+    EXPECT_NE(r.out.find("from trash " + data.path("data/Trash/files/A") + " → "),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(disk(), "A=a B=b"); // only shown
+    r = cli({"--undo", "-x"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(disk(), "A=A a=a b=b");
+    EXPECT_EQ(content(data.path("data/Trash/files/A")), "<missing>");
+    EXPECT_EQ(content(data.path("data/Trash/info/A.trashinfo")), "<missing>");
+
+    ASSERT_EQ(::rename(data.path("data/Trash").c_str(), data.path("data/old").c_str()), 0);
+    write(data.path("data/Trash"), "no directory");
+    r = cli({"-x", "--overwrite", "au", "a", "b"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot rename ./a to ./A: the file to replace cannot be moved to the "
+                         "trash: " +
+                         data.path("data/Trash") + ": "),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(disk(), "A=A a=a b=b"); // the run ends at the first failure
+    if (oldData)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}
+
 TEST_F(CliTest, UndoNeverMovesOverANewFile)
 {
     files({"a", "b"});

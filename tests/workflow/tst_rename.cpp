@@ -109,6 +109,8 @@ private slots:
     void conflictAnswers();
     void faults_data();
     void faults();
+    void overwriteToTrash_data();
+    void overwriteToTrash();
     void longNameWarning_data();
     void longNameWarning();
     void noDirectoryOpen();
@@ -466,6 +468,48 @@ void TestRename::faults()
     QVERIFY2(answerer->boxes.first().contains(error), qPrintable(answerer->boxes.first()));
     QCOMPARE(window->slave->directoryOpen, 1);
     QVERIFY(window->SourceList->count() > 0);
+}
+
+void TestRename::overwriteToTrash_data()
+{
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("home trash") << true;
+    QTest::newRow("no usable trash") << false;
+}
+
+// The entry an overwrite replaces goes to the trash; where none can take it, the Error box
+// says why and both files stay.
+void TestRename::overwriteToTrash()
+{
+    QFETCH(bool, usable);
+    const QString trash = QFile::decodeName(qgetenv("HOME")) + "/.local/share/Trash";
+    QDir(trash).removeRecursively();
+    QFile::remove(trash);
+    if (!usable) {
+        QVERIFY(QDir().mkpath(QFileInfo(trash).path()));
+        QFile f(trash);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    makeFiles({"a1", "b1"});
+    open({"b1"});
+    type("-<b>*");
+    answerer = new Answerer({"owbutton"});
+    rename();
+    if (usable) {
+        QCOMPARE(disk(), QStringLiteral("b1=a1 "));
+        QCOMPARE(disk(trash + "/files"), QStringLiteral("b1=b1 "));
+        QVERIFY(QFileInfo::exists(trash + "/info/b1.trashinfo"));
+        QCOMPARE(answerer->boxes, QStringList());
+        QDir(trash).removeRecursively();
+        return;
+    }
+    QCOMPARE(disk(), QStringLiteral("a1=a1 b1=b1 "));
+    QCOMPARE(answerer->boxes.size(), 1);
+    const QString box = answerer->boxes.first();
+    QVERIFY2(box.startsWith("Error|I coudn't rename the file:\n" + path("a1") + ",\n" + path("b1") +
+                            "\nThe file to replace cannot be moved to the trash: " + trash + ": "),
+             qPrintable(box));
+    QVERIFY(QFile::remove(trash));
 }
 
 void TestRename::longNameWarning_data()

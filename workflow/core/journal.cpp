@@ -86,6 +86,17 @@ CREATE TABLE IF NOT EXISTS moves(
     new_name BLOB NOT NULL,
     flags INTEGER NOT NULL,
     PRIMARY KEY(run, idx)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS trashed(
+    run INTEGER NOT NULL,
+    step INTEGER NOT NULL,
+    directory INTEGER NOT NULL,
+    name BLOB NOT NULL,
+    files_path BLOB NOT NULL,
+    info_path BLOB NOT NULL,
+    dev INTEGER NOT NULL,
+    ino INTEGER NOT NULL,
+    restored INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY(run, step)) WITHOUT ROWID;
 )sql";
 
 // undo column
@@ -376,7 +387,7 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
     }
     for (const char *sql :
          {"DELETE FROM moves WHERE run = ?", "DELETE FROM directories WHERE run = ?",
-          "DELETE FROM runs WHERE id = ?"}) {
+          "DELETE FROM trashed WHERE run = ?", "DELETE FROM runs WHERE id = ?"}) {
         Statement drop(db, sql);
         for (std::int64_t oldId : old) {
             drop.bind(1, oldId);
@@ -415,6 +426,85 @@ void Journal::finish(std::size_t count, bool completed)
     if (update.step() != SQLITE_DONE)
         lastError = sqliteError();
     runId = 0;
+}
+
+void Journal::trashed(std::size_t step, std::size_t directory, const std::string &name,
+                      const trash::Entry &entry)
+{
+    if (!db || runId == 0)
+        return;
+    Statement insert(db, "INSERT OR REPLACE INTO trashed VALUES(?,?,?,?,?,?,?,?,0)");
+    insert.bind(1, runId);
+    insert.bind(2, std::int64_t(step));
+    insert.bind(3, std::int64_t(directory));
+    insert.bind(4, name);
+    insert.bind(5, entry.filesPath);
+    insert.bind(6, entry.infoPath);
+    insert.bind(7, std::int64_t(entry.entry.dev));
+    insert.bind(8, std::int64_t(entry.entry.ino));
+    if (insert.step() != SQLITE_DONE)
+        lastError = sqliteError();
+}
+
+std::vector<Journal::Trashed> Journal::trashedOf(std::int64_t id)
+{
+    std::vector<Trashed> rows;
+    Statement select(db, "SELECT step, directory, name, files_path, info_path, dev, ino "
+                         "FROM trashed WHERE run = ? AND restored = 0 ORDER BY step DESC");
+    select.bind(1, id);
+    while (select.step() == SQLITE_ROW) {
+        Trashed row;
+        row.step = select.integer(0);
+        row.directory = std::size_t(select.integer(1));
+        row.name = select.bytes(2);
+        row.entry.filesPath = select.bytes(3);
+        row.entry.infoPath = select.bytes(4);
+        row.entry.entry =
+            FileIdentity{std::uint64_t(select.integer(5)), std::uint64_t(select.integer(6))};
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void Journal::restoreTrashed(std::int64_t id, const Loaded &loaded, JournalResult &result)
+{
+    const std::vector<Trashed> rows = trashedOf(id);
+    if (rows.empty())
+        return;
+    Descriptors dirs(loaded.directories);
+    Statement mark(db, "UPDATE trashed SET restored = 1 WHERE run = ? AND step = ?");
+    for (const Trashed &row : rows) {
+        JournalProblem problem;
+        problem.path = row.entry.filesPath;
+        if (row.directory >= dirs.fds.size() || dirs.fds[row.directory] < 0) {
+            if (row.directory < loaded.directories.size())
+                problem.targetPath = joined(loaded.directories[row.directory].path, row.name);
+            problem.reason = JournalProblem::Reason::DirectoryChanged;
+            result.problems.push_back(std::move(problem));
+            continue;
+        }
+        problem.targetPath = joined(loaded.directories[row.directory].path, row.name);
+        saferename::Outcome outcome;
+        switch (trash::restore(row.entry, dirs.fds[row.directory], row.name, outcome)) {
+        case trash::Restore::Done:
+            ++result.moved;
+            mark.bind(1, id);
+            mark.bind(2, row.step);
+            if (mark.step() != SQLITE_DONE)
+                lastError = sqliteError();
+            mark.reset();
+            continue;
+        case trash::Restore::Changed:
+            problem.reason = JournalProblem::Reason::Changed;
+            break;
+        case trash::Restore::Failed:
+            problem.reason = outcome.error == EEXIST ? JournalProblem::Reason::NameTaken
+                                                     : JournalProblem::Reason::Failed;
+            problem.detail = std::strerror(outcome.error);
+            break;
+        }
+        result.problems.push_back(std::move(problem));
+    }
 }
 
 bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
@@ -669,8 +759,13 @@ JournalPlan Journal::undoPlan(std::int64_t id)
     Loaded loaded;
     if (!db || !load(id, loaded, true))
         return {};
-    return planFor(loaded, false, std::vector<char>(loaded.moves.size(), 0),
-                   std::vector<JournalProblem>(loaded.moves.size()));
+    JournalPlan plan = planFor(loaded, false, std::vector<char>(loaded.moves.size(), 0),
+                               std::vector<JournalProblem>(loaded.moves.size()));
+    for (const Trashed &row : trashedOf(id))
+        if (row.directory < loaded.directories.size())
+            plan.fromTrash.push_back(
+                {row.entry.filesPath, joined(loaded.directories[row.directory].path, row.name)});
+    return plan;
 }
 
 JournalPlan Journal::finishPlan(std::int64_t id)
@@ -755,6 +850,9 @@ JournalResult Journal::carryOut(std::int64_t id, bool forward)
         }
         excluded[size_t(pm.row)] = 1;
     }
+    // The renamed entries have left the names the trashed ones come back to.
+    if (!forward)
+        restoreTrashed(id, loaded, result);
     const char *mark = forward ? "UPDATE runs SET finished = 1, completed = 1, done = steps "
                                  "WHERE id = ?"
                                : "UPDATE runs SET undo = 2, finished = 1 WHERE id = ?";

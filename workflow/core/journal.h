@@ -55,6 +55,12 @@ struct JournalPlan {
     RenamePlan plan;
     std::vector<JournalProblem> problems;
     std::size_t alreadyThere = 0; // entries that need no step
+    // An undo's last part: entries the run replaced, from the trash back to their names.
+    struct FromTrash {
+        std::string trashPath;
+        std::string targetPath;
+    };
+    std::vector<FromTrash> fromTrash;
 };
 
 struct JournalResult {
@@ -103,6 +109,8 @@ public:
     bool begin(const RenamePlan &plan, std::string &error) override;
     void stepsDone(std::size_t count) override;
     void finish(std::size_t count, bool completed) override;
+    void trashed(std::size_t step, std::size_t directory, const std::string &name,
+                 const trash::Entry &entry) override;
     std::int64_t currentRun() const { return runId; }
     // The last failure of stepsDone or finish (they cannot report one), empty when none.
     std::string lastError;
@@ -123,7 +131,8 @@ public:
     JournalPlan finishPlan(std::int64_t id);
 
     // Carry the plans out (no entry is ever moved over another) and mark the run undone,
-    // or finished. What was left alone is in problems.
+    // or finished. An undo then brings back from the trash what the run replaced. What was
+    // left alone is in problems.
     JournalResult undo(std::int64_t id);
     JournalResult finishRun(std::int64_t id);
 
@@ -149,6 +158,14 @@ private:
     JournalPlan planFor(const Loaded &loaded, bool forward, const std::vector<char> &excluded,
                         const std::vector<JournalProblem> &excludedWhy);
     JournalResult carryOut(std::int64_t id, bool forward);
+    struct Trashed {
+        std::int64_t step = 0;
+        std::size_t directory = 0;
+        std::string name;
+        trash::Entry entry;
+    };
+    std::vector<Trashed> trashedOf(std::int64_t id);
+    void restoreTrashed(std::int64_t id, const Loaded &loaded, JournalResult &result);
     bool setState(std::int64_t id, const char *sql, std::string &error);
     std::string sqliteError() const;
 

@@ -1,6 +1,7 @@
 #include "workflow/core/planexecutor.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +66,7 @@ public:
         std::size_t unitStart = 0;
         for (std::size_t i = 0; i < plan.steps.size(); ++i) {
             const PlanStep &step = plan.steps[i];
+            current = i;
             if (!carryOut(step)) {
                 result.end = ExecutionResult::End::Failed;
                 result.failedStep = i;
@@ -116,18 +118,11 @@ private:
     }
 
     bool renameChecked(int fd, const FileIdentity &entry, const std::string &from,
-                       const std::string &to, bool replace)
+                       const std::string &to)
     {
         if (!holds(fd, from, entry))
             return fail(StepProblem::EntryChanged);
-        if (replace) {
-            // rename(2) onto another link of the same file succeeds and does nothing.
-            struct stat st {};
-            if (statAt(fd, to, st) && identityOf(st) == entry)
-                return fail(StepProblem::SameFile);
-        }
-        Outcome outcome = replace ? saferename::renameReplace(fd, from, to)
-                                  : saferename::renameNoReplace(fd, from, to);
+        Outcome outcome = saferename::renameNoReplace(fd, from, to);
         if (!outcome)
             return fail(StepProblem::System, std::move(outcome));
         if (!holds(fd, to, entry) || (!outcome.atomicNoReplace && !gone(fd, from)))
@@ -135,11 +130,98 @@ private:
         return true;
     }
 
+    bool noTrash(std::string why)
+    {
+        result.trashError = std::move(why);
+        return fail(StepProblem::NoTrash);
+    }
+
+    // The trash for a directory's replaced entries, looked up once per run.
+    const trash::Place *trashFor(std::size_t directory)
+    {
+        if (places.empty())
+            places.resize(plan.directories.size());
+        Place &p = places[directory];
+        if (!p.looked) {
+            p.looked = true;
+            struct stat st {};
+            if (::fstat(dirs.fd(directory), &st) != 0)
+                p.error = plan.directories[directory].path + ": " + std::strerror(errno);
+            else
+                p.ok = trash::find(plan.directories[directory].path, std::uint64_t(st.st_dev),
+                                   p.place, p.error);
+        }
+        return p.ok ? &p.place : nullptr;
+    }
+
+    // Onto a taken name: the name changes hands in one exchange, then the displaced entry
+    // goes to the trash; without the exchange, the trash takes it first. Its content is
+    // somewhere at every moment, and no trash means no replacement.
+    bool replaceChecked(const PlanStep &step)
+    {
+        const int fd = dirs.fd(step.directory);
+        if (!holds(fd, step.from, step.entry))
+            return fail(StepProblem::EntryChanged);
+        struct stat st {};
+        if (!statAt(fd, step.to, st)) {
+            if (errno != ENOENT)
+                return fail(StepProblem::System, Outcome{errno, step.to});
+            return renameChecked(fd, step.entry, step.from, step.to); // gone meanwhile
+        }
+        const FileIdentity displaced = identityOf(st);
+        if (displaced == step.entry)
+            return fail(StepProblem::SameFile); // rename(2) would succeed and do nothing
+        const trash::Place *place = trashFor(step.directory);
+        if (!place)
+            return noTrash(places[step.directory].error);
+        trash::Entry trashed;
+        std::string error;
+        if (!trash::reserve(*place, step.to, trashed, error))
+            return noTrash(error);
+        trashed.entry = displaced;
+
+        Outcome swapped = saferename::exchange(fd, step.from, step.to);
+        if (swapped) {
+            if (!holds(fd, step.to, step.entry) || !holds(fd, step.from, displaced)) {
+                // Another entry took the name just before: it gets it back.
+                if (holds(fd, step.to, step.entry))
+                    saferename::exchange(fd, step.from, step.to);
+                trash::release(trashed);
+                return fail(StepProblem::NotMoved);
+            }
+            const Outcome in = trash::moveIn(fd, step.from, trashed);
+            if (!in) {
+                saferename::exchange(fd, step.from, step.to); // both back where they were
+                trash::release(trashed);
+                return noTrash(saferename::describe(in));
+            }
+        } else if (swapped.error == EINVAL || swapped.error == ENOSYS) {
+            const Outcome in = trash::moveIn(fd, step.to, trashed);
+            if (!in) {
+                trash::release(trashed);
+                return noTrash(saferename::describe(in));
+            }
+            if (!renameChecked(fd, step.entry, step.from, step.to)) {
+                Outcome back;
+                // Should this fail too, the entry stays in the trash with its .trashinfo.
+                trash::restore(trashed, fd, step.to, back);
+                return false;
+            }
+        } else {
+            trash::release(trashed);
+            return fail(StepProblem::System, std::move(swapped));
+        }
+        if (control.journal)
+            control.journal->trashed(current, step.directory, step.to, trashed);
+        return true;
+    }
+
     bool carryOut(const PlanStep &step)
     {
         const int fd = dirs.fd(step.directory);
         if (step.kind == PlanStep::Kind::Rename)
-            return renameChecked(fd, step.entry, step.from, step.to, step.replace);
+            return step.replace ? replaceChecked(step)
+                                : renameChecked(fd, step.entry, step.from, step.to);
 
         if (!holds(fd, step.from, step.entry) || !holds(fd, step.to, step.otherEntry))
             return fail(StepProblem::EntryChanged);
@@ -148,13 +230,13 @@ private:
             if (outcome.error != EINVAL && outcome.error != ENOSYS)
                 return fail(StepProblem::System, std::move(outcome));
             // No exchange on this file system: through the temporary name, undone on failure.
-            if (!renameChecked(fd, step.entry, step.from, step.temporaryName, false))
+            if (!renameChecked(fd, step.entry, step.from, step.temporaryName))
                 return false;
-            if (!renameChecked(fd, step.otherEntry, step.to, step.from, false)) {
+            if (!renameChecked(fd, step.otherEntry, step.to, step.from)) {
                 undo(fd, step.entry, step.temporaryName, step.from);
                 return false;
             }
-            if (!renameChecked(fd, step.entry, step.temporaryName, step.to, false)) {
+            if (!renameChecked(fd, step.entry, step.temporaryName, step.to)) {
                 if (undo(fd, step.otherEntry, step.from, step.to))
                     undo(fd, step.entry, step.temporaryName, step.from);
                 return false;
@@ -203,6 +285,14 @@ private:
     const ExecutionControl &control;
     ExecutionResult result;
     std::size_t journalled = 0;
+    std::size_t current = 0;
+    struct Place {
+        bool looked = false;
+        bool ok = false;
+        trash::Place place;
+        std::string error;
+    };
+    std::vector<Place> places;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "workflow/core/renameplan.h"
 #include "workflow/core/saferename.h"
+#include "workflow/core/trash.h"
 
 #include <atomic>
 #include <cstddef>
@@ -16,6 +17,7 @@ enum class StepProblem {
     SameFile,         // the name to replace is another hard link of the same file
     NotMoved,         // the rename reported success but the entry did not move
     System,           // the system refused; see outcome
+    NoTrash,          // the entry to replace cannot go to the trash; see trashError
 };
 
 // Records a run before its first rename and its progress after (the journal).
@@ -28,6 +30,12 @@ public:
     virtual void stepsDone(std::size_t count) = 0;
     // The run ended; steps [0, count) were done.
     virtual void finish(std::size_t count, bool completed) = 0;
+    // Step `step` moved the entry that held `name` in the plan's directory to the trash.
+    virtual void trashed(std::size_t step, std::size_t directory, const std::string &name,
+                         const trash::Entry &entry)
+    {
+        (void)step, (void)directory, (void)name, (void)entry;
+    }
 };
 
 // The plan's directories, opened once and checked against what was read.
@@ -60,6 +68,7 @@ struct ExecutionResult {
     std::size_t failedStep = 0;
     saferename::Outcome outcome; // for System
     std::string leftAt;          // a temporary name an entry could not leave again
+    std::string trashError;      // for NoTrash
 };
 
 struct ExecutionControl {
@@ -69,6 +78,7 @@ struct ExecutionControl {
 };
 
 // Carries out the steps in order, each checked before and after. The only code that renames.
+// What a step with `replace` finds at its target goes to the trash, never away.
 ExecutionResult executePlan(const RenamePlan &plan, const OpenDirectories &dirs,
                             const ExecutionControl &control = {});
 

@@ -168,6 +168,7 @@ RenameRun::End RenameRun::run()
     const PlanMove &move = plan.moves[step.move];
     failure.step = execution.problem;
     failure.outcome = execution.outcome;
+    failure.trashError = execution.trashError;
     if (!failure.outcome.failedPath.empty())
         failure.outcome.failedPath = pathOf(step.directory, failure.outcome.failedPath);
     failure.oldPath = pathOf(move.directory, move.oldName);

@@ -27,7 +27,8 @@ struct RenameFailure {
     saferename::Outcome outcome; // set for StepProblem::System
     std::string oldPath;
     std::string newPath;
-    std::string leftAt; // where an entry stayed under a temporary name
+    std::string leftAt;     // where an entry stayed under a temporary name
+    std::string trashError; // StepProblem::NoTrash: why the replaced entry could not go there
 };
 
 // One row of the source list as the run sees it.

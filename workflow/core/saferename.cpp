@@ -16,18 +16,24 @@ std::function<void(const std::string &, const std::string &)> beforeRename;
 
 namespace {
 
-int callRenameat2(int dir, const std::string &from, const std::string &to, unsigned flags)
+int callRenameat2(int fromDir, const std::string &from, int toDir, const std::string &to,
+                  unsigned flags)
 {
     if (hooks::renameat2)
-        return hooks::renameat2(dir, from.c_str(), dir, to.c_str(), flags);
-    return ::renameat2(dir, from.c_str(), dir, to.c_str(), flags);
+        return hooks::renameat2(fromDir, from.c_str(), toDir, to.c_str(), flags);
+    return ::renameat2(fromDir, from.c_str(), toDir, to.c_str(), flags);
 }
 
-int callLinkat(int dir, const std::string &from, const std::string &to)
+int callRenameat2(int dir, const std::string &from, const std::string &to, unsigned flags)
+{
+    return callRenameat2(dir, from, dir, to, flags);
+}
+
+int callLinkat(int fromDir, const std::string &from, int toDir, const std::string &to)
 {
     if (hooks::linkat)
-        return hooks::linkat(dir, from.c_str(), dir, to.c_str());
-    return ::linkat(dir, from.c_str(), dir, to.c_str(), 0);
+        return hooks::linkat(fromDir, from.c_str(), toDir, to.c_str());
+    return ::linkat(fromDir, from.c_str(), toDir, to.c_str(), 0);
 }
 
 Outcome failure(int error, const std::string &path)
@@ -52,7 +58,7 @@ bool sameEntry(const struct stat &a, const struct stat &b)
 // Reserves `to` with an empty file or directory of our own and renames onto it, so that
 // the name is claimed atomically even where the file system lacks both RENAME_NOREPLACE
 // and hard links. The placeholder is checked again just before the rename.
-Outcome renameOntoPlaceholder(int dir, const std::string &from, const std::string &to,
+Outcome renameOntoPlaceholder(int fromDir, const std::string &from, int dir, const std::string &to,
                               bool directory)
 {
     struct stat own {};
@@ -82,7 +88,7 @@ Outcome renameOntoPlaceholder(int dir, const std::string &from, const std::strin
     struct stat now {};
     if (!statAt(dir, to, now) || !sameEntry(now, own))
         return failure(EEXIST, to); // someone else's entry took the name: leave it alone
-    if (callRenameat2(dir, from, to, 0) != 0) {
+    if (callRenameat2(fromDir, from, dir, to, 0) != 0) {
         const int error = errno;
         removePlaceholder();
         return renameFailure(error, from, to);
@@ -107,9 +113,14 @@ bool exists(const std::string &path)
 
 Outcome renameNoReplace(int dir, const std::string &from, const std::string &to)
 {
+    return renameNoReplace(dir, from, dir, to);
+}
+
+Outcome renameNoReplace(int fromDir, const std::string &from, int toDir, const std::string &to)
+{
     if (hooks::beforeRename)
         hooks::beforeRename(from, to);
-    if (callRenameat2(dir, from, to, RENAME_NOREPLACE) == 0) {
+    if (callRenameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) {
         Outcome done;
         done.atomicNoReplace = true;
         return done;
@@ -121,17 +132,17 @@ Outcome renameNoReplace(int dir, const std::string &from, const std::string &to)
         return renameFailure(error, from, to);
 
     struct stat source {};
-    if (!statAt(dir, from, source))
+    if (!statAt(fromDir, from, source))
         return failure(errno, from);
     const bool directory = S_ISDIR(source.st_mode);
     if (!directory) {
         // A hard link cannot replace anything: an existing target makes it fail with EEXIST.
         // linkat without AT_SYMLINK_FOLLOW links a symbolic link itself, not its target.
-        if (callLinkat(dir, from, to) == 0) {
-            if (::unlinkat(dir, from.c_str(), 0) == 0)
+        if (callLinkat(fromDir, from, toDir, to) == 0) {
+            if (::unlinkat(fromDir, from.c_str(), 0) == 0)
                 return {};
             const int unlinkError = errno;
-            ::unlinkat(dir, to.c_str(), 0); // the old name still holds the file
+            ::unlinkat(toDir, to.c_str(), 0); // the old name still holds the file
             return failure(unlinkError, from);
         }
         const int linkError = errno;
@@ -139,7 +150,7 @@ Outcome renameNoReplace(int dir, const std::string &from, const std::string &to)
         if (linkError != EPERM && linkError != EOPNOTSUPP && linkError != ENOSYS)
             return renameFailure(linkError, from, to);
     }
-    return renameOntoPlaceholder(dir, from, to, directory);
+    return renameOntoPlaceholder(fromDir, from, toDir, to, directory);
 }
 
 Outcome renameReplace(int dir, const std::string &from, const std::string &to)

@@ -32,6 +32,8 @@ bool statAt(int dir, const std::string &name, struct stat &st);
 bool exists(const std::string &path);
 
 Outcome renameNoReplace(int dir, const std::string &from, const std::string &to);
+// The same from one directory to another on the same file system.
+Outcome renameNoReplace(int fromDir, const std::string &from, int toDir, const std::string &to);
 Outcome renameReplace(int dir, const std::string &from, const std::string &to);
 Outcome exchange(int dir, const std::string &a, const std::string &b);
 

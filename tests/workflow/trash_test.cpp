@@ -1,0 +1,500 @@
+#include "workflow/core/trash.h"
+
+#include "workflow/core/journal.h"
+#include "workflow/core/renamerun.h"
+#include "workflow/core/saferename.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "<missing>";
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string &path, const std::string &content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::vector<std::string> namesIn(const std::string &dir)
+{
+    QStringList names =
+        QDir(QString::fromStdString(dir))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                       QDir::Name);
+    std::vector<std::string> out;
+    for (const QString &n : names)
+        out.push_back(n.toStdString());
+    return out;
+}
+
+FileIdentity identityAt(const std::string &path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return {};
+    return identityOf(st);
+}
+
+std::string canonical(const std::string &path)
+{
+    char *p = ::realpath(path.c_str(), nullptr);
+    std::string out = p ? p : "";
+    std::free(p);
+    return out;
+}
+
+// A run over dir that renames as `names` says and answers every question with `answer`.
+RenameRun::End renameIn(const std::string &dir, const std::map<std::string, std::string> &names,
+                        RenameAnswer answer, RenameFailure *failure = nullptr,
+                        Journal *journal = nullptr)
+{
+    RenameRun r;
+    struct stat st {};
+    EXPECT_EQ(::stat(dir.c_str(), &st), 0);
+    r.directories.push_back(PlanDirectory{dir, identityOf(st)});
+    for (const auto &[from, to] : names) {
+        RenameRow row;
+        row.name = from;
+        row.selected = true;
+        r.rows.push_back(row);
+    }
+    r.newName = [&names](const std::string &name, const std::string &, int) {
+        return RenameRun::NewName{names.at(name), false};
+    };
+    r.ask = [answer](const std::string &, const std::string &) { return answer; };
+    r.journal = journal;
+    const RenameRun::End end = r.run();
+    if (failure)
+        *failure = r.failure;
+    return end;
+}
+
+RenameAnswer overwrite(int forAll = 0)
+{
+    RenameAnswer a;
+    a.action = 1;
+    a.forAll = forAll;
+    return a;
+}
+
+// HOME, XDG_DATA_HOME (the home trash) and XDG_STATE_HOME (the journal) of the test's own.
+class TrashTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(work.isValid());
+        ::setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+        ::setenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit().constData(), 1);
+        ::setenv("XDG_STATE_HOME", (home.path() + "/state").toLocal8Bit().constData(), 1);
+        dir = work.path().toStdString();
+        trashRoot = home.path().toStdString() + "/data/Trash";
+    }
+    void TearDown() override
+    {
+        saferename::hooks::renameat2 = nullptr;
+        saferename::hooks::linkat = nullptr;
+        saferename::hooks::beforeRename = nullptr;
+    }
+    std::string at(const std::string &name) const { return dir + '/' + name; }
+    void openJournal(Journal &journal)
+    {
+        std::string error;
+        ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+    }
+    // A file system like exFAT: no flags to renameat2 and no hard links.
+    void refuseFlagsAndLinks()
+    {
+        saferename::hooks::renameat2 = [](int fromDir, const char *from, int toDir, const char *to,
+                                          unsigned flags) {
+            if (flags != 0) {
+                errno = EINVAL;
+                return -1;
+            }
+            return ::renameat2(fromDir, from, toDir, to, 0);
+        };
+        saferename::hooks::linkat = [](int, const char *, int, const char *) {
+            errno = EPERM;
+            return -1;
+        };
+    }
+    void refuseExchange()
+    {
+        saferename::hooks::renameat2 = [](int fromDir, const char *from, int toDir, const char *to,
+                                          unsigned flags) {
+            if (flags & RENAME_EXCHANGE) {
+                errno = EINVAL;
+                return -1;
+            }
+            return ::renameat2(fromDir, from, toDir, to, flags);
+        };
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir work;
+    std::string dir;
+    std::string trashRoot;
+};
+
+TEST(TrashInfo, PathIsPercentEncodedBytesAndDateIsLocal)
+{
+    struct Case {
+        std::string path, encoded;
+    } cases[] = {
+        {"/home/u/plain-name_1.txt~", "/home/u/plain-name_1.txt~"},
+        {"/a b/100%", "/a%20b/100%25"},
+        {"/caf\xC3\xA9", "/caf%C3%A9"}, // UTF-8 stays two bytes
+        {"/latin\xE9", "/latin%E9"},    // a byte that is no UTF-8 is one byte too
+        {"/line\nbreak=#?", "/line%0Abreak%3D%23%3F"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(trash::encodePath(c.path), c.encoded) << c.path;
+
+    const char *oldTz = std::getenv("TZ");
+    const std::string saved = oldTz ? oldTz : "";
+    ::setenv("TZ", "XST-2", 1); // two hours east of UTC
+    ::tzset();
+    EXPECT_EQ(trash::infoText("/x/a b", 86400 + 3661),
+              "[Trash Info]\nPath=/x/a%20b\nDeletionDate=1970-01-02T03:01:01\n");
+    if (oldTz)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+// Overwrite one entry, with and without the exchange, a file and a directory with content.
+struct OverwriteCase {
+    const char *label;
+    bool exchange;
+    bool directory;
+    bool noFlags = false; // neither renameat2's flags nor hard links
+};
+
+class OverwriteOne : public TrashTest, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(OverwriteOne, OldEntryInHomeTrashAndUndoRestoresBoth)
+{
+    const OverwriteCase c = GetParam();
+    if (c.noFlags)
+        refuseFlagsAndLinks();
+    else if (!c.exchange)
+        refuseExchange();
+    // The content of "b" is what the overwrite replaces; "a" takes its name.
+    if (c.directory) {
+        ASSERT_EQ(::mkdir(at("a").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(at("b").c_str(), 0755), 0);
+        writeFile(at("a/inside"), "new");
+        writeFile(at("b/inside"), "old");
+    } else {
+        writeFile(at("a"), "new");
+        writeFile(at("b"), "old");
+    }
+    const FileIdentity oldId = identityAt(at("b"));
+    const FileIdentity newId = identityAt(at("a"));
+
+    Journal journal;
+    openJournal(journal);
+    RenameFailure failure;
+    ASSERT_EQ(renameIn(dir, {{"a", "b"}}, overwrite(), &failure, &journal),
+              RenameRun::End::Completed)
+        << failure.trashError;
+
+    const std::string inner = c.directory ? "/inside" : "";
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"b"});
+    EXPECT_EQ(readFile(at("b") + inner), "new");
+    EXPECT_EQ(identityAt(at("b")), newId);
+    EXPECT_EQ(namesIn(trashRoot + "/files"), std::vector<std::string>{"b"});
+    EXPECT_EQ(readFile(trashRoot + "/files/b" + inner), "old");
+    EXPECT_EQ(identityAt(trashRoot + "/files/b"), oldId);
+    const std::string info = readFile(trashRoot + "/info/b.trashinfo");
+    const std::regex valid("\\[Trash Info\\]\nPath=" + trash::encodePath(canonical(dir)) +
+                           "/b\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+    EXPECT_TRUE(std::regex_match(info, valid)) << info;
+
+    const JournalResult undone = journal.undo(journal.latestUndoable());
+    ASSERT_TRUE(undone.ok) << undone.error;
+    EXPECT_TRUE(undone.problems.empty());
+    EXPECT_EQ(undone.moved, 2u);
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(readFile(at("a") + inner), "new");
+    EXPECT_EQ(readFile(at("b") + inner), "old");
+    EXPECT_EQ(identityAt(at("b")), oldId);
+    EXPECT_TRUE(namesIn(trashRoot + "/files").empty());
+    EXPECT_TRUE(namesIn(trashRoot + "/info").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverwriteOne,
+    ::testing::Values(OverwriteCase{"File", true, false},
+                      OverwriteCase{"FileWithoutExchange", false, false},
+                      OverwriteCase{"Directory", true, true},
+                      OverwriteCase{"DirectoryWithoutExchange", false, true},
+                      OverwriteCase{"FileWithoutFlagsOrLinks", false, false, true},
+                      OverwriteCase{"DirectoryWithoutFlagsOrLinks", false, true, true}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// At every rename the replaced content is under its name or in the trash, and without the
+// exchange the trash takes it before the name is given to the new file.
+TEST_F(TrashTest, ReplacedContentIsSomewhereAtEveryMoment)
+{
+    for (const bool exchange : {true, false}) {
+        SCOPED_TRACE(exchange ? "exchange" : "no exchange");
+        QDir(work.path()).removeRecursively();
+        QDir(home.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(work.path()));
+        writeFile(at("a"), "new");
+        writeFile(at("b"), "old");
+        const FileIdentity oldId = identityAt(at("b"));
+        if (!exchange)
+            refuseExchange();
+        std::vector<std::string> calls;
+        saferename::hooks::beforeRename = [&](const std::string &from, const std::string &to) {
+            calls.push_back(from + ">" + to);
+            const bool present = identityAt(at("b")) == oldId || identityAt(at("a")) == oldId ||
+                                 identityAt(trashRoot + "/files/b") == oldId;
+            EXPECT_TRUE(present) << "before " << from << " > " << to;
+        };
+        ASSERT_EQ(renameIn(dir, {{"a", "b"}}, overwrite()), RenameRun::End::Completed);
+        saferename::hooks::beforeRename = nullptr;
+        EXPECT_EQ(identityAt(trashRoot + "/files/b"), oldId);
+        EXPECT_EQ(readFile(at("b")), "new");
+        // Exchange first; without it, the taken entry into the trash, then the rename.
+        const std::vector<std::string> expected =
+            exchange ? std::vector<std::string>{"a>b", "a>b"}
+                     : std::vector<std::string>{"a>b", "b>b", "a>b"};
+        EXPECT_EQ(calls, expected);
+        saferename::hooks::renameat2 = nullptr;
+    }
+}
+
+// The trash refuses: the overwrite fails with a reason and nothing moved or went away.
+TEST_F(TrashTest, NoUsableTrashLeavesBothFiles)
+{
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/data"));
+    writeFile(trashRoot, "a file where the trash should be");
+    writeFile(at("a"), "new");
+    writeFile(at("b"), "old");
+    RenameFailure failure;
+    EXPECT_EQ(renameIn(dir, {{"a", "b"}}, overwrite(), &failure), RenameRun::End::Failed);
+    EXPECT_EQ(failure.step, StepProblem::NoTrash);
+    EXPECT_NE(failure.trashError.find(trashRoot), std::string::npos) << failure.trashError;
+    EXPECT_EQ(readFile(at("a")), "new");
+    EXPECT_EQ(readFile(at("b")), "old");
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a", "b"}));
+}
+
+// An earlier entry of the same name in the trash keeps its place; the new one gets another.
+TEST_F(TrashTest, SecondEntryOfTheSameNameGetsItsOwnTrashName)
+{
+    writeFile(at("a"), "first");
+    writeFile(at("b"), "old");
+    ASSERT_EQ(renameIn(dir, {{"a", "b"}}, overwrite()), RenameRun::End::Completed);
+    writeFile(at("c"), "second");
+    ASSERT_EQ(renameIn(dir, {{"c", "b"}}, overwrite()), RenameRun::End::Completed);
+    EXPECT_EQ(readFile(at("b")), "second");
+    EXPECT_EQ(namesIn(trashRoot + "/files"), (std::vector<std::string>{"b", "b.2"}));
+    EXPECT_EQ(readFile(trashRoot + "/files/b"), "old");
+    EXPECT_EQ(readFile(trashRoot + "/files/b.2"), "first");
+    EXPECT_EQ(namesIn(trashRoot + "/info"),
+              (std::vector<std::string>{"b.2.trashinfo", "b.trashinfo"}));
+}
+
+// A name of 255 bytes leaves no room for ".trashinfo": the trash name is cut, never inside a
+// character.
+TEST_F(TrashTest, LongNameIsCutAtACharacterBoundary)
+{
+    std::string name;
+    for (int i = 0; i < 127; ++i)
+        name += "\xC3\xA4"; // "ä"
+    name += 'x';
+    ASSERT_EQ(name.size(), 255u);
+    writeFile(at("a"), "new");
+    writeFile(at(name), "old");
+    ASSERT_EQ(renameIn(dir, {{"a", name}}, overwrite()), RenameRun::End::Completed);
+    const std::string cut = name.substr(0, 244);
+    EXPECT_EQ(namesIn(trashRoot + "/files"), std::vector<std::string>{cut});
+    EXPECT_EQ(readFile(trashRoot + "/files/" + cut), "old");
+    const std::string info = readFile(trashRoot + "/info/" + cut + ".trashinfo");
+    EXPECT_NE(info.find(trash::encodePath(name) + "\n"), std::string::npos) << info;
+}
+
+TEST_F(TrashTest, OverwriteAllOverAHundredThenUndo)
+{
+    std::map<std::string, std::string> names;
+    std::map<std::string, std::string> before;
+    for (int i = 0; i < 100; ++i) {
+        const std::string n = std::to_string(i);
+        writeFile(at("src" + n), "new" + n);
+        writeFile(at("dst" + n), "old" + n);
+        names["src" + n] = "dst" + n;
+        before["src" + n] = "new" + n;
+        before["dst" + n] = "old" + n;
+    }
+    Journal journal;
+    openJournal(journal);
+    ASSERT_EQ(renameIn(dir, names, overwrite(1), nullptr, &journal), RenameRun::End::Completed);
+    EXPECT_EQ(namesIn(dir).size(), 100u);
+    for (int i = 0; i < 100; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(readFile(at("dst" + n)), "new" + n);
+        EXPECT_EQ(readFile(trashRoot + "/files/dst" + n), "old" + n);
+    }
+    EXPECT_EQ(namesIn(trashRoot + "/info").size(), 100u);
+
+    const JournalResult undone = journal.undo(journal.latestUndoable());
+    ASSERT_TRUE(undone.ok) << undone.error;
+    EXPECT_TRUE(undone.problems.empty());
+    std::map<std::string, std::string> after;
+    for (const std::string &name : namesIn(dir))
+        after[name] = readFile(at(name));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(namesIn(trashRoot + "/files").empty());
+    EXPECT_TRUE(namesIn(trashRoot + "/info").empty());
+}
+
+// Undo moves over nothing: a new entry under the replaced name keeps it, and the replaced
+// one stays in the trash.
+TEST_F(TrashTest, UndoLeavesTrashedEntryWhenItsNameIsTaken)
+{
+    writeFile(at("a"), "new");
+    writeFile(at("b"), "old");
+    Journal journal;
+    openJournal(journal);
+    ASSERT_EQ(renameIn(dir, {{"a", "b"}}, overwrite(), nullptr, &journal),
+              RenameRun::End::Completed);
+    ASSERT_EQ(::rename(at("b").c_str(), at("moved").c_str()), 0);
+    writeFile(at("b"), "someone else's");
+    const JournalResult undone = journal.undo(journal.latestUndoable());
+    ASSERT_TRUE(undone.ok) << undone.error;
+    bool nameTaken = false;
+    for (const JournalProblem &p : undone.problems)
+        nameTaken |= p.reason == JournalProblem::Reason::NameTaken &&
+                     p.path == trashRoot + "/files/b" && p.targetPath == at("b");
+    EXPECT_TRUE(nameTaken);
+    EXPECT_EQ(readFile(at("b")), "someone else's");
+    EXPECT_EQ(readFile(trashRoot + "/files/b"), "old");
+    EXPECT_EQ(namesIn(trashRoot + "/info"), std::vector<std::string>{"b.trashinfo"});
+}
+
+// On a file system of its own (a tmpfs, mounted in a private mount namespace of a child
+// process) the trash is in its top directory. Exit code 77: no mount possible here.
+struct TopdirCase {
+    const char *label;
+    const char *prepare;  // what the top directory holds before the run
+    const char *trashDir; // where the replaced entry must go; empty: the overwrite must fail
+};
+
+class OtherFileSystem : public TrashTest, public ::testing::WithParamInterface<TopdirCase> {};
+
+TEST_P(OtherFileSystem, UsesTheTopDirectoryTrash)
+{
+    const TopdirCase c = GetParam();
+    const std::string mountPoint = dir + "/mnt";
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+    ::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=8m,mode=0755") != 0)
+            ::_exit(77);
+        const std::string uid = std::to_string(::getuid());
+        const std::string prepare = c.prepare;
+        if (prepare == "sticky") {
+            ::mkdir((mountPoint + "/.Trash").c_str(), 01777);
+            ::chmod((mountPoint + "/.Trash").c_str(), 01777);
+        } else if (prepare == "plain") {
+            ::mkdir((mountPoint + "/.Trash").c_str(), 0777);
+        } else if (prepare == "file") {
+            writeFile(mountPoint + "/.Trash-" + uid, "no directory");
+        } else if (prepare == "symlink") {
+            ::mkdir((mountPoint + "/elsewhere").c_str(), 0700);
+            ::symlink("elsewhere", (mountPoint + "/.Trash-" + uid).c_str());
+        }
+        const std::string sub = mountPoint + "/sub dir";
+        ::mkdir(sub.c_str(), 0755);
+        writeFile(sub + "/a", "new");
+        writeFile(sub + "/b", "old");
+        Journal journal;
+        openJournal(journal);
+        RenameFailure failure;
+        const RenameRun::End end = renameIn(sub, {{"a", "b"}}, overwrite(), &failure, &journal);
+        const std::string trashDir = c.trashDir;
+        if (trashDir.empty()) {
+            EXPECT_EQ(end, RenameRun::End::Failed);
+            EXPECT_EQ(failure.step, StepProblem::NoTrash);
+            EXPECT_FALSE(failure.trashError.empty());
+            EXPECT_EQ(readFile(sub + "/a"), "new");
+            EXPECT_EQ(readFile(sub + "/b"), "old");
+        } else {
+            const std::string root = mountPoint + '/' + trashDir + uid;
+            EXPECT_EQ(end, RenameRun::End::Completed) << failure.trashError;
+            EXPECT_EQ(readFile(sub + "/b"), "new");
+            EXPECT_EQ(readFile(root + "/files/b"), "old");
+            // Relative to the top directory, as the trash of a removable disk keeps it.
+            EXPECT_EQ(
+                readFile(root + "/info/b.trashinfo").rfind("[Trash Info]\nPath=sub%20dir/b\n", 0),
+                0u)
+                << readFile(root + "/info/b.trashinfo");
+            struct stat st {};
+            EXPECT_EQ(::lstat(root.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_TRUE(namesIn(trashRoot + "/files").empty()); // not the home trash
+            const JournalResult undone = journal.undo(journal.latestUndoable());
+            EXPECT_TRUE(undone.ok) << undone.error;
+            EXPECT_TRUE(undone.problems.empty());
+            EXPECT_EQ(readFile(sub + "/a"), "new");
+            EXPECT_EQ(readFile(sub + "/b"), "old");
+            EXPECT_TRUE(namesIn(root + "/info").empty());
+        }
+        ::fflush(nullptr);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are printed above";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OtherFileSystem,
+                         ::testing::Values(TopdirCase{"NoTrashYet", "", ".Trash-"},
+                                           TopdirCase{"StickySharedTrash", "sticky", ".Trash/"},
+                                           TopdirCase{"SharedTrashWithoutStickyBit", "plain",
+                                                      ".Trash-"},
+                                           TopdirCase{"TrashIsAFile", "file", ""},
+                                           TopdirCase{"TrashIsASymlink", "symlink", ""}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+} // namespace
