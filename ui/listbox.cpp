@@ -246,17 +246,34 @@ void ListBox::mousePressEvent(QMouseEvent *event)
         return;
     }
     QListView::mousePressEvent(event);
-    // A press toggles the row under it, as Qt's multi-selection does.
+    // A press toggles the row under it, as Qt's multi-selection does; a drag from there gives
+    // every row it passes the pressed row's new state.
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (usesFlags() && event->button() == Qt::LeftButton && index.isValid())
+    dragRow_ = -1;
+    if (usesFlags() && event->button() == Qt::LeftButton && index.isValid()) {
         toggle(index.row());
+        dragRow_ = index.row();
+        dragState_ = isSelected(index.row());
+    }
 }
 
 void ListBox::mouseMoveEvent(QMouseEvent *event)
 {
-    // No selecting by dragging over the flags; the current row stays where it was pressed.
-    if (usesFlags() && (event->buttons() & Qt::LeftButton))
+    if (usesFlags() && (event->buttons() & Qt::LeftButton)) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (dragRow_ >= 0 && index.isValid() && index.row() != dragRow_) {
+            // Every row between, so that a fast drag skips none.
+            const int step = index.row() > dragRow_ ? 1 : -1;
+            for (int row = dragRow_ + step;; row += step) {
+                setSelected(row, dragState_);
+                if (row == index.row())
+                    break;
+            }
+            dragRow_ = index.row();
+            scrollTo(index);
+        }
         return;
+    }
     QListView::mouseMoveEvent(event);
 }
 

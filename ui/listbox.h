@@ -73,6 +73,9 @@ private:
     friend class FlagDelegate;
     bool usesFlags() const { return selectionMode() == QAbstractItemView::MultiSelection; }
     void toggle(int row);
+    // The row a left-button drag is over, and the state it gives the rows it passes.
+    int dragRow_ = -1;
+    bool dragState_ = false;
 
     NameListModel *model_;
     std::vector<char> flags_; // the selection in multi-selection mode

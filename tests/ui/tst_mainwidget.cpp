@@ -599,8 +599,8 @@ void TestMainWidget::contextMenu()
     for (QAction *action : menu->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(items, (QStringList{"Select all", "UnSelect All", "Invert selection", "-",
-                                 "Unselect Directories", "-", "Free list!", "-",
-                                 "Undo last rename", "Clear history"}));
+                                 "Unselect Directories", "-", "Free list!", "-", "Undo last rename",
+                                 "Clear history"}));
 
     menu->actions().at(2)->trigger(); // invert: the preview follows, as for the inv button
     QCOMPARE(selectedRows(w->SourceList), QList<int>{0});
@@ -938,6 +938,27 @@ void TestMainWidget::selectionFlagsFollowEveryCommand()
         const QColor at = shot.pixelColor(rect.left() + 1, rect.center().y());
         QCOMPARE(at != base, r == 0 || r == 1 || r == 4);
     }
+
+    // A drag from row 4 up to row 2 gives rows 3 and 2 the state row 4 took: cleared.
+    const auto centre = [&](int r) {
+        return w->SourceList->visualRect(w->SourceList->model()->index(r, 0)).center();
+    };
+    QTest::mousePress(w->SourceList->viewport(), Qt::LeftButton, {}, centre(4));
+    QMouseEvent move(QEvent::MouseMove, centre(2),
+                     w->SourceList->viewport()->mapToGlobal(centre(2)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->SourceList->viewport(), &move);
+    QTest::mouseRelease(w->SourceList->viewport(), Qt::LeftButton, {}, centre(2));
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 1}));
+    // And a drag from a cleared row sets what it passes.
+    QTest::mousePress(w->SourceList->viewport(), Qt::LeftButton, {}, centre(2));
+    QMouseEvent down(QEvent::MouseMove, centre(4),
+                     w->SourceList->viewport()->mapToGlobal(centre(4)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->SourceList->viewport(), &down);
+    QTest::mouseRelease(w->SourceList->viewport(), Qt::LeftButton, {}, centre(4));
+    QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 1, 2, 3, 4}));
+    QCOMPARE(rows(w->TargetList), (QStringList{"a", "b", "c", "d", "e"}));
 }
 
 void TestMainWidget::fontKeys()
