@@ -56,7 +56,11 @@ void makeDirectory()
             return;
     } else {
         directory = std::make_unique<QTemporaryDir>();
-        directoryPath = directoryPath;
+        if (!directory->isValid()) {
+            std::fprintf(stderr, "no temporary directory\n");
+            std::exit(1);
+        }
+        directoryPath = directory->path().toStdString();
     }
     const std::string base = directoryPath + "/";
     std::string source;
