@@ -48,18 +48,32 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
 {
     const std::size_t count = chosen.count;
     // Two rows to one name: partitions by hash, each row in exactly one, in row order within it.
-    const std::size_t parts = std::max<std::size_t>(1, std::min(slices, count / sliceRows));
-    runJobs(pool, parts, [&](std::size_t part) {
-        std::size_t mine = 0;
+    // The rows are bucketed once, so that each part walks only its own.
+    const std::size_t parts =
+        std::max<std::size_t>(1, std::min<std::size_t>(pool ? pool->size() : 1, count / sliceRows));
+    std::vector<std::uint32_t> partOf(count);
+    std::vector<std::size_t> start(parts + 1, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        partOf[k] = std::uint32_t((chosen.hash[k] >> 40) % parts);
+        ++start[partOf[k] + 1];
+    }
+    for (std::size_t p = 0; p < parts; ++p)
+        start[p + 1] += start[p];
+    std::vector<std::uint32_t> order(count);
+    {
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
         for (std::size_t k = 0; k < count; ++k)
-            mine += (chosen.hash[k] >> 40) % parts == part;
+            order[next[partOf[k]]++] = std::uint32_t(k);
+    }
+    runJobs(pool, parts, [&](std::size_t part) {
+        const std::size_t mine = start[part + 1] - start[part];
         std::size_t tableSize = 16;
         while (tableSize < mine * 2)
             tableSize *= 2;
         std::vector<std::uint32_t> owner(tableSize, UINT32_MAX);
-        for (std::size_t k = 0; k < count; ++k) {
-            if ((chosen.hash[k] >> 40) % parts != part ||
-                (out.marks[chosen.target[k]] & MarkRefused))
+        for (std::size_t i = start[part]; i < start[part + 1]; ++i) {
+            const std::size_t k = order[i];
+            if (out.marks[chosen.target[k]] & MarkRefused)
                 continue;
             const std::size_t read = listing.readOf[chosen.source[k]];
             const std::string_view name = out.rows[chosen.target[k]];
