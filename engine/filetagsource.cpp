@@ -5,7 +5,105 @@
 #include "engine/taglibreader.h"
 #include "engine/utf8.h"
 
+#include <array>
+#include <functional>
+#include <mutex>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace {
+
+// What a file was when its tag was read: any write changes the size, mtime or ctime.
+struct Version {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+    struct timespec ctime {};
+    bool operator==(const Version &o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+// Tags already read, so that the next keystroke over the same files costs one stat each.
+// Sharded by path so that the preview's threads rarely wait on one another.
+class TagCache {
+public:
+    bool find(const std::string &path, const Version &version, TagFields &fields, int &result)
+    {
+        Shard &shard = shardOf(path);
+        const std::lock_guard<std::mutex> lock(shard.mutex);
+        const auto it = shard.entries.find(path);
+        if (it == shard.entries.end() || !(it->second.version == version))
+            return false;
+        fields = it->second.fields;
+        result = it->second.result;
+        return true;
+    }
+    void store(const std::string &path, const Version &version, const TagFields &fields, int result)
+    {
+        Shard &shard = shardOf(path);
+        const std::lock_guard<std::mutex> lock(shard.mutex);
+        if (shard.entries.size() >= maxPerShard)
+            shard.entries.clear(); // bounded: a walk over a huge collection starts over
+        shard.entries[path] = Entry{version, fields, result};
+    }
+
+private:
+    static constexpr std::size_t shards = 16;
+    static constexpr std::size_t maxPerShard = 1 << 16;
+    struct Entry {
+        Version version;
+        TagFields fields;
+        int result = -2;
+    };
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string, Entry> entries;
+    };
+    Shard &shardOf(const std::string &path)
+    {
+        return table[std::hash<std::string>()(path) % shards];
+    }
+    std::array<Shard, shards> table;
+};
+
+TagCache &cache()
+{
+    static TagCache instance;
+    return instance;
+}
+
+int readUncached(const std::string &path, TagFields &fields);
+
+} // namespace
+
 int FileTagSource::read(const std::string &path, TagFields &fields)
+{
+    struct stat st {};
+    // Only regular files are cached; anything else goes the careful way each time.
+    const bool known = path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 &&
+                       S_ISREG(st.st_mode);
+    Version version;
+    if (known) {
+        version = Version{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        int result = -2;
+        if (cache().find(path, version, fields, result))
+            return result;
+    }
+    const int result = readUncached(path, fields);
+    // A file that could not be opened says so on every read, as before.
+    if (known && result != -1)
+        cache().store(path, version, fields, result);
+    return result;
+}
+
+namespace {
+
+int readUncached(const std::string &path, TagFields &fields)
 {
     fields = TagFields();
     const RegularFile file(path);
@@ -30,6 +128,8 @@ int FileTagSource::read(const std::string &path, TagFields &fields)
     }
     return readTagLibTag(file, path, fields);
 }
+
+} // namespace
 
 TagSource &TagSource::files()
 {

@@ -3,7 +3,9 @@
 #include "engine/tagsource.h"
 
 // Tags from files on disk: an ID3v1 trailer where the file has one (its Latin-1 bytes made
-// UTF-8), otherwise whatever TagLib finds. Holds no state, so one object serves every thread.
+// UTF-8), otherwise whatever TagLib finds. A tag once read is kept while the file's identity,
+// size and times stay the same, so a keystroke over files already read costs one stat each.
+// Safe to use from every thread at once.
 class FileTagSource : public TagSource {
 public:
     int read(const std::string &path, TagFields &fields) override;

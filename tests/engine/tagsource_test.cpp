@@ -320,6 +320,32 @@ TEST(Id3v1AndV2Test, theVersion1TrailerWins)
         << "the trailer's fields, cut at 30 bytes, decoded from Latin-1; nothing from version 2";
 }
 
+// A tag read once is kept for the next keystroke, but never past a change to the file: a
+// rewrite of the same size, a file put in its place, a file that lost its tag.
+TEST(TagCacheTest, aChangedFileIsReadAgain)
+{
+    TempDir dir;
+    Trailer tag;
+    tag.title = "First";
+    const std::string path = dir.write("a.mp3", std::string(64, 'M') + tag.bytes());
+    ControlStringEngine engine;
+    engine.load("Tt!");
+    EXPECT_EQ(engine.apply("a.mp3", path, 0), "First");
+    EXPECT_EQ(engine.apply("a.mp3", path, 0), "First");
+
+    tag.title = "Other"; // the same size
+    dir.write("a.mp3", std::string(64, 'M') + tag.bytes());
+    EXPECT_EQ(engine.apply("a.mp3", path, 0), "Other");
+
+    tag.title = "Third";
+    dir.write("b.mp3", std::string(64, 'M') + tag.bytes());
+    ASSERT_EQ(::rename(dir.path("b.mp3").c_str(), path.c_str()), 0);
+    EXPECT_EQ(engine.apply("a.mp3", path, 0), "Third");
+
+    dir.write("a.mp3", std::string(200, 'M'));
+    EXPECT_EQ(engine.apply("a.mp3", path, 0), "");
+}
+
 // --- Entries that are no regular files ---------------------------------------------------------
 
 // Opens the FIFO for writing, again and again, once a reader has had ten seconds: a reader that
