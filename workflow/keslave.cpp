@@ -9,6 +9,7 @@
 #include "workflow/core/namepattern.h"
 #include "workflow/core/preview.h"
 #include "workflow/core/workerpool.h"
+#include "workflow/plainbox.h"
 
 #include "workflow/stopguard.h"
 
@@ -193,11 +194,11 @@ int KeSlave::sfilter()
     const NamePattern::Filtered filtered =
         pattern.filter(names.size(), [&names](std::size_t row) { return names[row]; });
     if (filtered.tooCostly) {
-        QMessageBox::warning(
-            w, QStringLiteral("Error"),
-            QStringLiteral("%1\n%2\n")
-                .arg(tr("The pattern is too costly for these names. Matching gave up at:"),
-                     displayName(names[filtered.costlyName])));
+        // The box names a file, so it is plain text like every box that does.
+        warnPlain(w, QStringLiteral("Error"),
+                  QStringLiteral("%1\n%2\n")
+                      .arg(tr("The pattern is too costly for these names. Matching gave up at:"),
+                           displayName(names[filtered.costlyName])));
         return 0;
     }
     w->SourceList->setSelectionMask(filtered.mask);
