@@ -1,6 +1,7 @@
 #include "cli/cliplan.h"
 
 #include "engine/controlstringengine.h"
+#include "workflow/core/directoryentries.h"
 #include "workflow/core/directorylisting.h"
 #include "workflow/core/namepattern.h"
 #include "workflow/core/planexecutor.h"
@@ -103,21 +104,9 @@ std::string joined(const std::string &directory, std::string_view name)
 // Whether the directory has an entry of exactly this name, not just one that folds to it.
 bool holdsExactly(int dirFd, std::string_view name)
 {
-    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return true;
-    }
     bool found = false;
-    while (const dirent *entry = ::readdir(dir))
-        if (name == entry->d_name) {
-            found = true;
-            break;
-        }
-    ::closedir(dir);
+    if (!readDirectoryEntries(dirFd, [&](const DirectoryEntry &e) { found |= e.name == name; }))
+        return true;
     return found;
 }
 
@@ -148,30 +137,12 @@ class OtherNames {
 public:
     template <typename IsRow> bool read(int dirFd, const IsRow &isRow)
     {
-        const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return false;
-        }
-        bool ok = true;
-        for (;;) {
-            errno = 0;
-            const dirent *e = ::readdir(dir);
-            if (!e) {
-                ok = errno == 0;
-                break;
-            }
-            const std::string_view name(e->d_name);
-            if (name == "." || name == ".." || isRow(name, *e))
-                continue;
-            begins.push_back(bytes.size());
-            bytes += name;
-        }
-        ::closedir(dir);
-        if (!ok)
+        if (!readDirectoryEntries(dirFd, [&](const DirectoryEntry &e) {
+                if (isRow(e.name, e))
+                    return;
+                begins.push_back(bytes.size());
+                bytes += e.name;
+            }))
             return false;
         index.reserve(begins.size());
         for (std::size_t i = 0; i < begins.size(); ++i)
@@ -446,10 +417,10 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         auto names = std::make_unique<OtherNames>();
         // The listing has the rows' names but not their identities; this read has both. A
         // directory may be a mount point, whose inode number here is not the one stat sees.
-        const auto isRow = [&](std::string_view name, const dirent &e) {
+        const auto isRow = [&](std::string_view name, const DirectoryEntry &e) {
             const std::int32_t row = sources.find(std::uint32_t(d), name, oldNameOf);
-            if (row >= 0 && forExecution && e.d_type != DT_DIR && e.d_type != DT_UNKNOWN)
-                plan.identities[std::size_t(row)] = FileIdentity{std::uint64_t(st.st_dev), e.d_ino};
+            if (row >= 0 && forExecution && e.type != DT_DIR && e.type != DT_UNKNOWN)
+                plan.identities[std::size_t(row)] = FileIdentity{std::uint64_t(st.st_dev), e.ino};
             return row >= 0;
         };
         if (names->read(fd, isRow))

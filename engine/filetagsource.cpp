@@ -107,15 +107,8 @@ int readUncached(const std::string &path, TagFields &fields)
 {
     fields = TagFields();
     const RegularFile file(path);
-    switch (file.status()) {
-    case RegularFile::Status::cannotOpen:
-        RegularFile::sayCannotOpen(path);
-        return -1;
-    case RegularFile::Status::notRegular:
-        return -2;
-    case RegularFile::Status::opened:
-        break;
-    }
+    if (const int refused = file.refusal(path))
+        return refused;
     Mp3Tag v1;
     if (v1.readFrom(file) == 1) {
         utf8::appendLatin1(fields.artist, v1.artist);

@@ -23,15 +23,8 @@ int Mp3Tag::readFrom(std::string_view path)
 {
     *this = Mp3Tag();
     const RegularFile file{std::string(path)};
-    switch (file.status()) {
-    case RegularFile::Status::cannotOpen:
-        RegularFile::sayCannotOpen(path);
-        return -1;
-    case RegularFile::Status::notRegular:
-        return -2;
-    case RegularFile::Status::opened:
-        break;
-    }
+    if (const int refused = file.refusal(path))
+        return refused;
     return readFrom(file);
 }
 

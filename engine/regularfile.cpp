@@ -58,6 +58,20 @@ std::size_t RegularFile::readAt(std::int64_t offset, std::size_t length, char *o
     return done;
 }
 
+int RegularFile::refusal(std::string_view path) const
+{
+    switch (state) {
+    case Status::cannotOpen:
+        sayCannotOpen(path);
+        return -1;
+    case Status::notRegular:
+        return -2;
+    case Status::opened:
+        break;
+    }
+    return 0;
+}
+
 void RegularFile::sayCannotOpen(std::string_view path)
 {
     std::fputs("I can't open a .mp3 file: ", stderr);

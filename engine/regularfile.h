@@ -25,6 +25,9 @@ public:
 
     // "I can't open a .mp3 file: <path>" on standard error, the path's bytes as they are.
     static void sayCannotOpen(std::string_view path);
+    // A tag reader's answer when the file gives no content to read: -1 (after the message)
+    // when it could not be opened, -2 when it is no regular file; 0 when it is open.
+    int refusal(std::string_view path) const;
 
 private:
     Status state = Status::cannotOpen;

@@ -14,17 +14,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHash>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace {
 
@@ -137,40 +133,30 @@ int KeSlave::srename()
     const std::vector<char> selected = w->SourceList->selectionMask();
     const bool warnLong = w->CheckBox64->isChecked();
 
-    // The worker gets plain data: rows, directories, and the engine it alone uses.
+    // The worker gets plain data: rows, directories, and the engine it alone uses. Each row
+    // renames the entry it listed: the read's inode of it and the identity of its directory
+    // then. The list shows the listing's rows whenever a directory is open.
     auto run = std::make_unique<RenameRun>();
-    run->rows.resize(size_t(total));
-    // Each row renames the entry it listed: the read's inode of it and the identity of its
-    // directory then, while the list still shows that read.
     const bool listed = listing && w->SourceList->names()->sharedRows().get() == &listing->names &&
                         listing->size() == size_t(total);
-    QHash<QByteArray, std::size_t> directoryIndex;
+    if (listed)
+        run->rows.resize(size_t(total));
     std::vector<long> planDirectoryOfRead(listed ? listing->reads.size() : 0, -1);
-    for (int row = 0; row < total; ++row) {
-        RenameRow &r = run->rows[size_t(row)];
-        r.selected = selected[size_t(row)] != 0;
+    for (std::size_t row = 0; row < run->rows.size(); ++row) {
+        RenameRow &r = run->rows[row];
+        r.selected = selected[row] != 0;
         if (!r.selected)
             continue;
-        r.name = w->SourceList->bytes(row);
-        if (listed) {
-            const std::size_t read = listing->readOf[size_t(row)];
-            const DirectoryListing::Read &from = listing->reads[read];
-            if (planDirectoryOfRead[read] < 0) {
-                planDirectoryOfRead[read] = long(run->directories.size());
-                run->directories.push_back(
-                    PlanDirectory{from.path, FileIdentity{from.device, from.inode}});
-            }
-            r.directory = size_t(planDirectoryOfRead[read]);
-            r.entry = FileIdentity{from.device, listing->inodes[size_t(row)]};
-            continue;
+        r.name = std::string(listing->names[row]);
+        const std::size_t read = listing->readOf[row];
+        const DirectoryListing::Read &from = listing->reads[read];
+        if (planDirectoryOfRead[read] < 0) {
+            planDirectoryOfRead[read] = long(run->directories.size());
+            run->directories.push_back(
+                PlanDirectory{from.path, FileIdentity{from.device, from.inode}});
         }
-        const QByteArray &directory = w->entryDirectories.at(row);
-        auto it = directoryIndex.find(directory);
-        if (it == directoryIndex.end()) {
-            it = directoryIndex.insert(directory, run->directories.size());
-            run->directories.push_back(PlanDirectory{directory.toStdString(), FileIdentity{}});
-        }
-        r.directory = *it;
+        r.directory = size_t(planDirectoryOfRead[read]);
+        r.entry = FileIdentity{from.device, listing->inodes[row]};
     }
     ControlStringEngine engine;
     engine.load(std::string_view(controlString.constData(), size_t(controlString.size())));

@@ -1,6 +1,7 @@
 #include "workflow/core/renamerun.h"
 
 #include "engine/controlstringengine.h"
+#include "workflow/core/directoryentries.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,33 +38,13 @@ bool readSnapshot(int dirFd, Snapshot &snapshot)
     if (::fstat(dirFd, &st) != 0)
         return false;
     snapshot.dev = std::uint64_t(st.st_dev);
-    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
     std::vector<std::pair<std::size_t, std::uint64_t>> entries;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry)
-            break;
-        const char *name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        entries.emplace_back(snapshot.arena.size(), std::uint64_t(entry->d_ino));
-        snapshot.arena += name;
-        snapshot.arena += '\0';
-    }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError != 0) { // a half-read directory would make names look free
-        errno = readError;
+    if (!readDirectoryEntries(dirFd, [&](const DirectoryEntry &e) {
+            entries.emplace_back(snapshot.arena.size(), e.ino);
+            snapshot.arena += e.name;
+            snapshot.arena += '\0';
+        }))
         return false;
-    }
     snapshot.inodes.reserve(entries.size());
     for (const auto &[offset, ino] : entries)
         snapshot.inodes.emplace(std::string_view(snapshot.arena.c_str() + offset),
