@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -291,6 +293,54 @@ TEST_F(JournalTest, KeepsTheLastHundredRunsButNoneThatNeedsADecision)
     EXPECT_EQ(kept.files, 1u);
     JournalRun dropped;
     EXPECT_FALSE(journal.run(unfinished + 1, dropped));
+}
+
+// A journal written before runs were kept as one blob has a row per move; its runs still undo.
+TEST_F(JournalTest, RunsRecordedAsARowPerMoveStillUndo)
+{
+    files({"a", "b", "x"});
+    const std::string before = disk();
+    std::int64_t id = 0;
+    {
+        Journal journal;
+        open(journal);
+        ASSERT_EQ(run(&journal, {{"a", "b"}, {"b", "c"}, {"x", "y"}}), RenameRun::End::Completed);
+        id = journal.latestUndoable();
+    }
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(::sqlite3_open(Journal::defaultPath().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt *names = nullptr;
+    ASSERT_EQ(::sqlite3_prepare_v2(db, "SELECT count(*) FROM plans WHERE run = ?", -1, &names,
+                                   nullptr),
+              SQLITE_OK);
+    ::sqlite3_bind_int64(names, 1, id);
+    ASSERT_EQ(::sqlite3_step(names), SQLITE_ROW);
+    EXPECT_EQ(::sqlite3_column_int(names, 0), 1);
+    ::sqlite3_finalize(names);
+    // The moves as the older journal held them, in the plan's order: b->c first, then a->b.
+    struct stat a {}, b {}, x {};
+    ASSERT_EQ(::stat(path("b").c_str(), &a), 0);
+    ASSERT_EQ(::stat(path("c").c_str(), &b), 0);
+    ASSERT_EQ(::stat(path("y").c_str(), &x), 0);
+    const std::string sql =
+        "DELETE FROM plans; INSERT INTO moves VALUES"
+        "(" + std::to_string(id) + ",0,1,1,0," + std::to_string(a.st_dev) + ',' +
+        std::to_string(a.st_ino) + ",'a',NULL,'b',0),"
+        "(" + std::to_string(id) + ",1,0,0,0," + std::to_string(b.st_dev) + ',' +
+        std::to_string(b.st_ino) + ",'b',NULL,'c',0),"
+        "(" + std::to_string(id) + ",2,2,2,0," + std::to_string(x.st_dev) + ',' +
+        std::to_string(x.st_ino) + ",'x',NULL,'y',0);";
+    char *message = nullptr;
+    ASSERT_EQ(::sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << message;
+    ::sqlite3_close(db);
+
+    Journal journal;
+    open(journal);
+    const JournalResult result = journal.undo(id);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(reasons(result.problems), "");
+    EXPECT_EQ(result.moved, 3u);
+    EXPECT_EQ(disk(), before);
 }
 
 // Not a database at all, and a database with a broken page: set aside, never deleted, and a

@@ -86,6 +86,10 @@ CREATE TABLE IF NOT EXISTS moves(
     new_name BLOB NOT NULL,
     flags INTEGER NOT NULL,
     PRIMARY KEY(run, idx)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS plans(
+    run INTEGER PRIMARY KEY,
+    format INTEGER NOT NULL,
+    moves BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS trashed(
     run INTEGER NOT NULL,
     step INTEGER NOT NULL,
@@ -107,6 +111,58 @@ constexpr int undoDone = 2;
 // moves.flags
 constexpr int flagViaTemporary = 1;
 constexpr int flagReplace = 2;
+
+// A run's moves go in as one blob, one record after another: a run of 100 000 files is one
+// row to write, not 100 000. Older journals keep one row per move in the moves table.
+constexpr int plansFormat = 1;
+
+void putNumber(std::string &out, std::uint64_t v)
+{
+    while (v >= 0x80) {
+        out += char((v & 0x7f) | 0x80);
+        v >>= 7;
+    }
+    out += char(v);
+}
+
+void putBytes(std::string &out, const std::string &bytes)
+{
+    putNumber(out, bytes.size());
+    out += bytes;
+}
+
+struct Reader {
+    const unsigned char *at;
+    const unsigned char *end;
+    bool ok = true;
+
+    std::uint64_t number()
+    {
+        std::uint64_t v = 0;
+        for (int shift = 0; ok; shift += 7) {
+            if (at == end || shift > 63) {
+                ok = false;
+                break;
+            }
+            const unsigned char c = *at++;
+            v |= std::uint64_t(c & 0x7f) << shift;
+            if (!(c & 0x80))
+                break;
+        }
+        return v;
+    }
+    std::string bytes()
+    {
+        const std::uint64_t size = number();
+        if (!ok || size > std::uint64_t(end - at)) {
+            ok = false;
+            return std::string();
+        }
+        std::string out(reinterpret_cast<const char *>(at), std::size_t(size));
+        at += size;
+        return out;
+    }
+};
 
 bool isDamage(int code)
 {
@@ -342,39 +398,24 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
         directory.reset();
     }
 
-    // Each entry's first step and the step that puts it under its new name: the order.
-    std::vector<std::int64_t> first(plan.moves.size(), -1), done(plan.moves.size(), -1);
-    for (std::size_t i = 0; i < plan.steps.size(); ++i) {
-        const PlanStep &step = plan.steps[i];
-        for (std::size_t m : {step.move, step.other}) {
-            if (first[m] < 0)
-                first[m] = std::int64_t(i);
-            if (step.moveDone)
-                done[m] = std::int64_t(i);
-            if (step.kind != PlanStep::Kind::Exchange)
-                break;
-        }
+    std::string blob;
+    blob.reserve(plan.moves.size() * 64);
+    for (const PlanMove &pm : plan.moves) {
+        putNumber(blob, pm.directory);
+        putNumber(blob, pm.entry.dev);
+        putNumber(blob, pm.entry.ino);
+        putNumber(blob, std::uint64_t((pm.viaTemporary ? flagViaTemporary : 0) |
+                                      (pm.replace ? flagReplace : 0)));
+        putBytes(blob, pm.oldName);
+        putBytes(blob, pm.newName);
+        putBytes(blob, pm.temporaryName);
     }
-    Statement move(db, "INSERT INTO moves VALUES(?,?,?,?,?,?,?,?,?,?,?)");
-    for (std::size_t m = 0; m < plan.moves.size(); ++m) {
-        const PlanMove &pm = plan.moves[m];
-        move.bind(1, id);
-        move.bind(2, std::int64_t(m));
-        move.bind(3, first[m]);
-        move.bind(4, done[m]);
-        move.bind(5, std::int64_t(pm.directory));
-        move.bind(6, std::int64_t(pm.entry.dev));
-        move.bind(7, std::int64_t(pm.entry.ino));
-        move.bind(8, pm.oldName);
-        if (!pm.temporaryName.empty())
-            move.bind(9, pm.temporaryName);
-        move.bind(10, pm.newName);
-        move.bind(11, std::int64_t((pm.viaTemporary ? flagViaTemporary : 0) |
-                                   (pm.replace ? flagReplace : 0)));
-        if (move.step() != SQLITE_DONE)
-            return fail(sqliteError());
-        move.reset();
-    }
+    Statement moves(db, "INSERT INTO plans VALUES(?,?,?)");
+    moves.bind(1, id);
+    moves.bind(2, std::int64_t(plansFormat));
+    moves.bind(3, blob);
+    if (moves.step() != SQLITE_DONE)
+        return fail(sqliteError());
 
     // Older runs go, but never one that still needs a decision.
     std::vector<std::int64_t> old;
@@ -386,7 +427,8 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
             old.push_back(select.integer(0));
     }
     for (const char *sql :
-         {"DELETE FROM moves WHERE run = ?", "DELETE FROM directories WHERE run = ?",
+         {"DELETE FROM moves WHERE run = ?", "DELETE FROM plans WHERE run = ?",
+          "DELETE FROM directories WHERE run = ?",
           "DELETE FROM trashed WHERE run = ?", "DELETE FROM runs WHERE id = ?"}) {
         Statement drop(db, sql);
         for (std::int64_t oldId : old) {
@@ -541,23 +583,51 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
     if (!withMoves)
         return true;
 
+    out.moves.reserve(r.files);
+    // The name planSteps gives an entry whenever it needs one, used or not: an interrupted
+    // undo leaves entries there too.
+    const auto add = [&](Move m, int flags) {
+        m.viaTemporary = (flags & flagViaTemporary) != 0;
+        if (m.temporaryName.empty())
+            m.temporaryName = temporaryNameFor(token, out.moves.size());
+        if (m.directory >= out.directories.size())
+            return false;
+        out.moves.push_back(std::move(m));
+        return true;
+    };
+    Statement plan(db, "SELECT format, moves FROM plans WHERE run = ?");
+    plan.bind(1, id);
+    if (plan.step() == SQLITE_ROW) {
+        if (plan.integer(0) != plansFormat)
+            return false;
+        const std::string blob = plan.bytes(1);
+        Reader in{reinterpret_cast<const unsigned char *>(blob.data()),
+                  reinterpret_cast<const unsigned char *>(blob.data()) + blob.size()};
+        while (in.ok && in.at != in.end) {
+            Move m;
+            m.directory = std::size_t(in.number());
+            m.entry.dev = in.number();
+            m.entry.ino = in.number();
+            const int flags = int(in.number());
+            m.oldName = in.bytes();
+            m.newName = in.bytes();
+            m.temporaryName = in.bytes();
+            if (!in.ok || !add(std::move(m), flags))
+                return false;
+        }
+        return out.moves.size() == r.files;
+    }
     Statement move(db, "SELECT directory, dev, ino, old_name, new_name, flags FROM moves "
                        "WHERE run = ? ORDER BY idx");
     move.bind(1, id);
-    out.moves.reserve(r.files);
     while (move.step() == SQLITE_ROW) {
         Move m;
         m.directory = std::size_t(move.integer(0));
         m.entry = FileIdentity{std::uint64_t(move.integer(1)), std::uint64_t(move.integer(2))};
         m.oldName = move.bytes(3);
         m.newName = move.bytes(4);
-        m.viaTemporary = (move.integer(5) & flagViaTemporary) != 0;
-        // The name planSteps gives this entry whenever it needs one, used or not: an
-        // interrupted undo leaves entries there too.
-        m.temporaryName = temporaryNameFor(token, out.moves.size());
-        if (m.directory >= out.directories.size())
+        if (!add(std::move(m), int(move.integer(5))))
             return false;
-        out.moves.push_back(std::move(m));
     }
     return out.moves.size() == r.files;
 }
