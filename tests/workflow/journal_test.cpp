@@ -310,26 +310,31 @@ TEST_F(JournalTest, RunsRecordedAsARowPerMoveStillUndo)
     sqlite3 *db = nullptr;
     ASSERT_EQ(::sqlite3_open(Journal::defaultPath().c_str(), &db), SQLITE_OK);
     sqlite3_stmt *names = nullptr;
-    ASSERT_EQ(::sqlite3_prepare_v2(db, "SELECT count(*) FROM plans WHERE run = ?", -1, &names,
-                                   nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        ::sqlite3_prepare_v2(db, "SELECT count(*) FROM plans WHERE run = ?", -1, &names, nullptr),
+        SQLITE_OK);
     ::sqlite3_bind_int64(names, 1, id);
     ASSERT_EQ(::sqlite3_step(names), SQLITE_ROW);
     EXPECT_EQ(::sqlite3_column_int(names, 0), 1);
     ::sqlite3_finalize(names);
     // The moves as the older journal held them, in the plan's order: b->c first, then a->b.
-    struct stat a {}, b {}, x {};
+    struct stat a {
+    }, b{}, x{};
     ASSERT_EQ(::stat(path("b").c_str(), &a), 0);
     ASSERT_EQ(::stat(path("c").c_str(), &b), 0);
     ASSERT_EQ(::stat(path("y").c_str(), &x), 0);
-    const std::string sql =
-        "DELETE FROM plans; INSERT INTO moves VALUES"
-        "(" + std::to_string(id) + ",0,1,1,0," + std::to_string(a.st_dev) + ',' +
-        std::to_string(a.st_ino) + ",'a',NULL,'b',0),"
-        "(" + std::to_string(id) + ",1,0,0,0," + std::to_string(b.st_dev) + ',' +
-        std::to_string(b.st_ino) + ",'b',NULL,'c',0),"
-        "(" + std::to_string(id) + ",2,2,2,0," + std::to_string(x.st_dev) + ',' +
-        std::to_string(x.st_ino) + ",'x',NULL,'y',0);";
+    const std::string sql = "DELETE FROM plans; INSERT INTO moves VALUES"
+                            "(" +
+                            std::to_string(id) + ",0,1,1,0," + std::to_string(a.st_dev) + ',' +
+                            std::to_string(a.st_ino) +
+                            ",'a',NULL,'b',0),"
+                            "(" +
+                            std::to_string(id) + ",1,0,0,0," + std::to_string(b.st_dev) + ',' +
+                            std::to_string(b.st_ino) +
+                            ",'b',NULL,'c',0),"
+                            "(" +
+                            std::to_string(id) + ",2,2,2,0," + std::to_string(x.st_dev) + ',' +
+                            std::to_string(x.st_ino) + ",'x',NULL,'y',0);";
     char *message = nullptr;
     ASSERT_EQ(::sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << message;
     ::sqlite3_close(db);

@@ -609,6 +609,32 @@ TEST_F(RenameRunTest, EntryReplacedBetweenReadAndRun)
     EXPECT_EQ(disk(), "a2=a b=new c=c ");
 }
 
+// In a long run the checks of plain moves run beside the renames: an entry replaced after the
+// plan was made still stops the run at that entry, with the entries before it renamed.
+TEST_F(RenameRunTest, EntryReplacedDuringALongRun)
+{
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = std::to_string(i);
+        write(name, QByteArray::fromStdString(name));
+        rows.push_back(name);
+        newNames[name] = name + "_x";
+    }
+    betweenReadAndRun = [this] {
+        write("z", "new");
+        ASSERT_EQ(::rename(path("z").c_str(), path("500").c_str()), 0);
+    };
+    EXPECT_EQ(run(), RenameRun::End::Failed);
+    EXPECT_EQ(failure.step, StepProblem::EntryChanged);
+    EXPECT_EQ(failure.oldPath, path("500"));
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = std::to_string(i);
+        QFile f(QString::fromStdString(path(i < 500 ? name + "_x" : name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        ASSERT_EQ(f.readAll().toStdString(), i == 500 ? "new" : name);
+    }
+    EXPECT_EQ(movesDone, 500u);
+}
+
 // A stop lands between files: each file is under its old or its new name, none under a
 // temporary one, and the count of moved files is what the run reports.
 TEST_F(RenameRunTest, StopInTheMiddle)

@@ -426,10 +426,9 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
         while (select.step() == SQLITE_ROW)
             old.push_back(select.integer(0));
     }
-    for (const char *sql :
-         {"DELETE FROM moves WHERE run = ?", "DELETE FROM plans WHERE run = ?",
-          "DELETE FROM directories WHERE run = ?",
-          "DELETE FROM trashed WHERE run = ?", "DELETE FROM runs WHERE id = ?"}) {
+    for (const char *sql : {"DELETE FROM moves WHERE run = ?", "DELETE FROM plans WHERE run = ?",
+                            "DELETE FROM directories WHERE run = ?",
+                            "DELETE FROM trashed WHERE run = ?", "DELETE FROM runs WHERE id = ?"}) {
         Statement drop(db, sql);
         for (std::int64_t oldId : old) {
             drop.bind(1, oldId);

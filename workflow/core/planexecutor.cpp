@@ -1,9 +1,14 @@
 #include "workflow/core/planexecutor.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using saferename::Outcome;
@@ -54,6 +59,117 @@ namespace {
 
 constexpr std::size_t journalBatch = 4096;
 
+// In a long plan a second thread does the identity checks of the plain moves (one rename,
+// a unit of its own): it looks at each entry under its old name shortly before its rename, at
+// most `lead` steps ahead, and under its new name just after, while this thread renames. A
+// rename in a large directory costs many checks, so the checks leave the renames' path. A
+// step whose check has not come in is checked here, as in a short plan; a check after the
+// rename that fails ends the run at that step.
+class Checker {
+public:
+    static constexpr std::size_t minimumSteps = 256;
+    static constexpr std::size_t lead = 64;
+
+    static bool wanted(const RenamePlan &plan)
+    {
+        namespace hooks = saferename::hooks;
+        // Tests that stand in for system calls expect them in one thread, in order.
+        return plan.steps.size() >= minimumSteps && !hooks::statat && !hooks::beforeRename &&
+               !hooks::renameat2 && !hooks::linkat;
+    }
+
+    Checker(const RenamePlan &plan, const OpenDirectories &dirs)
+        : plan(plan), dirs(dirs), count(plan.steps.size()),
+          before(new std::atomic<unsigned char>[count]()), after(count, 0)
+    {
+        plain.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const PlanStep &s = plan.steps[i];
+            plain[i] = s.kind == PlanStep::Kind::Rename && !s.replace && s.unitEnd &&
+                       (i == 0 || plan.steps[i - 1].unitEnd);
+        }
+        worker = std::thread([this] { work(); });
+    }
+    ~Checker() { finish(); }
+
+    bool isPlain(std::size_t i) const { return plain[i] != 0; }
+    // This thread is at step i; true when the entry was seen under its old name just now.
+    bool heldBefore(std::size_t i)
+    {
+        at.store(i, std::memory_order_release);
+        return before[i].load(std::memory_order_acquire) == holds;
+    }
+    // Step i is done; checkAfter: the new name is still to be checked.
+    void done(std::size_t i, bool checkAfter)
+    {
+        after[i] = checkAfter;
+        doneUpTo.store(i + 1, std::memory_order_release);
+    }
+    long failedStep() const { return failed.load(std::memory_order_acquire); }
+    // Waits for every check of the steps done.
+    void finish()
+    {
+        if (!worker.joinable())
+            return;
+        quit.store(true, std::memory_order_release);
+        worker.join();
+    }
+
+private:
+    static constexpr unsigned char holds = 1, differs = 2;
+
+    bool holdsAt(std::size_t directory, const std::string &name, const FileIdentity &id) const
+    {
+        struct stat st {};
+        return statAt(dirs.fd(directory), name, st) && identityOf(st) == id;
+    }
+
+    void work()
+    {
+        std::size_t nextBefore = 0, nextAfter = 0;
+        for (;;) {
+            const bool last = quit.load(std::memory_order_acquire);
+            bool worked = false;
+            const std::size_t now = at.load(std::memory_order_acquire);
+            nextBefore = std::max(nextBefore, now + 1);
+            for (const std::size_t end = std::min(count, now + lead); !last && nextBefore < end;
+                 ++nextBefore) {
+                const PlanStep &s = plan.steps[nextBefore];
+                if (!plain[nextBefore])
+                    continue;
+                before[nextBefore].store(holdsAt(s.directory, s.from, s.entry) ? holds : differs,
+                                         std::memory_order_release);
+                worked = true;
+            }
+            for (const std::size_t end = doneUpTo.load(std::memory_order_acquire);
+                 nextAfter < end && failed.load(std::memory_order_relaxed) < 0; ++nextAfter) {
+                const PlanStep &s = plan.steps[nextAfter];
+                if (after[nextAfter] && !holdsAt(s.directory, s.to, s.entry))
+                    failed.store(long(nextAfter), std::memory_order_release);
+                worked = true;
+            }
+            if (last)
+                return;
+            if (!worked) {
+                const timespec pause{0, 100000};
+                ::nanosleep(&pause, nullptr);
+            }
+        }
+    }
+
+    const RenamePlan &plan;
+    const OpenDirectories &dirs;
+    const std::size_t count;
+    std::unique_ptr<std::atomic<unsigned char>[]> before;
+    std::vector<char> after;
+    std::vector<char> plain;
+    std::atomic<std::size_t> at{0};
+    std::atomic<std::size_t> doneUpTo{0};
+    std::atomic<long> failed{-1};
+    std::atomic<bool> quit{false};
+    std::thread worker;
+};
+
 class Executor {
 public:
     Executor(const RenamePlan &plan, const OpenDirectories &dirs, const ExecutionControl &control)
@@ -63,16 +179,21 @@ public:
 
     ExecutionResult run()
     {
+        if (Checker::wanted(plan))
+            checker = std::make_unique<Checker>(plan, dirs);
         std::size_t unitStart = 0;
         for (std::size_t i = 0; i < plan.steps.size(); ++i) {
             const PlanStep &step = plan.steps[i];
             current = i;
-            if (!carryOut(step)) {
+            checkAfter = false;
+            if (!(checker && checker->isPlain(i) ? carryOutPlain(i, step) : carryOut(step))) {
                 result.end = ExecutionResult::End::Failed;
                 result.failedStep = i;
                 rollBack(unitStart, i);
                 break;
             }
+            if (checker)
+                checker->done(i, checkAfter);
             result.stepsDone = i + 1;
             if (step.moveDone) {
                 result.movesDone += step.kind == PlanStep::Kind::Exchange ? 2 : 1;
@@ -81,6 +202,8 @@ public:
             }
             if (step.unitEnd) {
                 unitStart = i + 1;
+                if (checker && checker->failedStep() >= 0)
+                    break;
                 if (control.journal && result.stepsDone - journalled >= journalBatch) {
                     journalled = result.stepsDone;
                     control.journal->stepsDone(journalled);
@@ -90,6 +213,17 @@ public:
                     result.end = ExecutionResult::End::Stopped;
                     break;
                 }
+            }
+        }
+        if (checker) {
+            checker->finish();
+            const long late = checker->failedStep();
+            if (late >= 0 && (result.end != ExecutionResult::End::Failed ||
+                              std::size_t(late) < result.failedStep)) {
+                result.end = ExecutionResult::End::Failed;
+                result.failedStep = std::size_t(late);
+                result.problem = StepProblem::NotMoved;
+                result.outcome = Outcome{};
             }
         }
         if (control.journal)
@@ -127,6 +261,21 @@ private:
             return fail(StepProblem::System, std::move(outcome));
         if (!holds(fd, to, entry) || (!outcome.atomicNoReplace && !gone(fd, from)))
             return fail(StepProblem::NotMoved);
+        return true;
+    }
+
+    // A plain move with the checker: its checks come from the other thread when they can.
+    bool carryOutPlain(std::size_t i, const PlanStep &step)
+    {
+        const int fd = dirs.fd(step.directory);
+        if (!checker->heldBefore(i) && !holds(fd, step.from, step.entry))
+            return fail(StepProblem::EntryChanged);
+        Outcome outcome = saferename::renameNoReplace(fd, step.from, step.to);
+        if (!outcome)
+            return fail(StepProblem::System, std::move(outcome));
+        if (!outcome.atomicNoReplace && (!holds(fd, step.to, step.entry) || !gone(fd, step.from)))
+            return fail(StepProblem::NotMoved);
+        checkAfter = outcome.atomicNoReplace;
         return true;
     }
 
@@ -293,6 +442,8 @@ private:
         std::string error;
     };
     std::vector<Place> places;
+    std::unique_ptr<Checker> checker;
+    bool checkAfter = false; // the step just done leaves its after-check to the checker
 };
 
 } // namespace

@@ -2,10 +2,12 @@
 
 #include "engine/controlstringengine.h"
 #include "workflow/core/directoryentries.h"
+#include "workflow/core/nametable.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -21,13 +23,34 @@ struct IdentityHash {
 // Every name of a directory with its inode, read once when the run starts, so that deciding
 // a row costs no system call. Names that appear later are caught by the no-replace renames.
 struct SnapshotEntry {
+    std::size_t offset = 0; // into the arena
+    std::uint32_t size = 0;
     std::uint64_t ino = 0;
     long row = -1; // the selected row listed under this name
 };
 
 struct Snapshot {
-    std::string arena; // the names, each ended by NUL; inodes points into it
-    std::unordered_map<std::string_view, SnapshotEntry> inodes;
+    struct Names {
+        const Snapshot *of;
+        std::string_view operator()(std::uint32_t i) const
+        {
+            const SnapshotEntry &e = of->entries[i];
+            return std::string_view(of->arena.data() + e.offset, e.size);
+        }
+    };
+    Snapshot() = default;
+    Snapshot(const Snapshot &) = delete; // names refers to this one
+    Snapshot &operator=(const Snapshot &) = delete;
+
+    SnapshotEntry *find(std::string_view name)
+    {
+        const long i = names.find(name);
+        return i < 0 ? nullptr : &entries[std::size_t(i)];
+    }
+
+    std::string arena;
+    std::vector<SnapshotEntry> entries;
+    NameTable<Names> names{Names{this}};
     std::uint64_t dev = 0;
     bool foldsCase = false;
 };
@@ -38,35 +61,39 @@ bool readSnapshot(int dirFd, Snapshot &snapshot)
     if (::fstat(dirFd, &st) != 0)
         return false;
     snapshot.dev = std::uint64_t(st.st_dev);
-    std::vector<std::pair<std::size_t, std::uint64_t>> entries;
     if (!readDirectoryEntries(dirFd, [&](const DirectoryEntry &e) {
-            entries.emplace_back(snapshot.arena.size(), e.ino);
+            snapshot.entries.push_back(
+                SnapshotEntry{snapshot.arena.size(), std::uint32_t(e.name.size()), e.ino, -1});
             snapshot.arena += e.name;
-            snapshot.arena += '\0';
         }))
         return false;
-    snapshot.inodes.reserve(entries.size());
-    for (const auto &[offset, ino] : entries)
-        snapshot.inodes.emplace(std::string_view(snapshot.arena.c_str() + offset),
-                                SnapshotEntry{ino, -1});
+    snapshot.names.reserve(snapshot.entries.size());
+    for (std::size_t i = 0; i < snapshot.entries.size(); ++i)
+        snapshot.names.insert(Snapshot::Names{&snapshot}(std::uint32_t(i)), std::uint32_t(i));
     // A file system that folds case finds a name under another spelling: try one.
-    for (const auto &[name, entry] : snapshot.inodes) {
-        std::string other(name);
+    for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
+        std::string other(Snapshot::Names{&snapshot}(std::uint32_t(i)));
         bool changed = false;
         for (char &c : other)
             if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
                 c ^= 0x20;
                 changed = true;
             }
-        if (!changed || snapshot.inodes.count(std::string_view(other)))
+        if (!changed || snapshot.find(other))
             continue;
         struct stat folded {};
-        snapshot.foldsCase =
-            saferename::statAt(dirFd, other, folded) && std::uint64_t(folded.st_ino) == entry.ino;
+        snapshot.foldsCase = saferename::statAt(dirFd, other, folded) &&
+                             std::uint64_t(folded.st_ino) == snapshot.entries[i].ino;
         break;
     }
     return true;
 }
+
+// New names the run gives, in one directory: the keys are the plan's moves' names.
+struct ClaimedNames {
+    const std::vector<PlanMove> *moves;
+    std::string_view operator()(std::uint32_t m) const { return (*moves)[m].newName; }
+};
 
 enum class RowState : unsigned char { Undecided, Moving, Staying };
 
@@ -163,14 +190,17 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
 {
     const std::size_t directoryCount = directories.size();
     // Keys point into plan.moves' names, which never move: the vector is reserved.
-    std::vector<std::unordered_map<std::string_view, long>> claimed(directoryCount);
+    std::vector<NameTable<ClaimedNames>> claimed(
+        directoryCount, NameTable<ClaimedNames>(ClaimedNames{&plan.moves}));
     // Only where the file system folds case: which row's entry an identity is.
     std::vector<std::unordered_map<FileIdentity, long, IdentityHash>> identities(directoryCount);
     std::vector<RowState> state(rows.size(), RowState::Undecided);
     std::vector<long> moveOfRow(rows.size(), -1);
-    std::vector<Snapshot> snapshots(directoryCount);
+    std::vector<std::unique_ptr<Snapshot>> snapshots;
     for (std::size_t d = 0; d < directoryCount; ++d)
-        if (!readSnapshot(dirs.fd(d), snapshots[d])) {
+        snapshots.push_back(std::make_unique<Snapshot>());
+    for (std::size_t d = 0; d < directoryCount; ++d)
+        if (!readSnapshot(dirs.fd(d), *snapshots[d])) {
             failure.step = StepProblem::System;
             failure.outcome = saferename::Outcome{errno, directories[d].path};
             failure.oldPath = failure.newPath = directories[d].path;
@@ -178,24 +208,29 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         }
 
     std::size_t selectedCount = 0;
+    std::vector<std::size_t> selectedIn(directoryCount, 0);
     for (const RenameRow &row : rows)
-        selectedCount += row.selected;
+        if (row.selected) {
+            ++selectedCount;
+            ++selectedIn[row.directory];
+        }
     plan.moves.reserve(selectedCount);
+    for (std::size_t d = 0; d < directoryCount; ++d)
+        claimed[d].reserve(selectedIn[d]);
 
     for (std::size_t i = 0; i < rows.size(); ++i) {
         RenameRow &row = rows[i];
         if (!row.selected)
             continue;
-        Snapshot &snapshot = snapshots[row.directory];
-        const auto now = snapshot.inodes.find(row.name);
-        if (now == snapshot.inodes.end() ||
-            (row.entry.known() && row.entry.ino != now->second.ino)) {
+        Snapshot &snapshot = *snapshots[row.directory];
+        SnapshotEntry *now = snapshot.find(row.name);
+        if (!now || (row.entry.known() && row.entry.ino != now->ino)) {
             failure.step = StepProblem::EntryChanged;
             failure.oldPath = failure.newPath = pathOf(row.directory, row.name);
             return End::Failed;
         }
-        row.entry = FileIdentity{snapshot.dev, now->second.ino};
-        now->second.row = long(i);
+        row.entry = FileIdentity{snapshot.dev, now->ino};
+        now->row = long(i);
         if (snapshot.foldsCase)
             identities[row.directory].emplace(row.entry, long(i));
     }
@@ -206,15 +241,14 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
             return Lookup{state[size_t(j)] == RowState::Staying ? Holder::Staying : Holder::Member,
                           j};
         };
-        const auto c = claimed[row.directory].find(name);
-        if (c != claimed[row.directory].end())
-            return Lookup{Holder::Claimed, plan.moves[size_t(c->second)].row};
-        const Snapshot &snapshot = snapshots[row.directory];
-        const auto exact = snapshot.inodes.find(name);
-        if (exact != snapshot.inodes.end()) {
-            if (exact->second.row >= 0 && exact->second.row != long(i))
-                return held(exact->second.row);
-            if (FileIdentity{snapshot.dev, exact->second.ino} == row.entry)
+        const long c = claimed[row.directory].find(name);
+        if (c >= 0)
+            return Lookup{Holder::Claimed, plan.moves[size_t(c)].row};
+        Snapshot &snapshot = *snapshots[row.directory];
+        if (const SnapshotEntry *exact = snapshot.find(name)) {
+            if (exact->row >= 0 && exact->row != long(i))
+                return held(exact->row);
+            if (FileIdentity{snapshot.dev, exact->ino} == row.entry)
                 return Lookup{Holder::SameFile}; // a second name of the row's own file
             return Lookup{Holder::Outsider};
         }
@@ -280,7 +314,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         if (!row.selected)
             continue;
         oldPath.assign(directories[row.directory].path).append(1, '/').append(row.name);
-        const NewName next = newName(row.name, oldPath, counter);
+        NewName next = newName(row.name, oldPath, counter);
         // A failing engine also answers with the no-result text: stop rather than skip.
         if (next.failed)
             return End::EngineFailed;
@@ -312,8 +346,8 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         move.directory = row.directory;
         move.entry = row.entry;
         move.oldName = row.name;
-        move.newName = next.name;
-        Lookup holder = lookup(i, next.name);
+        move.newName = std::move(next.name);
+        Lookup holder = lookup(i, move.newName);
         if (!isTaken(holder.kind)) {
             move.viaTemporary = holder.kind == Holder::Self || (temporary == 1 && forAll == 1);
         } else if (forAll == 1 && answer == 0) {
@@ -323,7 +357,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
             move.replace = true;
             move.viaTemporary = temporary == 1;
         } else {
-            const RenameAnswer reply = ask(failure.newPath, next.name);
+            const RenameAnswer reply = ask(failure.newPath, move.newName);
             answer = reply.action;
             forAll = reply.forAll;
             temporary = reply.temporary;
@@ -351,7 +385,8 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         moveOfRow[i] = long(plan.moves.size());
         blockerRow.push_back(holder.kind == Holder::Member ? holder.row : -1);
         plan.moves.push_back(std::move(move));
-        claimed[row.directory].emplace(plan.moves.back().newName, long(plan.moves.size() - 1));
+        claimed[row.directory].insert(plan.moves.back().newName,
+                                      std::uint32_t(plan.moves.size() - 1));
         state[i] = RowState::Moving;
         ++counter;
     }
@@ -380,7 +415,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
                 } else {
                     if (!useTyped(i, move, holder, reply.otherName))
                         return End::Failed;
-                    claimed[move.directory].emplace(plan.moves[m].newName, long(m));
+                    claimed[move.directory].insert(plan.moves[m].newName, std::uint32_t(m));
                     if (holder.kind == Holder::Member)
                         blockerRow[m] = holder.row;
                 }
