@@ -7,6 +7,7 @@
 #include "engine/controlstringengine.h"
 #include "workflow/core/displayname.h"
 #include "workflow/core/renamerun.h"
+#include "workflow/core/workerpool.h"
 
 #include <QByteArray>
 #include <QString>
@@ -271,6 +272,7 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
         return false;
     };
     run.stop = s.stop;
+    run.pool = &WorkerPool::shared();
 
     RenameRun::End end;
     {

@@ -7,6 +7,7 @@
 #include "workflow/core/directorylisting.h"
 #include "workflow/core/displayname.h"
 #include "workflow/core/journal.h"
+#include "workflow/core/workerpool.h"
 #include "workflow/core/renamerun.h"
 #include "workflow/plainbox.h"
 #include "workflow/question.h"
@@ -206,6 +207,7 @@ int KeSlave::srename()
     }
     stopRequested = false;
     run->stop = &stopRequested;
+    run->pool = &WorkerPool::shared();
 
     renaming = true;
     RenameRun::End end = RenameRun::End::Completed;

@@ -1,4 +1,5 @@
 #include "workflow/core/renamerun.h"
+#include "workflow/core/workerpool.h"
 
 #include "workflow/core/planexecutor.h"
 
@@ -81,6 +82,8 @@ protected:
                 row.entry = identityOf(st);
             r.rows.push_back(row);
         }
+        if (betweenRowsAndRun)
+            betweenRowsAndRun();
         r.newName = [this](const std::string &name, const std::string &oldPath, int counter) {
             EXPECT_EQ(oldPath, path(name));
             counters.push_back(name + ':' + std::to_string(counter));
@@ -109,6 +112,7 @@ protected:
         };
         r.stop = &stop;
         r.useExchange = useExchange;
+        r.pool = pool;
         const RenameRun::End end = r.run();
         failure = r.failure;
         moves = r.plan.moves.size();
@@ -141,7 +145,9 @@ protected:
     bool readIdentities = true;
     bool useExchange = true;
     std::function<void()> betweenReadAndRun;
+    std::function<void()> betweenRowsAndRun;
     std::atomic<bool> stop{false};
+    WorkerPool *pool = nullptr;
     std::size_t moves = 0;
     std::size_t movesDone = 0;
 };
@@ -633,6 +639,45 @@ TEST_F(RenameRunTest, EntryReplacedDuringALongRun)
         ASSERT_EQ(f.readAll().toStdString(), i == 500 ? "new" : name);
     }
     EXPECT_EQ(movesDone, 500u);
+}
+
+// Rows matched with their entries in slices on a pool: the first changed row in row order is
+// the one reported, whichever slice finds a change first, and nothing moves.
+TEST_F(RenameRunTest, ChangedEntriesOfManyRowsOnAPool)
+{
+    WorkerPool workers(4);
+    pool = &workers;
+    for (int i = 0; i < 9000; ++i) {
+        const std::string name = std::to_string(i);
+        write(name, QByteArray::fromStdString(name));
+        rows.push_back(name);
+        newNames[name] = name + "_x";
+    }
+    // Replaced after the rows were read: run() takes the rows' identities from the disk first.
+    betweenRowsAndRun = [this] {
+        for (const char *name : {"8500", "3000"}) {
+            write("z", "new");
+            ASSERT_EQ(::rename(path("z").c_str(), path(name).c_str()), 0);
+        }
+    };
+    EXPECT_EQ(run(), RenameRun::End::Failed);
+    EXPECT_EQ(failure.step, StepProblem::EntryChanged);
+    EXPECT_EQ(failure.oldPath, path("3000"));
+    EXPECT_EQ(moves, 0u);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path("0"))));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("0_x"))));
+
+    // Unchanged, the same rows all go.
+    reset();
+    for (int i = 0; i < 9000; ++i) {
+        const std::string name = std::to_string(i);
+        write(name, QByteArray::fromStdString(name));
+        rows.push_back(name);
+        newNames[name] = name + "_x";
+    }
+    betweenRowsAndRun = nullptr;
+    EXPECT_EQ(run(), RenameRun::End::Completed);
+    EXPECT_EQ(movesDone, 9000u);
 }
 
 // A stop lands between files: each file is under its old or its new name, none under a

@@ -3,7 +3,9 @@
 #include "engine/controlstringengine.h"
 #include "workflow/core/directoryentries.h"
 #include "workflow/core/nametable.h"
+#include "workflow/core/workerpool.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -218,22 +220,41 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     for (std::size_t d = 0; d < directoryCount; ++d)
         claimed[d].reserve(selectedIn[d]);
 
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        RenameRow &row = rows[i];
-        if (!row.selected)
-            continue;
-        Snapshot &snapshot = *snapshots[row.directory];
-        SnapshotEntry *now = snapshot.find(row.name);
-        if (!now || (row.entry.known() && row.entry.ino != now->ino)) {
-            failure.step = StepProblem::EntryChanged;
-            failure.oldPath = failure.newPath = pathOf(row.directory, row.name);
-            return End::Failed;
+    // Each row finds its entry in the snapshot: slices of rows on the pool, the first row in
+    // row order that finds no entry, or another one, ends the run.
+    const std::size_t slices = pool && rows.size() >= 8192 ? pool->size() * 4 : 1;
+    std::atomic<std::size_t> firstChanged{rows.size()};
+    const auto match = [&](std::size_t slice) {
+        const std::size_t end = rows.size() * (slice + 1) / slices;
+        for (std::size_t i = rows.size() * slice / slices; i < end; ++i) {
+            RenameRow &row = rows[i];
+            if (!row.selected)
+                continue;
+            Snapshot &snapshot = *snapshots[row.directory];
+            SnapshotEntry *now = snapshot.find(row.name);
+            if (!now || (row.entry.known() && row.entry.ino != now->ino)) {
+                std::size_t first = firstChanged.load();
+                while (i < first && !firstChanged.compare_exchange_weak(first, i)) {
+                }
+                return;
+            }
+            row.entry = FileIdentity{snapshot.dev, now->ino};
+            now->row = long(i);
         }
-        row.entry = FileIdentity{snapshot.dev, now->ino};
-        now->row = long(i);
-        if (snapshot.foldsCase)
-            identities[row.directory].emplace(row.entry, long(i));
+    };
+    if (slices > 1)
+        pool->run(slices, match);
+    else
+        match(0);
+    if (firstChanged.load() < rows.size()) {
+        const RenameRow &row = rows[firstChanged.load()];
+        failure.step = StepProblem::EntryChanged;
+        failure.oldPath = failure.newPath = pathOf(row.directory, row.name);
+        return End::Failed;
     }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].selected && snapshots[rows[i].directory]->foldsCase)
+            identities[rows[i].directory].emplace(rows[i].entry, long(i));
 
     const auto lookup = [&](std::size_t i, const std::string &name) {
         const RenameRow &row = rows[i];

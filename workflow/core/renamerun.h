@@ -42,6 +42,8 @@ struct RenameRow {
 // A rename run: first every selected row is decided in row order (new name, counter,
 // refusals, the long-name warning, the questions), then the decided moves are ordered into a
 // plan and carried out. Holds no widgets; the callbacks may run on any thread.
+class WorkerPool;
+
 class RenameRun {
 public:
     enum class End { Completed, Aborted, Failed, EngineFailed, Stopped };
@@ -72,6 +74,8 @@ public:
     std::atomic<std::size_t> movesPlanned{0};
     std::atomic<std::size_t> movesDone{0};
     bool useExchange = true;
+    // Shares out the matching of many rows with their entries; may stay null.
+    WorkerPool *pool = nullptr;
 
     End run();
 
