@@ -149,6 +149,17 @@ public:
             index.insert(std::int32_t(i), 0, nameAt(std::int32_t(i)));
         return true;
     }
+    // The names a read of the directory found besides the entries.
+    void take(const std::vector<std::string> &names)
+    {
+        for (const std::string &name : names) {
+            begins.push_back(bytes.size());
+            bytes += name;
+        }
+        index.reserve(begins.size());
+        for (std::size_t i = 0; i < begins.size(); ++i)
+            index.insert(std::int32_t(i), 0, nameAt(std::int32_t(i)));
+    }
     bool holds(std::string_view name) const
     {
         return index.find(0, name, [this](std::int32_t i) { return nameAt(i); }) >= 0;
@@ -230,6 +241,8 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
         if (same == byIdentity.end()) {
             same = byIdentity.emplace(id, std::uint32_t(out.directories.size())).first;
             out.directories.push_back(PlanDirectory{path, id});
+            out.readWhole.push_back(0);
+            out.otherNames.emplace_back();
         }
         byPath.emplace(path, same->second);
         return long(same->second);
@@ -245,22 +258,39 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
         const std::string path = withoutTrailingSlashes(given);
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            DirectoryListing listing = listDirectory(path, recursive);
+            const DirectoryListing listing = listDirectory(path, recursive);
             std::vector<long> indexOfRead(listing.reads.size(), -1);
             for (std::size_t r = 0; r < listing.reads.size(); ++r) {
-                if (!listing.reads[r].readable)
+                if (!listing.reads[r].readable) {
                     out.problems.push_back(listing.reads[r].path + ": cannot read the directory");
-                else
-                    indexOfRead[r] = directoryIndex(listing.reads[r].path);
+                    continue;
+                }
+                const long d = directoryIndex(listing.reads[r].path);
+                // A directory read twice (given twice, or inside another one given) keeps
+                // the names of its first read.
+                if (d < 0 || out.readWhole[std::size_t(d)])
+                    continue;
+                indexOfRead[r] = d;
+                out.readWhole[std::size_t(d)] = 1;
             }
+            for (std::size_t k = 0; k < listing.unlisted.size(); ++k) {
+                const long d = indexOfRead[listing.unlistedReadOf[k]];
+                if (d >= 0)
+                    out.otherNames[std::size_t(d)].emplace_back(listing.unlisted[k]);
+            }
+            std::vector<char> isDirectory(listing.size(), 0);
+            for (int row : listing.directoryRows)
+                isDirectory[std::size_t(row)] = 1;
             out.directoryOf.reserve(out.directoryOf.size() + listing.names.size());
             out.names.reserve(out.names.size() + listing.names.size());
+            out.inodes.reserve(out.inodes.size() + listing.names.size());
             for (std::size_t row = 0; row < listing.names.size(); ++row) {
                 const long d = indexOfRead[listing.readOf[row]];
                 if (d < 0)
                     continue;
                 out.names.emplace_back(listing.names[row]);
                 out.directoryOf.push_back(std::uint32_t(d));
+                out.inodes.push_back(isDirectory[row] ? 0 : listing.inodes[row]);
             }
             continue;
         }
@@ -277,6 +307,7 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
             continue;
         out.names.push_back(slash == std::string::npos ? path : path.substr(slash + 1));
         out.directoryOf.push_back(std::uint32_t(d));
+        out.inodes.push_back(0);
     }
 
     // A directory and a file in it, or a file given twice: keep the first.
@@ -293,12 +324,14 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
             if (kept != row) {
                 out.names[kept] = std::move(out.names[row]);
                 out.directoryOf[kept] = out.directoryOf[row];
+                out.inodes[kept] = out.inodes[row];
             }
             seen.insert(std::int32_t(kept), out.directoryOf[kept], out.names[kept]);
             ++kept;
         }
         out.names.resize(kept);
         out.directoryOf.resize(kept);
+        out.inodes.resize(kept);
     }
     return out;
 }
@@ -323,16 +356,22 @@ bool filterEntries(CliEntries &entries, const std::string &pattern, std::string 
     }
     std::size_t kept = 0;
     for (std::size_t row = 0; row < entries.names.size(); ++row) {
-        if (!filtered.mask[row])
+        if (!filtered.mask[row]) {
+            const std::uint32_t d = entries.directoryOf[row];
+            if (d < entries.readWhole.size() && entries.readWhole[d])
+                entries.otherNames[d].push_back(std::move(entries.names[row]));
             continue;
+        }
         if (kept != row) {
             entries.names[kept] = std::move(entries.names[row]);
             entries.directoryOf[kept] = entries.directoryOf[row];
+            entries.inodes[kept] = entries.inodes[row];
         }
         ++kept;
     }
     entries.names.resize(kept);
     entries.directoryOf.resize(kept);
+    entries.inodes.resize(kept);
     return true;
 }
 
@@ -406,10 +445,21 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
     for (std::size_t i = 0; i < n; ++i)
         ++rowsIn[entries.directoryOf[i]];
     std::vector<std::unique_ptr<OtherNames>> others(entries.directories.size());
+    // A directory read whole when the entries were gathered: that read knows every name it
+    // held, and the rows' inodes.
+    std::vector<char> readWhole(entries.directories.size(), 0);
     for (std::size_t d = 0; d < others.size(); ++d) {
         struct stat st {};
         const int fd = fds[d];
-        if (fd < 0 || rowsIn[d] < 64 || ::fstat(fd, &st) != 0 || !exactNames(fd))
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !exactNames(fd))
+            continue;
+        if (d < entries.readWhole.size() && entries.readWhole[d]) {
+            readWhole[d] = 1;
+            others[d] = std::make_unique<OtherNames>();
+            others[d]->take(entries.otherNames[d]);
+            continue;
+        }
+        if (rowsIn[d] < 64)
             continue;
         // About 32 bytes of directory per entry on the usual file systems.
         if (rowsIn[d] * 8 < std::size_t(st.st_size) / 32)
@@ -426,6 +476,12 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         if (names->read(fd, isRow))
             others[d] = std::move(names);
     }
+    if (forExecution)
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t d = entries.directoryOf[i];
+            if (readWhole[d] && i < entries.inodes.size() && entries.inodes[i] != 0)
+                plan.identities[i] = FileIdentity{entries.directories[d].id.dev, entries.inodes[i]};
+        }
     const auto newNameOf = [&](std::int32_t row) { return plan.newName(size_t(row)); };
 
     // Entries of the run by identity, read only when a new name turns out to be taken on disk.

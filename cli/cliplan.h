@@ -14,6 +14,14 @@ struct CliEntries {
     std::vector<std::string> names;
     std::vector<std::uint32_t> directoryOf;
     std::vector<std::string> problems; // PATHs or directories that could not be read
+    // Per entry the inode its directory's read gave it (d_ino); 0 where there was no read, or
+    // for a directory, which may be a mount point whose inode stat sees is another.
+    std::vector<std::uint64_t> inodes;
+    // Per directory: whether it was read whole (not only named through files in it), and
+    // then the names it held that are no entries: hidden ones, special files, subdirectories
+    // of a recursive read, names the filter left out.
+    std::vector<char> readWhole;
+    std::vector<std::vector<std::string>> otherNames;
 
     std::size_t size() const { return names.size(); }
     // For the table: entries of "." without "./".

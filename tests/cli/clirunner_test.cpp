@@ -230,6 +230,12 @@ INSTANTIATE_TEST_SUITE_P(
             "DashControlStringNeedsDoubleDash", {"abcd"}, {"---*"}, 2, "abcd=abcd", "after '--'"},
         RunCase{
             "Filter", {"a.txt", "b.log"}, {"-x", "-f", "txt$", "au"}, 0, "A.TXT=a.txt b.log=b.log"},
+        RunCase{"FilterLeavesOutATakenName",
+                {"a.txt", "b.log"},
+                {"-x", "-f", "txt$", "c-\"a.txt\"-\"b.log\""},
+                1,
+                "a.txt=a.txt b.log=b.log",
+                "b.log exists"},
         RunCase{"FilterCaseSensitive",
                 {"a.TXT", "b.txt"},
                 {"-x", "-f", "txt", "au"},
@@ -479,7 +485,8 @@ TEST_F(CliTest, ShiftOfAThousandNames)
     EXPECT_EQ(disk(), expected);
 }
 
-// A directory the run covers is read once for the names outside the run: hidden ones, FIFOs.
+// The read that lists a directory also knows its names outside the run: hidden ones, FIFOs,
+// names the filter leaves out.
 TEST_F(CliTest, LargeDirectoryFindsNamesOutsideTheListing)
 {
     mkdir("d");
