@@ -409,7 +409,7 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         if (path.back() != '/')
             path += '/';
         path += entries.names[i];
-        const std::string next = engine.apply(entries.names[i], path, int(i));
+        const std::string_view next = engine.applyView(entries.names[i], path, int(i));
         if (engine.failed()) {
             plan.rejected = true;
             return plan;

@@ -403,6 +403,25 @@ ControlStringEngine::Command ControlStringEngine::parseCase(std::string_view pie
 std::string ControlStringEngine::apply(std::string_view name, std::string_view path, int counter)
 {
     try {
+        return std::string(applyView(name, path, counter));
+    } catch (const std::bad_alloc &) {
+        memoryProblems();
+    }
+}
+
+bool ControlStringEngine::readsTags() const
+{
+    for (const Command &command : commands)
+        for (const Element &e : command.elements)
+            if (e.kind == Element::tag)
+                return true;
+    return false;
+}
+
+std::string_view ControlStringEngine::applyView(std::string_view name, std::string_view path,
+                                                int counter)
+{
+    try {
         tagRead = false;
         std::string_view current = name;
         int next = 0;
@@ -428,7 +447,7 @@ std::string ControlStringEngine::apply(std::string_view name, std::string_view p
             current = out;
             next ^= 1;
         }
-        return std::string(current);
+        return current;
     } catch (const std::bad_alloc &) {
         memoryProblems();
     }

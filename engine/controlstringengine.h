@@ -37,7 +37,12 @@ public:
 
     ControlStringEngine &load(std::string_view controlString);
     std::string apply(std::string_view name, std::string_view path, int counter);
+    // The same result without a copy per name: it stays valid until the next apply or load
+    // (or, where no command changed it, for as long as name does).
+    std::string_view applyView(std::string_view name, std::string_view path, int counter);
     bool failed() const;
+    // Whether any element reads the file's tag: only then does apply look at the path.
+    bool readsTags() const;
 
 private:
     struct Element {

@@ -150,8 +150,9 @@ TEST(ControlStringReference, FailuresFailAsShown)
         engine.load(t.rows[r][0]);
         const std::string result = engine.apply(t.rows[r][1], "/nonexistent", 0);
         EXPECT_EQ(engine.failed(), outcome == "error") << where(t, r);
-        if (outcome == "no name")
+        if (outcome == "no name") {
             EXPECT_EQ(result, ControlStringEngine::noResult) << where(t, r);
+        }
     }
 }
 

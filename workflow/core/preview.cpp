@@ -163,8 +163,20 @@ void computePreview(Preview &out, std::string_view controlString, const Director
     out.rows.resetSegments(slices);
     runJobs(pool, slices, [&](std::size_t slice) {
         NameList::Segment &segment = out.rows.segment(slice);
+        // Room for the slice's rows at once: each growth would map new pages, copy, and
+        // unmap the old ones, which stalls every thread of the process.
+        std::size_t names = 0, bytes = 0;
+        for (std::size_t row = bounds[slice]; row < bounds[slice + 1]; ++row)
+            if (showUnselected || isSelected(selected, row)) {
+                ++names;
+                bytes += listing.names[row].size();
+            }
+        segment.ends.reserve(names);
+        segment.bytes.reserve(bytes + bytes / 4 + names * 8);
         ControlStringEngine engine;
         engine.load(controlString);
+        // Only the tag element reads the file, so only then is the path worth making.
+        const bool withPath = engine.readsTags();
         std::string path;
         std::size_t k = firstCounter[slice];
         for (std::size_t row = bounds[slice]; row < bounds[slice + 1]; ++row) {
@@ -178,11 +190,12 @@ void computePreview(Preview &out, std::string_view controlString, const Director
             }
             if (rejected.load(std::memory_order_relaxed))
                 return;
-            const std::string &directory = listing.directoryOf(row);
-            path.assign(directory);
-            path += '/';
-            path.append(name.data(), name.size());
-            const std::string newName = engine.apply(name, path, int(k));
+            if (withPath) {
+                path.assign(listing.directoryOf(row));
+                path += '/';
+                path.append(name.data(), name.size());
+            }
+            const std::string_view newName = engine.applyView(name, path, int(k));
             if (engine.failed()) {
                 rejected = true;
                 return;
