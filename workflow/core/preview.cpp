@@ -65,12 +65,20 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
         for (std::size_t k = 0; k < count; ++k)
             order[next[partOf[k]]++] = std::uint32_t(k);
     }
-    runJobs(pool, parts, [&](std::size_t part) {
-        const std::size_t mine = start[part + 1] - start[part];
+    // The parts' tables in one block, taken before the threads start (see computePreview).
+    std::vector<std::size_t> tableAt(parts + 1, 0);
+    for (std::size_t p = 0; p < parts; ++p) {
         std::size_t tableSize = 16;
-        while (tableSize < mine * 2)
+        while (tableSize < (start[p + 1] - start[p]) * 2)
             tableSize *= 2;
-        std::vector<std::uint32_t> owner(tableSize, UINT32_MAX);
+        tableAt[p + 1] = tableAt[p] + tableSize;
+    }
+    NameList::Pages<std::uint32_t> tables;
+    tables.resizeForOverwrite(tableAt[parts]);
+    runJobs(pool, parts, [&](std::size_t part) {
+        const std::size_t tableSize = tableAt[part + 1] - tableAt[part];
+        std::uint32_t *owner = &tables[tableAt[part]];
+        std::fill(owner, owner + tableSize, UINT32_MAX);
         for (std::size_t i = start[part]; i < start[part + 1]; ++i) {
             const std::size_t k = order[i];
             if (out.marks[chosen.target[k]] & MarkRefused)
@@ -161,18 +169,19 @@ void computePreview(Preview &out, std::string_view controlString, const Director
 
     std::atomic<bool> rejected{false};
     out.rows.resetSegments(slices);
+    // Every slice's room is mapped here, before the threads start: a mapping made while
+    // other threads fault pages in stalls them all, and each growth would map, copy and unmap.
+    // Names of a slice are about as long as the listing's on average; a longer slice grows.
+    const double bytesPerName = rows ? double(listing.names.bytesHeld()) / double(rows) : 0.0;
+    for (std::size_t slice = 0; slice < slices; ++slice) {
+        const std::size_t names = showUnselected ? bounds[slice + 1] - bounds[slice]
+                                                 : firstCounter[slice + 1] - firstCounter[slice];
+        NameList::Segment &segment = out.rows.segment(slice);
+        segment.ends.reserve(names);
+        segment.bytes.reserve(std::size_t(double(names) * (bytesPerName * 1.25 + 8)));
+    }
     runJobs(pool, slices, [&](std::size_t slice) {
         NameList::Segment &segment = out.rows.segment(slice);
-        // Room for the slice's rows at once: each growth would map new pages, copy, and
-        // unmap the old ones, which stalls every thread of the process.
-        std::size_t names = 0, bytes = 0;
-        for (std::size_t row = bounds[slice]; row < bounds[slice + 1]; ++row)
-            if (showUnselected || isSelected(selected, row)) {
-                ++names;
-                bytes += listing.names[row].size();
-            }
-        segment.ends.reserve(names);
-        segment.bytes.reserve(bytes + bytes / 4 + names * 8);
         ControlStringEngine engine;
         engine.load(controlString);
         // Only the tag element reads the file, so only then is the path worth making.
