@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workflow/core/entrydirectories.h"
+
 #include <QByteArrayList>
 #include <QWidget>
 
@@ -26,7 +28,7 @@ public:
     ~MainWidget() override;
 
     // The directory of each SourceList row, as file-system bytes, in row order.
-    QByteArrayList entryDirectories;
+    EntryDirectories entryDirectories;
     KeSlave *slave = nullptr;
     DirectoryView *dirView = nullptr;
     QPushButton *UselDirs = nullptr;

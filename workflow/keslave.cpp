@@ -27,6 +27,9 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -121,13 +124,14 @@ int KeSlave::opendir(const QByteArray &path, int clear)
 
     // Rows are appended after what the list holds; the directories' rows count from there.
     const int first = w->SourceList->count();
-    std::vector<QByteArray> directories;
+    std::vector<int> directories;
     directories.reserve(read.reads.size());
     for (const DirectoryListing::Read &r : read.reads)
-        directories.emplace_back(r.path.data(), qsizetype(r.path.size()));
+        directories.push_back(
+            w->entryDirectories.addDirectory(QByteArray(r.path.data(), qsizetype(r.path.size()))));
     w->entryDirectories.reserve(first + qsizetype(read.size()));
     for (std::uint32_t r : read.readOf)
-        w->entryDirectories.append(directories[r]); // shared, one copy per directory
+        w->entryDirectories.append(directories[r]);
 
     std::shared_ptr<DirectoryListing> next;
     if (listing) {
@@ -145,6 +149,11 @@ int KeSlave::opendir(const QByteArray &path, int clear)
         directoryRows.push_back(row);
     w->SourceList->selectAll(true);
     directoryOpen = 1;
+#ifdef __GLIBC__
+    // The read's threads freed their sorting room into their own heaps; hand it back now
+    // rather than keep it for as long as the window lives.
+    ::malloc_trim(0);
+#endif
     rememberDirectory(path);
     openedPath = path;
     return 0;

@@ -514,7 +514,7 @@ void TestDirectoryView::pressOrReturnLoadsFolder()
     for (const QByteArray &r : rows)
         expected.push_back(r.toStdString());
     QCOMPARE(sourceRows(w), expected);
-    QCOMPARE(w.entryDirectories, QByteArrayList(rows.size(), root + directory));
+    QCOMPARE(w.entryDirectories.toList(), QByteArrayList(rows.size(), root + directory));
     QCOMPARE(boxes.shown, 0);
 }
 

@@ -51,7 +51,9 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
     // The rows are bucketed once, so that each part walks only its own.
     const std::size_t parts =
         std::max<std::size_t>(1, std::min<std::size_t>(pool ? pool->size() : 1, count / sliceRows));
-    std::vector<std::uint32_t> partOf(count);
+    // Pages of their own, like Chosen: heap blocks this large would stay with the heap.
+    NameList::Pages<std::uint32_t> partOf;
+    partOf.resizeForOverwrite(count);
     std::vector<std::size_t> start(parts + 1, 0);
     for (std::size_t k = 0; k < count; ++k) {
         partOf[k] = std::uint32_t((chosen.hash[k] >> 40) % parts);
@@ -59,7 +61,8 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
     }
     for (std::size_t p = 0; p < parts; ++p)
         start[p + 1] += start[p];
-    std::vector<std::uint32_t> order(count);
+    NameList::Pages<std::uint32_t> order;
+    order.resizeForOverwrite(count);
     {
         std::vector<std::size_t> next(start.begin(), start.end() - 1);
         for (std::size_t k = 0; k < count; ++k)

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+// The directory of each source row, as file-system bytes, in row order: one copy of each
+// directory and four bytes per row, where a list of strings would take a string per row.
+//
+//   EntryDirectories d; int a = d.addDirectory("/m"); d.append(a); d.append(a);
+//   d.size() == 2, d.at(1) == "/m"
+class EntryDirectories {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = QByteArray;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const QByteArray *;
+        using reference = const QByteArray &;
+
+        const_iterator(const EntryDirectories *of, qsizetype row) : of(of), row(row) {}
+        const QByteArray &operator*() const { return of->at(row); }
+        const QByteArray *operator->() const { return &of->at(row); }
+        const_iterator &operator++()
+        {
+            ++row;
+            return *this;
+        }
+        bool operator==(const const_iterator &other) const { return row == other.row; }
+        bool operator!=(const const_iterator &other) const { return row != other.row; }
+
+    private:
+        const EntryDirectories *of;
+        qsizetype row;
+    };
+
+    qsizetype size() const { return qsizetype(rows.size()); }
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return rows.empty(); }
+    const QByteArray &at(qsizetype row) const { return directories.at(rows[std::size_t(row)]); }
+    const QByteArray &last() const { return at(size() - 1); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+    void clear()
+    {
+        rows.clear();
+        rows.shrink_to_fit();
+        directories.clear();
+    }
+    void reserve(qsizetype count) { rows.reserve(std::size_t(count)); }
+    // A directory for rows to come; the index to append them with.
+    int addDirectory(const QByteArray &directory)
+    {
+        directories.append(directory);
+        return int(directories.size() - 1);
+    }
+    void append(int directory) { rows.push_back(std::uint32_t(directory)); }
+
+    QByteArrayList toList() const { return QByteArrayList(begin(), end()); }
+
+private:
+    QByteArrayList directories;
+    std::vector<std::uint32_t> rows;
+};
