@@ -350,7 +350,8 @@ TEST_F(TaggedDirectory, ThreadsGiveTheRowsOfOneEngine)
                                           "Ta<->Tt*",   "Tt<->N(7)*",
                                           "+++++*",     ".*<x>!",
                                           "",           "q(",
-                                          "au|*<.bak>", "<.>*"};
+                                          "au|*<.bak>", "<.>*",
+                                          "<same>!"}; // every row to one name
     const std::vector<char> *masks[] = {&all, &scattered, &none, &onlyTagless};
     for (const char *cs : controlStrings) {
         for (size_t m = 0; m < 4; ++m) {

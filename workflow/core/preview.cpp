@@ -54,20 +54,33 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
     // Pages of their own, like Chosen: heap blocks this large would stay with the heap.
     NameList::Pages<std::uint32_t> partOf;
     partOf.resizeForOverwrite(count);
-    std::vector<std::size_t> start(parts + 1, 0);
-    for (std::size_t k = 0; k < count; ++k) {
-        partOf[k] = std::uint32_t((chosen.hash[k] >> 40) % parts);
-        ++start[partOf[k] + 1];
-    }
-    for (std::size_t p = 0; p < parts; ++p)
-        start[p + 1] += start[p];
     NameList::Pages<std::uint32_t> order;
     order.resizeForOverwrite(count);
-    {
-        std::vector<std::size_t> next(start.begin(), start.end() - 1);
-        for (std::size_t k = 0; k < count; ++k)
-            order[next[partOf[k]]++] = std::uint32_t(k);
+    // Bucketed in slices on the pool: each slice counts its rows per part, then writes them
+    // from its own offset in each part, so that a part still holds its rows in row order.
+    std::vector<std::size_t> counts(slices * parts, 0);
+    runJobs(pool, slices, [&](std::size_t slice) {
+        std::size_t *mine = &counts[slice * parts];
+        for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k) {
+            partOf[k] = std::uint32_t((chosen.hash[k] >> 40) % parts);
+            ++mine[partOf[k]];
+        }
+    });
+    std::vector<std::size_t> start(parts + 1, 0);
+    for (std::size_t p = 0; p < parts; ++p) {
+        std::size_t at = start[p];
+        for (std::size_t slice = 0; slice < slices; ++slice) {
+            const std::size_t n = counts[slice * parts + p];
+            counts[slice * parts + p] = at;
+            at += n;
+        }
+        start[p + 1] = at;
     }
+    runJobs(pool, slices, [&](std::size_t slice) {
+        std::size_t *next = &counts[slice * parts];
+        for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k)
+            order[next[partOf[k]]++] = std::uint32_t(k);
+    });
     // The parts' tables in one block, taken before the threads start (see computePreview).
     std::vector<std::size_t> tableAt(parts + 1, 0);
     for (std::size_t p = 0; p < parts; ++p) {
