@@ -6,6 +6,7 @@
 #include "engine/utf8.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <sys/stat.h>
@@ -29,32 +30,46 @@ struct Version {
 };
 
 // Tags already read, so that the next keystroke over the same files costs one stat each.
-// Sharded by path so that the preview's threads rarely wait on one another.
+// Keyed by the file (device and inode), which the stat gives anyway: a tag is the file's, and
+// a number hashes faster than a path. Sharded so that the preview's threads rarely wait on one
+// another.
 class TagCache {
 public:
-    bool find(const std::string &path, const Version &version, TagFields &fields, int &result)
+    bool find(const Version &version, TagFields &fields, int &result)
     {
-        Shard &shard = shardOf(path);
+        Shard &shard = shardOf(version);
         const std::lock_guard<std::mutex> lock(shard.mutex);
-        const auto it = shard.entries.find(path);
+        const auto it = shard.entries.find(Key{version.dev, version.ino});
         if (it == shard.entries.end() || !(it->second.version == version))
             return false;
         fields = it->second.fields;
         result = it->second.result;
         return true;
     }
-    void store(const std::string &path, const Version &version, const TagFields &fields, int result)
+    void store(const Version &version, const TagFields &fields, int result)
     {
-        Shard &shard = shardOf(path);
+        Shard &shard = shardOf(version);
         const std::lock_guard<std::mutex> lock(shard.mutex);
         if (shard.entries.size() >= maxPerShard)
             shard.entries.clear(); // bounded: a walk over a huge collection starts over
-        shard.entries[path] = Entry{version, fields, result};
+        shard.entries[Key{version.dev, version.ino}] = Entry{version, fields, result};
     }
 
 private:
     static constexpr std::size_t shards = 16;
     static constexpr std::size_t maxPerShard = 1 << 16;
+    struct Key {
+        dev_t dev;
+        ino_t ino;
+        bool operator==(const Key &o) const { return dev == o.dev && ino == o.ino; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key &k) const
+        {
+            return std::size_t((std::uint64_t(k.ino) * 0x9E3779B97F4A7C15ull) ^
+                               std::uint64_t(k.dev));
+        }
+    };
     struct Entry {
         Version version;
         TagFields fields;
@@ -62,11 +77,11 @@ private:
     };
     struct Shard {
         std::mutex mutex;
-        std::unordered_map<std::string, Entry> entries;
+        std::unordered_map<Key, Entry, KeyHash> entries;
     };
-    Shard &shardOf(const std::string &path)
+    Shard &shardOf(const Version &version)
     {
-        return table[std::hash<std::string>()(path) % shards];
+        return table[(KeyHash()(Key{version.dev, version.ino}) >> 32) % shards];
     }
     std::array<Shard, shards> table;
 };
@@ -91,13 +106,13 @@ int FileTagSource::read(const std::string &path, TagFields &fields)
     if (known) {
         version = Version{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
         int result = -2;
-        if (cache().find(path, version, fields, result))
+        if (cache().find(version, fields, result))
             return result;
     }
     const int result = readUncached(path, fields);
     // A file that could not be opened says so on every read, as before.
     if (known && result != -1)
-        cache().store(path, version, fields, result);
+        cache().store(version, fields, result);
     return result;
 }
 
