@@ -138,27 +138,19 @@ public:
     template <typename IsRow> bool read(int dirFd, const IsRow &isRow)
     {
         if (!readDirectoryEntries(dirFd, [&](const DirectoryEntry &e) {
-                if (isRow(e.name, e))
-                    return;
-                begins.push_back(bytes.size());
-                bytes += e.name;
+                if (!isRow(e.name, e))
+                    add(e.name);
             }))
             return false;
-        index.reserve(begins.size());
-        for (std::size_t i = 0; i < begins.size(); ++i)
-            index.insert(std::int32_t(i), 0, nameAt(std::int32_t(i)));
+        buildIndex();
         return true;
     }
     // The names a read of the directory found besides the entries.
     void take(const std::vector<std::string> &names)
     {
-        for (const std::string &name : names) {
-            begins.push_back(bytes.size());
-            bytes += name;
-        }
-        index.reserve(begins.size());
-        for (std::size_t i = 0; i < begins.size(); ++i)
-            index.insert(std::int32_t(i), 0, nameAt(std::int32_t(i)));
+        for (const std::string &name : names)
+            add(name);
+        buildIndex();
     }
     bool holds(std::string_view name) const
     {
@@ -166,6 +158,17 @@ public:
     }
 
 private:
+    void add(std::string_view name)
+    {
+        begins.push_back(bytes.size());
+        bytes += name;
+    }
+    void buildIndex()
+    {
+        index.reserve(begins.size());
+        for (std::size_t i = 0; i < begins.size(); ++i)
+            index.insert(std::int32_t(i), 0, nameAt(std::int32_t(i)));
+    }
     std::string_view nameAt(std::int32_t i) const
     {
         const std::size_t begin = begins[std::size_t(i)];

@@ -7,7 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
-bool readDirectoryEntries(int dirFd, const std::function<void(const DirectoryEntry &)> &each)
+bool readDirectoryEntries(int dirFd, const std::function<void(const DirectoryEntry &)> &each,
+                          const std::function<bool()> &stop)
 {
     // A descriptor of its own, so that the caller's offset stays where it is.
     const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -16,6 +17,10 @@ bool readDirectoryEntries(int dirFd, const std::function<void(const DirectoryEnt
     std::vector<char> buffer(256 * 1024);
     bool ok = true;
     for (;;) {
+        if (stop && stop()) {
+            ok = false;
+            break;
+        }
         const ssize_t got = ::getdents64(fd, buffer.data(), buffer.size());
         if (got == 0)
             break;

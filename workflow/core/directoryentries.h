@@ -6,14 +6,17 @@
 
 // One entry as the directory itself reports it.
 struct DirectoryEntry {
-    std::string_view name;  // valid during the call only
+    std::string_view name;  // valid during the call only; a NUL follows it
     std::uint64_t ino = 0;  // d_ino
     unsigned char type = 0; // d_type (DT_UNKNOWN where the file system does not say)
 };
 
 // Calls each for every entry of the directory open at dirFd but "." and "..", from its start
-// whatever the descriptor's offset, through getdents64 with a large buffer. False when the
-// directory cannot be read to its end: a half-read directory would make names look free.
+// whatever the descriptor's offset, through getdents64 with a large buffer: a million entries
+// take a few hundred system calls. False when the directory cannot be read to its end (a
+// half-read directory would make names look free), or when stop, asked before each system
+// call, says to stop.
 //
 //   readDirectoryEntries(fd, [&](const DirectoryEntry &e) { names.insert(e.name); });
-bool readDirectoryEntries(int dirFd, const std::function<void(const DirectoryEntry &)> &each);
+bool readDirectoryEntries(int dirFd, const std::function<void(const DirectoryEntry &)> &each,
+                          const std::function<bool()> &stop = {});

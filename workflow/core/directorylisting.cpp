@@ -1,6 +1,7 @@
 #include "workflow/core/directorylisting.h"
 
 #include "engine/utf8.h"
+#include "workflow/core/directoryentries.h"
 #include "workflow/core/workerpool.h"
 
 #include <QChar>
@@ -171,10 +172,8 @@ void sortBatch(Batch &batch)
         entries.swap(other);
 }
 
-constexpr std::size_t direntBuffer = 256 * 1024;
-
-// Reads one directory through getdents64 with a large buffer: a million entries take a few
-// hundred system calls. False when it cannot be read to its end (or the read was stopped).
+// Reads one directory to its end. False when it cannot be read to its end (or the read was
+// stopped).
 bool readBatch(DirectoryListing::Read &read, Batch &batch, ReadControl *control)
 {
     const int fd = ::open(read.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -187,40 +186,26 @@ bool readBatch(DirectoryListing::Read &read, Batch &batch, ReadControl *control)
     }
     read.device = std::uint64_t(st.st_dev);
     read.inode = std::uint64_t(st.st_ino);
-    std::vector<char> buffer(direntBuffer);
-    bool ok = true;
-    for (;;) {
-        if (control && control->stop.load(std::memory_order_relaxed)) {
-            read.stopped = true;
-            ok = false;
-            break;
-        }
-        const ssize_t got = ::getdents64(fd, buffer.data(), buffer.size());
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        std::size_t seen = 0;
-        for (ssize_t at = 0; at < got;) {
-            const auto *e = reinterpret_cast<const dirent64 *>(buffer.data() + at);
-            at += e->d_reclen;
-            const char *name = e->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                continue;
-            ++seen;
-            const std::size_t length = std::strlen(name);
-            const Kind kind = name[0] == '.' ? Kind::Skip : kindOf(fd, e->d_type, name);
+    // Progress is told in steps, so that the thread that watches it is not asked per entry.
+    constexpr std::size_t countStep = 4096;
+    std::size_t seen = 0;
+    const auto stopped = [control] { return control->stop.load(std::memory_order_relaxed); };
+    const bool ok = readDirectoryEntries(
+        fd,
+        [&](const DirectoryEntry &e) {
+            if (control && ++seen % countStep == 0)
+                control->entries.fetch_add(countStep, std::memory_order_relaxed);
+            const char *name = e.name.data();
+            const Kind kind = name[0] == '.' ? Kind::Skip : kindOf(fd, e.type, name);
             if (kind == Kind::Skip)
-                batch.unlisted.emplace_back(name, length);
+                batch.unlisted.emplace_back(name, e.name.size());
             else
-                batch.add(name, length, std::uint64_t(e->d_ino), kind);
-        }
-        if (control)
-            control->entries.fetch_add(seen, std::memory_order_relaxed);
+                batch.add(name, e.name.size(), e.ino, kind);
+        },
+        control ? std::function<bool()>(stopped) : std::function<bool()>());
+    if (control) {
+        control->entries.fetch_add(seen % countStep, std::memory_order_relaxed);
+        read.stopped = !ok && stopped();
     }
     ::close(fd);
     if (!ok)
