@@ -4,6 +4,7 @@
 #include "workflow/core/directoryentries.h"
 #include "workflow/core/directorylisting.h"
 #include "workflow/core/namepattern.h"
+#include "workflow/core/nametable.h"
 #include "workflow/core/planexecutor.h"
 #include "workflow/core/renamename.h"
 #include "workflow/core/saferename.h"
@@ -34,54 +35,37 @@ struct IdentityHash {
     }
 };
 
-// Rows found by (directory, name), for key(row) giving that pair: open addressing over row
-// numbers, a few bytes per row where a node-based map would take fifty.
-class RowIndex {
+// Rows found by (directory, name): a table of names per directory, keyOf(row) giving the name.
+template <class KeyOf> class RowIndex {
 public:
-    void reserve(std::size_t rows)
+    RowIndex(KeyOf keyOf, const std::vector<std::size_t> &rowsIn)
+        : tables(rowsIn.size(), NameTable<KeyOf>(keyOf))
     {
-        std::size_t capacity = 16;
-        while (capacity / 10 * 7 < rows) // at most 70 % full
-            capacity *= 2;
-        mask = capacity - 1;
-        slots.assign(capacity, Slot{});
+        for (std::size_t d = 0; d < rowsIn.size(); ++d)
+            tables[d].reserve(rowsIn[d]);
     }
-    template <typename KeyOf>
-    std::int32_t find(std::uint32_t directory, std::string_view name, const KeyOf &keyOf) const
+    std::int32_t find(std::uint32_t directory, std::string_view name) const
     {
-        const std::size_t h = hash(directory, name);
-        for (std::size_t s = h & mask;; s = (s + 1) & mask) {
-            const Slot &slot = slots[s];
-            if (slot.row < 0)
-                return -1;
-            if (slot.hash == std::uint32_t(h) && slot.directory == directory &&
-                keyOf(slot.row) == name)
-                return slot.row;
-        }
+        return std::int32_t(tables[directory].find(name));
     }
     void insert(std::int32_t row, std::uint32_t directory, std::string_view name)
     {
-        const std::size_t h = hash(directory, name);
-        std::size_t s = h & mask;
-        while (slots[s].row >= 0)
-            s = (s + 1) & mask;
-        slots[s] = Slot{row, directory, std::uint32_t(h)};
+        tables[directory].insert(name, std::uint32_t(row));
     }
 
 private:
-    struct Slot {
-        std::int32_t row = -1;
-        std::uint32_t directory = 0;
-        std::uint32_t hash = 0;
-    };
-    static std::size_t hash(std::uint32_t directory, std::string_view name)
-    {
-        return std::hash<std::string_view>()(name) ^
-               (std::size_t(directory) * 0x9E3779B97F4A7C15ull);
-    }
-    std::vector<Slot> slots;
-    std::size_t mask = 0;
+    std::vector<NameTable<KeyOf>> tables;
 };
+
+// The rows of each directory.
+std::vector<std::size_t> rowsPerDirectory(const std::vector<std::uint32_t> &directoryOf,
+                                          std::size_t directories)
+{
+    std::vector<std::size_t> rowsIn(directories, 0);
+    for (std::uint32_t d : directoryOf)
+        ++rowsIn[d];
+    return rowsIn;
+}
 
 std::string withoutTrailingSlashes(std::string path)
 {
@@ -152,10 +136,7 @@ public:
             add(name);
         buildIndex();
     }
-    bool holds(std::string_view name) const
-    {
-        return index.find(0, name, [this](std::int32_t i) { return nameAt(i); }) >= 0;
-    }
+    bool holds(std::string_view name) const { return index.find(name) >= 0; }
 
 private:
     void add(std::string_view name)
@@ -167,18 +148,22 @@ private:
     {
         index.reserve(begins.size());
         for (std::size_t i = 0; i < begins.size(); ++i)
-            index.insert(std::int32_t(i), 0, nameAt(std::int32_t(i)));
+            index.insert(nameAt(std::uint32_t(i)), std::uint32_t(i));
     }
-    std::string_view nameAt(std::int32_t i) const
+    std::string_view nameAt(std::uint32_t i) const
     {
         const std::size_t begin = begins[std::size_t(i)];
         const std::size_t end =
             std::size_t(i) + 1 < begins.size() ? begins[std::size_t(i) + 1] : bytes.size();
         return std::string_view(bytes).substr(begin, end - begin);
     }
+    struct Names {
+        const OtherNames *of;
+        std::string_view operator()(std::uint32_t i) const { return of->nameAt(i); }
+    };
     std::string bytes;
     std::vector<std::size_t> begins;
-    RowIndex index;
+    NameTable<Names> index{Names{this}};
 };
 
 class DirectoryFds {
@@ -315,14 +300,11 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
 
     // A directory and a file in it, or a file given twice: keep the first.
     if (paths.size() > 1) {
-        RowIndex seen;
-        seen.reserve(out.names.size());
-        const auto nameOf = [&](std::int32_t row) {
-            return std::string_view(out.names[size_t(row)]);
-        };
+        const auto nameOf = [&](std::uint32_t row) { return std::string_view(out.names[row]); };
+        RowIndex seen(nameOf, rowsPerDirectory(out.directoryOf, out.directories.size()));
         std::size_t kept = 0;
         for (std::size_t row = 0; row < out.names.size(); ++row) {
-            if (seen.find(out.directoryOf[row], out.names[row], nameOf) >= 0)
+            if (seen.find(out.directoryOf[row], out.names[row]) >= 0)
                 continue;
             if (kept != row) {
                 out.names[kept] = std::move(out.names[row]);
@@ -432,21 +414,17 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         return saferename::statAt(AT_FDCWD, entries.pathIn(row, name), st);
     };
 
-    RowIndex sources;
-    sources.reserve(n);
+    const std::vector<std::size_t> rowsIn =
+        rowsPerDirectory(entries.directoryOf, entries.directories.size());
+    const auto oldNameOf = [&](std::uint32_t row) { return std::string_view(entries.names[row]); };
+    RowIndex sources(oldNameOf, rowsIn);
     for (std::size_t i = 0; i < n; ++i)
         sources.insert(std::int32_t(i), entries.directoryOf[i], entries.names[i]);
-    const auto oldNameOf = [&](std::int32_t row) {
-        return std::string_view(entries.names[size_t(row)]);
-    };
-    RowIndex claimed;
-    claimed.reserve(n);
+    const auto newNameOf = [&](std::uint32_t row) { return plan.newName(row); };
+    RowIndex claimed(newNameOf, rowsIn);
 
     // Where the run covers a good part of a directory, one read of its other names replaces a
     // lookup per new name.
-    std::vector<std::size_t> rowsIn(entries.directories.size(), 0);
-    for (std::size_t i = 0; i < n; ++i)
-        ++rowsIn[entries.directoryOf[i]];
     std::vector<std::unique_ptr<OtherNames>> others(entries.directories.size());
     // A directory read whole when the entries were gathered: that read knows every name it
     // held, and the rows' inodes.
@@ -471,7 +449,7 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         // The listing has the rows' names but not their identities; this read has both. A
         // directory may be a mount point, whose inode number here is not the one stat sees.
         const auto isRow = [&](std::string_view name, const DirectoryEntry &e) {
-            const std::int32_t row = sources.find(std::uint32_t(d), name, oldNameOf);
+            const std::int32_t row = sources.find(std::uint32_t(d), name);
             if (row >= 0 && forExecution && e.type != DT_DIR && e.type != DT_UNKNOWN)
                 plan.identities[std::size_t(row)] = FileIdentity{std::uint64_t(st.st_dev), e.ino};
             return row >= 0;
@@ -485,7 +463,6 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
             if (readWhole[d] && i < entries.inodes.size() && entries.inodes[i] != 0)
                 plan.identities[i] = FileIdentity{entries.directories[d].id.dev, entries.inodes[i]};
         }
-    const auto newNameOf = [&](std::int32_t row) { return plan.newName(size_t(row)); };
 
     // Entries of the run by identity, read only when a new name turns out to be taken on disk.
     std::unordered_map<FileIdentity, std::int32_t, IdentityHash> identities;
@@ -525,10 +502,10 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         }
         if (next == entries.names[i])
             return {RowStatus::Unchanged};
-        const std::int32_t earlier = claimed.find(directory, next, newNameOf);
+        const std::int32_t earlier = claimed.find(directory, next);
         if (earlier >= 0)
             return {RowStatus::Conflict, RowReason::SameNewName, earlier};
-        const std::int32_t holder = sources.find(directory, next, oldNameOf);
+        const std::int32_t holder = sources.find(directory, next);
         if (holder >= 0) {
             blockedBy[i] = holder;
             return {RowStatus::Ok};

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-// Names to indexes with open addressing: one array of slots, each with the name's hash, so a
+// Names to indexes with open addressing: one array of slots, each with half the name's hash, so a
 // lookup among 100 000 names touches a slot and one name instead of a chain of nodes. The
 // names stay where the caller keeps them; keyOf(index) gives the name of an index.
 template <class KeyOf> class NameTable {
@@ -14,10 +15,7 @@ public:
 
     static std::uint64_t hash(std::string_view name)
     {
-        std::uint64_t h = 0xcbf29ce484222325ull; // FNV-1a, folded at the end
-        for (unsigned char c : name)
-            h = (h ^ c) * 0x100000001b3ull;
-        return h ^ (h >> 29);
+        return std::uint64_t(std::hash<std::string_view>()(name));
     }
 
     void reserve(std::size_t count)
@@ -39,7 +37,7 @@ public:
             const Slot &s = slots[i];
             if (s.index == empty)
                 return -1;
-            if (s.index != removed && s.hash == std::uint32_t(h) && keyOf(s.index) == name)
+            if (s.index != removed && s.hash == std::uint32_t(h >> 32) && keyOf(s.index) == name)
                 return long(s.index);
         }
     }
@@ -63,11 +61,11 @@ public:
             if (s.index == removed) {
                 if (target == SIZE_MAX)
                     target = i;
-            } else if (s.hash == std::uint32_t(h) && keyOf(s.index) == name) {
+            } else if (s.hash == std::uint32_t(h >> 32) && keyOf(s.index) == name) {
                 return;
             }
         }
-        slots[target] = Slot{std::uint32_t(h), index};
+        slots[target] = Slot{std::uint32_t(h >> 32), index};
     }
 
     void erase(std::string_view name)
@@ -79,7 +77,7 @@ public:
             Slot &s = slots[i];
             if (s.index == empty)
                 return;
-            if (s.index != removed && s.hash == std::uint32_t(h) && keyOf(s.index) == name) {
+            if (s.index != removed && s.hash == std::uint32_t(h >> 32) && keyOf(s.index) == name) {
                 s.index = removed;
                 return;
             }
@@ -90,7 +88,7 @@ private:
     static constexpr std::uint32_t empty = 0xffffffffu;
     static constexpr std::uint32_t removed = 0xfffffffeu;
     struct Slot {
-        std::uint32_t hash = 0;
+        std::uint32_t hash = 0; // the high half: the low bits pick the slot
         std::uint32_t index = empty;
     };
 
@@ -103,10 +101,7 @@ private:
         for (const Slot &s : old) {
             if (s.index == empty || s.index == removed)
                 continue;
-            // The low bits of the stored hash are the low bits of the full one.
-            std::size_t i = s.hash & mask;
-            if (mask > 0xffffffffu)
-                i = hash(keyOf(s.index)) & mask;
+            std::size_t i = hash(keyOf(s.index)) & mask;
             while (slots[i].index != empty)
                 i = (i + 1) & mask;
             slots[i] = s;
