@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -178,8 +179,13 @@ private:
     struct sigaction oldTerm {};
 };
 
+struct OpenedJournal {
+    std::unique_ptr<RunJournal> journal;
+    std::string error;
+};
+
 int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
-            const CliPlan &plan)
+            const CliPlan &plan, std::future<OpenedJournal> &opening)
 {
     const std::size_t n = entries.size();
     const bool clean = plan.clean() && entries.problems.empty();
@@ -257,8 +263,9 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
         return answer;
     };
 
-    std::string journalError;
-    const std::unique_ptr<RunJournal> journal = openCliJournal(o.controlString, journalError);
+    OpenedJournal opened = opening.get();
+    std::string &journalError = opened.error;
+    const std::unique_ptr<RunJournal> &journal = opened.journal;
     if (!journal && !journalError.empty()) {
         message(s, "nothing renamed: " + journalError);
         return CliProblems;
@@ -325,6 +332,16 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
     if (o.undo || o.history)
         return runJournalCommand(o, s);
 
+    // The journal opens while the entries are read and planned: it waits on the disk, they on
+    // the processor. The future's end waits for it on every way out.
+    std::future<OpenedJournal> opening;
+    if (o.execute)
+        opening = std::async(std::launch::async, [&o] {
+            OpenedJournal opened;
+            opened.journal = openCliJournal(o.controlString, opened.error);
+            return opened;
+        });
+
     CliEntries entries;
     if (o.nullSeparated) {
         const std::vector<std::string> paths = readNullSeparated(s.in);
@@ -349,7 +366,7 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
         return CliUsage;
     }
     if (o.execute)
-        return execute(o, s, entries, plan);
+        return execute(o, s, entries, plan, opening);
 
     if (o.print0)
         printPairs(s.out, entries, plan);
