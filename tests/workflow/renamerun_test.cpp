@@ -113,6 +113,12 @@ protected:
         r.stop = &stop;
         r.useExchange = useExchange;
         r.pool = pool;
+        if (!namesRead.empty())
+            r.namesRead = [this](std::size_t, const auto &each) {
+                for (const std::string &name : namesRead)
+                    each(name, 0);
+                return true;
+            };
         const RenameRun::End end = r.run();
         failure = r.failure;
         moves = r.plan.moves.size();
@@ -148,6 +154,8 @@ protected:
     std::function<void()> betweenRowsAndRun;
     std::atomic<bool> stop{false};
     WorkerPool *pool = nullptr;
+    // When set, the names the caller read, without inodes, instead of the run's own read.
+    std::vector<std::string> namesRead;
     std::size_t moves = 0;
     std::size_t movesDone = 0;
 };
@@ -556,6 +564,33 @@ TEST_F(RenameRunTest, HardLinkOfTheSameFile)
         EXPECT_EQ(failure.step, StepProblem::SameFile);
         EXPECT_EQ(disk(), "a=a h=a ");
     }
+}
+
+// The caller's read stands for the run's own: a name only it saw counts as taken, and the
+// inodes it lacks are looked up, so that a hard link of a row's own file is still told apart.
+TEST_F(RenameRunTest, NamesTheCallerRead)
+{
+    files({"a", "b"});
+    ASSERT_EQ(::link(path("b").c_str(), path("h").c_str()), 0);
+    namesRead = {"a", "b", "h", "gone"};
+    newNames = {{"b", "gone"}};
+    answers = {RenameAnswer{}};
+    EXPECT_EQ(run(), RenameRun::End::Completed);
+    EXPECT_EQ(asked, std::vector<std::string>{path("gone")});
+    EXPECT_EQ(disk(), "a=a b=b h=b ");
+
+    // Refused while deciding, before anything moved.
+    newNames = {{"a", "a2"}, {"b", "h"}};
+    answers = {overwrite};
+    EXPECT_EQ(run(), RenameRun::End::Failed);
+    EXPECT_EQ(failure.step, StepProblem::SameFile);
+    EXPECT_EQ(disk(), "a=a b=b h=b ");
+
+    readIdentities = false;
+    answers.clear();
+    newNames = {{"a", "a2"}, {"b", "b2"}};
+    EXPECT_EQ(run(), RenameRun::End::Completed);
+    EXPECT_EQ(disk(), "a2=a b2=b h=b ");
 }
 
 TEST_F(RenameRunTest, DirectoryReplacedBySymlinkBetweenReadAndRun)

@@ -296,8 +296,19 @@ bool Journal::openOnce(const std::string &path, std::string &error, bool &damage
             return false;
         }
     }
-    {
-        Statement check(db, "PRAGMA quick_check");
+    std::string message;
+    if (!exec(schema, message)) {
+        const int code = ::sqlite3_extended_errcode(db);
+        failed(code);
+        error = path + ": " + message;
+        return false;
+    }
+    // Every table but the plans, whose records hold a run's moves and grow with the history:
+    // checking those would make each start pay for every run kept. A damaged record there
+    // fails the undo of its own run only.
+    for (const char *sql : {"PRAGMA quick_check(runs)", "PRAGMA quick_check(directories)",
+                            "PRAGMA quick_check(moves)", "PRAGMA quick_check(trashed)"}) {
+        Statement check(db, sql);
         const int step = check.step();
         if (step != SQLITE_ROW)
             return failed(step == SQLITE_MISUSE ? ::sqlite3_errcode(db) : step);
@@ -307,13 +318,6 @@ bool Journal::openOnce(const std::string &path, std::string &error, bool &damage
             close();
             return false;
         }
-    }
-    std::string message;
-    if (!exec(schema, message)) {
-        const int code = ::sqlite3_extended_errcode(db);
-        failed(code);
-        error = path + ": " + message;
-        return false;
     }
     return true;
 }

@@ -57,17 +57,23 @@ struct Snapshot {
     bool foldsCase = false;
 };
 
-bool readSnapshot(int dirFd, Snapshot &snapshot)
+using NamesRead = std::function<bool(
+    std::size_t, const std::function<void(std::string_view name, std::uint64_t ino)> &)>;
+
+bool readSnapshot(int dirFd, std::size_t directory, const NamesRead &namesRead,
+                  Snapshot &snapshot)
 {
     struct stat st {};
     if (::fstat(dirFd, &st) != 0)
         return false;
     snapshot.dev = std::uint64_t(st.st_dev);
-    if (!readDirectoryEntries(dirFd, [&](const DirectoryEntry &e) {
-            snapshot.entries.push_back(
-                SnapshotEntry{snapshot.arena.size(), std::uint32_t(e.name.size()), e.ino, -1});
-            snapshot.arena += e.name;
-        }))
+    const auto add = [&](std::string_view name, std::uint64_t ino) {
+        snapshot.entries.push_back(
+            SnapshotEntry{snapshot.arena.size(), std::uint32_t(name.size()), ino, -1});
+        snapshot.arena += name;
+    };
+    if (!(namesRead && namesRead(directory, add)) &&
+        !readDirectoryEntries(dirFd, [&](const DirectoryEntry &e) { add(e.name, e.ino); }))
         return false;
     snapshot.names.reserve(snapshot.entries.size());
     for (std::size_t i = 0; i < snapshot.entries.size(); ++i)
@@ -202,7 +208,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     for (std::size_t d = 0; d < directoryCount; ++d)
         snapshots.push_back(std::make_unique<Snapshot>());
     for (std::size_t d = 0; d < directoryCount; ++d)
-        if (!readSnapshot(dirs.fd(d), *snapshots[d])) {
+        if (!readSnapshot(dirs.fd(d), d, namesRead, *snapshots[d])) {
             failure.step = StepProblem::System;
             failure.outcome = saferename::Outcome{errno, directories[d].path};
             failure.oldPath = failure.newPath = directories[d].path;
@@ -232,13 +238,20 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
                 continue;
             Snapshot &snapshot = *snapshots[row.directory];
             SnapshotEntry *now = snapshot.find(row.name);
-            if (!now || (row.entry.known() && row.entry.ino != now->ino)) {
+            FileIdentity id;
+            struct stat st {};
+            if (now && now->ino != 0)
+                id = FileIdentity{snapshot.dev, now->ino};
+            else if (now && saferename::statAt(dirs.fd(row.directory), row.name, st))
+                id = identityOf(st); // a name the caller's read gave no inode
+            if (!id.known() || (row.entry.known() && row.entry.ino != id.ino)) {
                 std::size_t first = firstChanged.load();
                 while (i < first && !firstChanged.compare_exchange_weak(first, i)) {
                 }
                 return;
             }
-            row.entry = FileIdentity{snapshot.dev, now->ino};
+            row.entry = id;
+            now->ino = id.ino;
             now->row = long(i);
         }
     };
@@ -269,7 +282,11 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         if (const SnapshotEntry *exact = snapshot.find(name)) {
             if (exact->row >= 0 && exact->row != long(i))
                 return held(exact->row);
-            if (FileIdentity{snapshot.dev, exact->ino} == row.entry)
+            FileIdentity id{snapshot.dev, exact->ino};
+            struct stat st {};
+            if (exact->ino == 0 && saferename::statAt(dirs.fd(row.directory), name, st))
+                id = identityOf(st);
+            if (id == row.entry)
                 return Lookup{Holder::SameFile}; // a second name of the row's own file
             return Lookup{Holder::Outsider};
         }

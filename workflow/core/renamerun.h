@@ -76,6 +76,13 @@ public:
     bool useExchange = true;
     // Shares out the matching of many rows with their entries; may stay null.
     WorkerPool *pool = nullptr;
+    // For a directory the caller has just read whole: calls each(name, inode) for every name
+    // it held, with 0 for an inode it does not know, and returns true. The run then takes that
+    // read for its own instead of reading the directory again; its renames check each entry
+    // as they would after a read of their own. Unset, or false, and the run reads it.
+    std::function<bool(std::size_t directory,
+                       const std::function<void(std::string_view name, std::uint64_t ino)> &each)>
+        namesRead;
 
     End run();
 
