@@ -54,6 +54,8 @@ std::unique_ptr<RunJournal> openCliJournal(const std::string &controlString, std
     if (!journal->open(Journal::defaultPath(), error))
         return nullptr;
     journal->setRunInfo(controlString);
+    // The next open, which runs beside the reading of the entries, copies this run's record.
+    journal->deferCheckpoints();
     return journal;
 }
 

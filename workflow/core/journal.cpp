@@ -319,7 +319,19 @@ bool Journal::openOnce(const std::string &path, std::string &error, bool &damage
             return false;
         }
     }
+    // Whatever an earlier process left in the log (see deferCheckpoints).
+    std::string ignored;
+    exec("PRAGMA wal_checkpoint(PASSIVE)", ignored);
     return true;
+}
+
+void Journal::deferCheckpoints()
+{
+    if (!db)
+        return;
+    ::sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    std::string ignored;
+    exec("PRAGMA wal_autocheckpoint=0", ignored);
 }
 
 bool Journal::open(const std::string &path, std::string &error)

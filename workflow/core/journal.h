@@ -101,6 +101,9 @@ public:
     bool isOpen() const { return db != nullptr; }
     void close();
     std::string setAsidePath;
+    // For a short-lived process: what its runs add to the log reaches the database file when
+    // the journal is next opened, not while a run or the process's end waits for it.
+    void deferCheckpoints();
 
     // The control string of the next run to begin.
     void setRunInfo(const std::string &controlString);

@@ -5,6 +5,7 @@
 #include "workflow/core/nametable.h"
 #include "workflow/core/workerpool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -473,6 +474,15 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     }
     failure = RenameFailure{};
 
+    if (std::find(dropped.begin(), dropped.end(), 1) == dropped.end()) {
+        // Nothing dropped: the moves stay where they are.
+        for (std::size_t m = 0; m < plan.moves.size(); ++m) {
+            const long j = blockerRow[m];
+            plan.moves[m].blockedBy = j >= 0 ? moveOfRow[size_t(j)] : -1;
+        }
+        plan.directories = directories;
+        return End::Completed;
+    }
     std::vector<PlanMove> kept;
     kept.reserve(plan.moves.size());
     std::vector<long> newIndex(plan.moves.size(), -1);
