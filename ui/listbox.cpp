@@ -40,13 +40,16 @@ ListBox::ListBox(QWidget *parent) : QListView(parent), model_(new NameListModel(
     setUniformItemSizes(true);
     setLayoutMode(QListView::SinglePass);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // New rows come unselected.
-    connect(model_, &QAbstractItemModel::modelReset, this,
-            [this] { flags_.assign(size_t(model_->rowCount()), 0); });
+    // New rows come unselected. A list in another selection mode keeps no flags: Qt's
+    // selection holds its one row.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        std::vector<char>(usesFlags() ? size_t(model_->rowCount()) : 0, 0).swap(flags_);
+    });
     connect(model_, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) {
-                flags_.insert(flags_.begin() + std::min<std::ptrdiff_t>(first, flags_.size()),
-                              size_t(last - first + 1), 0);
+                if (usesFlags())
+                    flags_.insert(flags_.begin() + std::min<std::ptrdiff_t>(first, flags_.size()),
+                                  size_t(last - first + 1), 0);
             });
 }
 
@@ -146,6 +149,8 @@ void ListBox::setSelected(int row, bool on)
     if (row < 0 || row >= count())
         return;
     if (usesFlags()) {
+        if (size_t(row) >= flags_.size()) // the mode changed since the rows came
+            flags_.resize(size_t(count()), 0);
         flags_[size_t(row)] = on;
         viewport()->update(visualRect(model_->index(row)));
         return;
@@ -212,6 +217,7 @@ void ListBox::setSelectionMask(const std::vector<char> &mask)
 void ListBox::invertSelection()
 {
     if (usesFlags()) {
+        flags_.resize(size_t(count()), 0);
         for (char &on : flags_)
             on = !on;
         viewport()->update();

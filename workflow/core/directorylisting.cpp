@@ -265,24 +265,24 @@ std::uint64_t DirectoryListing::hashOf(std::size_t read, std::string_view name)
            (std::uint64_t(read) * 0x9E3779B97F4A7C15ull);
 }
 
-namespace {
-constexpr std::uint64_t emptySlot = ~std::uint64_t(0);
-}
-
 void DirectoryListing::buildIndex()
 {
     const std::size_t total = names.size() + unlisted.size();
-    // Three slots for every two names: a tenth of a million-entry listing's memory.
     if (total >= 0xFFFFFFFFull)
         throw std::length_error("listing too large to index");
-    index_.assign(std::max<std::size_t>(16, total + total / 2 + 1), emptySlot);
+    // The fewest low bits that hold every id + 1; the rest of the slot is fingerprint.
+    idMask_ = 1;
+    while (idMask_ < total && idMask_ != 0xFFFFFFFFu)
+        idMask_ = idMask_ << 1 | 1;
+    // Three slots for every two names.
+    index_.assign(std::max<std::size_t>(16, total + total / 2 + 1), 0);
     const std::size_t tableSize = index_.size();
     const auto insert = [&](std::size_t id, std::size_t read, std::string_view name) {
         const std::uint64_t hash = hashOf(read, name);
         std::size_t at = slotOf(hash);
-        while (index_[at] != emptySlot)
+        while (index_[at] != 0)
             at = at + 1 == tableSize ? 0 : at + 1;
-        index_[at] = (hash & 0xFFFFFFFF00000000ull) | std::uint64_t(id);
+        index_[at] = (std::uint32_t(hash >> 32) & ~idMask_) | std::uint32_t(id + 1);
     };
     for (std::size_t row = 0; row < names.size(); ++row)
         insert(row, readOf[row], names[row]);
@@ -296,12 +296,11 @@ std::size_t DirectoryListing::find(std::size_t read, std::string_view name,
     if (index_.empty())
         return npos;
     const std::size_t tableSize = index_.size();
-    const std::uint64_t high = hash & 0xFFFFFFFF00000000ull;
-    for (std::size_t at = slotOf(hash); index_[at] != emptySlot;
-         at = at + 1 == tableSize ? 0 : at + 1) {
-        if ((index_[at] & 0xFFFFFFFF00000000ull) != high)
+    const std::uint32_t high = std::uint32_t(hash >> 32) & ~idMask_;
+    for (std::size_t at = slotOf(hash); index_[at] != 0; at = at + 1 == tableSize ? 0 : at + 1) {
+        if ((index_[at] & ~idMask_) != high)
             continue;
-        const std::size_t id = std::size_t(index_[at] & 0xFFFFFFFFull);
+        const std::size_t id = std::size_t(index_[at] & idMask_) - 1;
         if (id < names.size()) {
             if (readOf[id] == read && names[id] == name)
                 return id;

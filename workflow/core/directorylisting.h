@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workflow/core/namelist.h"
+#include "workflow/core/uniformcolumn.h"
 
 #include <atomic>
 #include <cstddef>
@@ -36,7 +37,7 @@ struct DirectoryListing {
     std::vector<Read> reads;
     // The entries in row order, and for each the read it came from and its inode (d_ino).
     NameList names;
-    std::vector<std::uint32_t> readOf;
+    UniformColumn<std::uint32_t> readOf;
     std::vector<std::uint64_t> inodes;
     // Rows that are directories; only a flat read lists them.
     std::vector<int> directoryRows;
@@ -80,9 +81,11 @@ private:
         // The low half picks the slot, the high half is kept as the fingerprint.
         return std::size_t((hash & 0xFFFFFFFFull) * index_.size() >> 32);
     }
-    // Open addressing: per slot the id (low half) and the hash's high half, which settles most
-    // misses without touching the names.
-    std::vector<std::uint64_t> index_;
+    // Open addressing, four bytes a slot: the id + 1 in the bits idMask_ covers (0 is an
+    // empty slot), and in the bits above it the top of the hash's high half, which settles
+    // most misses without touching the names.
+    std::vector<std::uint32_t> index_;
+    std::uint32_t idMask_ = 0;
 };
 
 // Lets another thread follow a read and stop it. A stopped read keeps the directories it read

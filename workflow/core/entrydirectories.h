@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workflow/core/uniformcolumn.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 
@@ -8,7 +10,7 @@
 #include <vector>
 
 // The directory of each source row, as file-system bytes, in row order: one copy of each
-// directory and four bytes per row, where a list of strings would take a string per row.
+// directory and at most four bytes per row, where a list of strings would take a string per row.
 //
 //   EntryDirectories d; int a = d.addDirectory("/m"); d.append(a); d.append(a);
 //   d.size() == 2, d.at(1) == "/m"
@@ -49,7 +51,6 @@ public:
     void clear()
     {
         rows.clear();
-        rows.shrink_to_fit();
         directories.clear();
     }
     void reserve(qsizetype count) { rows.reserve(std::size_t(count)); }
@@ -65,5 +66,5 @@ public:
 
 private:
     QByteArrayList directories;
-    std::vector<std::uint32_t> rows;
+    UniformColumn<std::uint32_t> rows; // nothing per row while they share one directory
 };
