@@ -316,6 +316,26 @@ TEST_F(ListingTest, AppendedListingFindsBothPartsRows)
     EXPECT_EQ(top.directoryOf(2), root + "/s");
 }
 
+// Rows' reads and inodes are stored compactly while they allow it: the first read that differs,
+// and the first inode past 32 bits, must keep every earlier row's value.
+TEST(ListingColumns, KeepEveryRowsValueWhenTheyWiden)
+{
+    DirectoryListing listing;
+    const std::vector<std::uint32_t> reads{0, 0, 0, 2, 0};
+    const std::vector<std::uint64_t> inodes{7, 0xFFFFFFFFull, 1ull << 40, 12, 0};
+    for (std::size_t row = 0; row < reads.size(); ++row) {
+        listing.readOf.push_back(reads[row]);
+        listing.inodes.push_back(inodes[row]);
+        ASSERT_EQ(listing.readOf.size(), row + 1);
+        ASSERT_EQ(listing.inodes.size(), row + 1);
+        for (std::size_t r = 0; r <= row; ++r) {
+            EXPECT_EQ(listing.readOf[r], reads[r]) << r << " of " << row + 1;
+            EXPECT_EQ(listing.inodes[r], inodes[r]) << r << " of " << row + 1;
+        }
+    }
+    EXPECT_EQ(std::vector<std::uint32_t>(listing.readOf.begin(), listing.readOf.end()), reads);
+}
+
 struct OrderCase {
     const char *what;
     std::string before;

@@ -321,7 +321,9 @@ void DirectoryListing::append(const DirectoryListing &other)
     names.append(other.names);
     for (std::uint32_t r : other.readOf)
         readOf.push_back(readBase + r);
-    inodes.insert(inodes.end(), other.inodes.begin(), other.inodes.end());
+    inodes.reserve(inodes.size() + other.inodes.size());
+    for (std::size_t row = 0; row < other.inodes.size(); ++row)
+        inodes.push_back(other.inodes[row]);
     for (int row : other.directoryRows)
         directoryRows.push_back(rowBase + row);
     unlisted.append(other.unlisted);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workflow/core/namelist.h"
+#include "workflow/core/narrowcolumn.h"
 #include "workflow/core/uniformcolumn.h"
 
 #include <atomic>
@@ -38,7 +39,7 @@ struct DirectoryListing {
     // The entries in row order, and for each the read it came from and its inode (d_ino).
     NameList names;
     UniformColumn<std::uint32_t> readOf;
-    std::vector<std::uint64_t> inodes;
+    NarrowColumn inodes;
     // Rows that are directories; only a flat read lists them.
     std::vector<int> directoryRows;
     // Names the reads found that are no rows: hidden names, special files, and the
