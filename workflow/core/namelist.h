@@ -89,6 +89,26 @@ public:
     bool empty() const { return rows_ == 0; }
     std::string_view operator[](std::size_t row) const;
 
+    // Reads rows in rising order, as a walk over a slice does: it finds each row's segment
+    // from the last one's instead of searching all of them.
+    class Walker {
+    public:
+        explicit Walker(const NameList &list) : list_(list) {}
+        std::string_view operator()(std::size_t row)
+        {
+            const std::size_t n = list_.segments_.size();
+            if (row < list_.firsts_[segment_])
+                segment_ = 0;
+            while (segment_ + 1 < n && row >= list_.firsts_[segment_ + 1])
+                ++segment_;
+            return list_.segments_[segment_][row - list_.firsts_[segment_]];
+        }
+
+    private:
+        const NameList &list_;
+        std::size_t segment_ = 0;
+    };
+
     void push_back(std::string_view name);
     // Drops every row; the buffers keep their room for the next fill.
     void clear();

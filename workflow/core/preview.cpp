@@ -59,12 +59,14 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
     // Bucketed in slices on the pool: each slice counts its rows per part, then writes them
     // from its own offset in each part, so that a part still holds its rows in row order.
     std::vector<std::size_t> counts(slices * parts, 0);
+    // Each slice counts on its own stack: neighbouring slices' counters share cache lines.
     runJobs(pool, slices, [&](std::size_t slice) {
-        std::size_t *mine = &counts[slice * parts];
+        std::vector<std::size_t> mine(parts, 0);
         for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k) {
             partOf[k] = std::uint32_t((chosen.hash[k] >> 40) % parts);
             ++mine[partOf[k]];
         }
+        std::copy(mine.begin(), mine.end(), &counts[slice * parts]);
     });
     std::vector<std::size_t> start(parts + 1, 0);
     for (std::size_t p = 0; p < parts; ++p) {
@@ -77,7 +79,7 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
         start[p + 1] = at;
     }
     runJobs(pool, slices, [&](std::size_t slice) {
-        std::size_t *next = &counts[slice * parts];
+        std::vector<std::size_t> next(&counts[slice * parts], &counts[slice * parts] + parts);
         for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k)
             order[next[partOf[k]]++] = std::uint32_t(k);
     });
@@ -95,12 +97,16 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
         const std::size_t tableSize = tableAt[part + 1] - tableAt[part];
         std::uint32_t *owner = &tables[tableAt[part]];
         std::fill(owner, owner + tableSize, UINT32_MAX);
+        NameList::Walker nameOf(out.rows);
         for (std::size_t i = start[part]; i < start[part + 1]; ++i) {
+            if (i + prefetchAhead < start[part + 1])
+                __builtin_prefetch(
+                    &owner[std::size_t(chosen.hash[order[i + prefetchAhead]]) & (tableSize - 1)]);
             const std::size_t k = order[i];
             if (out.marks[chosen.target[k]] & MarkRefused)
                 continue;
             const std::size_t read = listing.readOf[chosen.source[k]];
-            const std::string_view name = out.rows[chosen.target[k]];
+            const std::string_view name = nameOf(chosen.target[k]);
             std::size_t at = std::size_t(chosen.hash[k]) & (tableSize - 1);
             for (;; at = (at + 1) & (tableSize - 1)) {
                 const std::uint32_t other = owner[at];
@@ -126,6 +132,7 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
     // A name held by an entry that keeps it. Rows of the run that are renamed away free theirs.
     runJobs(pool, slices, [&](std::size_t slice) {
         const std::size_t begin = count * slice / slices, end = count * (slice + 1) / slices;
+        NameList::Walker nameOf(out.rows);
         for (std::size_t k = begin; k < end; ++k) {
             if (k + prefetchAhead < end)
                 listing.prefetch(chosen.hash[k + prefetchAhead]);
@@ -133,7 +140,7 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
             if (chosen.unchanged[k] || (mark & MarkRefused))
                 continue;
             const std::size_t holder = listing.find(listing.readOf[chosen.source[k]],
-                                                    out.rows[chosen.target[k]], chosen.hash[k]);
+                                                    nameOf(chosen.target[k]), chosen.hash[k]);
             if (holder == DirectoryListing::npos)
                 continue;
             if (holder < listing.size() && chosen.renamedAway[holder])
@@ -197,7 +204,14 @@ void computePreview(Preview &out, std::string_view controlString, const Director
         segment.bytes.reserve(std::size_t(double(names) * (bytesPerName * 1.25 + 8)));
     }
     runJobs(pool, slices, [&](std::size_t slice) {
-        NameList::Segment &segment = out.rows.segment(slice);
+        // Filled on this thread's own stack and put back at the end: the slices' segments sit
+        // side by side, and a size written per row would bounce their cache lines between
+        // the threads.
+        NameList::Segment segment = std::move(out.rows.segment(slice));
+        struct PutBack {
+            NameList::Segment &from, &to;
+            ~PutBack() { to = std::move(from); }
+        } putBack{segment, out.rows.segment(slice)};
         ControlStringEngine engine;
         engine.load(controlString);
         // Only the tag element reads the file, so only then is the path worth making.
