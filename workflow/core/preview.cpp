@@ -36,8 +36,10 @@ void runJobs(WorkerPool *pool, std::size_t n, const std::function<void(std::size
 // system with the keystroke.
 struct Chosen {
     std::size_t count = 0;
+    bool allRows = false; // every row shows in the preview: a row's place there is its source
     NameList::Pages<std::uint32_t> source;     // its listing row
-    NameList::Pages<std::uint32_t> target;     // its row in the preview
+    // Its row in the preview.
+    std::size_t target(std::size_t k) const { return allRows ? source[k] : k; }
     NameList::Pages<std::uint64_t> hash;       // of directory and new name
     NameList::Pages<std::uint8_t> unchanged;   // the new name is its own name
     NameList::Pages<std::uint8_t> renamedAway; // per listing row: the run gives it another name
@@ -52,10 +54,9 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
     const std::size_t parts =
         std::max<std::size_t>(1, std::min<std::size_t>(pool ? pool->size() : 1, count / sliceRows));
     // Pages of their own, like Chosen: heap blocks this large would stay with the heap.
-    NameList::Pages<std::uint32_t> partOf;
-    partOf.resizeForOverwrite(count);
     NameList::Pages<std::uint32_t> order;
     order.resizeForOverwrite(count);
+    const auto partOfRow = [&](std::size_t k) { return (chosen.hash[k] >> 40) % parts; };
     // Bucketed in slices on the pool: each slice counts its rows per part, then writes them
     // from its own offset in each part, so that a part still holds its rows in row order.
     std::vector<std::size_t> counts(slices * parts, 0);
@@ -63,8 +64,7 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
     runJobs(pool, slices, [&](std::size_t slice) {
         std::vector<std::size_t> mine(parts, 0);
         for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k) {
-            partOf[k] = std::uint32_t((chosen.hash[k] >> 40) % parts);
-            ++mine[partOf[k]];
+            ++mine[partOfRow(k)];
         }
         std::copy(mine.begin(), mine.end(), &counts[slice * parts]);
     });
@@ -81,7 +81,7 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
     runJobs(pool, slices, [&](std::size_t slice) {
         std::vector<std::size_t> next(&counts[slice * parts], &counts[slice * parts] + parts);
         for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k)
-            order[next[partOf[k]]++] = std::uint32_t(k);
+            order[next[partOfRow(k)]++] = std::uint32_t(k);
     });
     // The parts' tables in one block, taken before the threads start (see computePreview).
     std::vector<std::size_t> tableAt(parts + 1, 0);
@@ -103,10 +103,10 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
                 __builtin_prefetch(
                     &owner[std::size_t(chosen.hash[order[i + prefetchAhead]]) & (tableSize - 1)]);
             const std::size_t k = order[i];
-            if (out.marks[chosen.target[k]] & MarkRefused)
+            if (out.marks[chosen.target(k)] & MarkRefused)
                 continue;
             const std::size_t read = listing.readOf[chosen.source[k]];
-            const std::string_view name = nameOf(chosen.target[k]);
+            const std::string_view name = nameOf(chosen.target(k));
             std::size_t at = std::size_t(chosen.hash[k]) & (tableSize - 1);
             for (;; at = (at + 1) & (tableSize - 1)) {
                 const std::uint32_t other = owner[at];
@@ -116,14 +116,14 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
                 }
                 if (chosen.hash[other] != chosen.hash[k] ||
                     listing.readOf[chosen.source[other]] != read ||
-                    out.rows[chosen.target[other]] != name)
+                    out.rows[chosen.target(other)] != name)
                     continue;
                 // The row that keeps its own name holds it; otherwise the first one gets it.
                 if (chosen.unchanged[k]) {
-                    out.marks[chosen.target[other]] |= MarkSameName;
+                    out.marks[chosen.target(other)] |= MarkSameName;
                     owner[at] = std::uint32_t(k);
                 } else {
-                    out.marks[chosen.target[k]] |= MarkSameName;
+                    out.marks[chosen.target(k)] |= MarkSameName;
                 }
                 break;
             }
@@ -136,11 +136,11 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
         for (std::size_t k = begin; k < end; ++k) {
             if (k + prefetchAhead < end)
                 listing.prefetch(chosen.hash[k + prefetchAhead]);
-            std::uint8_t &mark = out.marks[chosen.target[k]];
+            std::uint8_t &mark = out.marks[chosen.target(k)];
             if (chosen.unchanged[k] || (mark & MarkRefused))
                 continue;
             const std::size_t holder = listing.find(listing.readOf[chosen.source[k]],
-                                                    nameOf(chosen.target[k]), chosen.hash[k]);
+                                                    nameOf(chosen.target(k)), chosen.hash[k]);
             if (holder == DirectoryListing::npos)
                 continue;
             if (holder < listing.size() && chosen.renamedAway[holder])
@@ -183,7 +183,7 @@ void computePreview(Preview &out, std::string_view controlString, const Director
     if (withMarks) {
         chosen.count = chosenCount;
         chosen.source.resizeForOverwrite(chosenCount);
-        chosen.target.resizeForOverwrite(chosenCount);
+        chosen.allRows = showUnselected;
         chosen.hash.resizeForOverwrite(chosenCount);
         chosen.unchanged.resizeForOverwrite(chosenCount);
         chosen.renamedAway.resizeForOverwrite(rows);
@@ -249,7 +249,6 @@ void computePreview(Preview &out, std::string_view controlString, const Director
                     mark |= MarkHidden;
                 const bool same = newName == name;
                 chosen.source[k] = std::uint32_t(row);
-                chosen.target[k] = std::uint32_t(target);
                 chosen.hash[k] = DirectoryListing::hashOf(listing.readOf[row], newName);
                 chosen.unchanged[k] = same;
                 chosen.renamedAway[row] = !same && !(mark & MarkRefused);
