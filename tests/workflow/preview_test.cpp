@@ -274,6 +274,29 @@ TEST(PreviewMarks, DirectoriesDoNotShareNames)
               (std::vector<std::uint8_t>{T, 0}));
 }
 
+// A run that moves most rows: only the names that stay can be taken, and they are looked up
+// on their own. An unselected row and a hidden name still block, a row that keeps its name is
+// the same-name case, and a row's old name is free once the run moves it away.
+TEST(PreviewMarks, RunMovingMostRowsMarksWhatStays)
+{
+    Rows names;
+    for (int i = 0; i < 30; ++i)
+        names.push_back((i < 10 ? "a0" : "a") + std::to_string(i));
+    names.insert(names.end(), {"b03", "b08", "c11"});
+    const DirectoryListing listing = listingOf(names, {".x", "b05"});
+    std::vector<char> selected(names.size(), 1);
+    selected[30] = 0; // b03
+    std::vector<std::uint8_t> expected(32, 0);
+    expected[3] = T; // onto b03, which is not renamed
+    expected[5] = T; // onto the hidden b05
+    expected[8] = S; // onto b08, which keeps its name
+    for (WorkerPool *pool : {static_cast<WorkerPool *>(nullptr), &WorkerPool::shared()}) {
+        const Preview p = previewOf("c-\"a\"-\"b\"|c-\"c\"-\"a\"", listing, selected, false, pool);
+        EXPECT_EQ(p.rows[31], "a11");
+        EXPECT_EQ(p.marks, expected) << ::testing::PrintToString(p.rows.toStrings());
+    }
+}
+
 // Tagged files on disk, to see the tag element read each row's own file.
 class TaggedDirectory : public ::testing::Test {
 protected:

@@ -45,6 +45,61 @@ struct Chosen {
     NameList::Pages<std::uint8_t> renamedAway; // per listing row: the run gives it another name
 };
 
+// The names that can still block a new name once the run has moved its entries away: the
+// hidden and special ones, and the rows that keep theirs. When a run moves most entries, their
+// own table stays in cache where the whole listing's would not.
+class KeptNames {
+public:
+    // False when too many entries keep their names for a table of their own to pay.
+    bool build(const DirectoryListing &listing, const Chosen &chosen)
+    {
+        std::size_t kept = listing.unlisted.size();
+        for (std::size_t row = 0; row < listing.size(); ++row)
+            kept += !chosen.renamedAway[row];
+        if (kept * 8 > listing.size() + listing.unlisted.size())
+            return false;
+        std::size_t size = 16;
+        while (size < kept * 2)
+            size *= 2;
+        ids_.assign(size, 0);
+        hashes_.assign(size, 0);
+        const auto insert = [&](std::size_t id, std::uint64_t hash) {
+            std::size_t at = std::size_t(hash) & (size - 1);
+            while (ids_[at] != 0)
+                at = (at + 1) & (size - 1);
+            ids_[at] = std::uint32_t(id + 1);
+            hashes_[at] = hash;
+        };
+        for (std::size_t row = 0; row < listing.size(); ++row)
+            if (!chosen.renamedAway[row])
+                insert(row, DirectoryListing::hashOf(listing.readOf[row], listing.names[row]));
+        for (std::size_t k = 0; k < listing.unlisted.size(); ++k)
+            insert(listing.size() + k,
+                   DirectoryListing::hashOf(listing.unlistedReadOf[k], listing.unlisted[k]));
+        return true;
+    }
+    // As DirectoryListing::find, among the kept names only.
+    std::size_t find(const DirectoryListing &listing, std::size_t read, std::string_view name,
+                     std::uint64_t hash) const
+    {
+        const std::size_t mask = ids_.size() - 1;
+        for (std::size_t at = std::size_t(hash) & mask; ids_[at] != 0; at = (at + 1) & mask) {
+            if (hashes_[at] != hash)
+                continue;
+            const std::size_t id = ids_[at] - 1;
+            if (id < listing.size() ? listing.readOf[id] == read && listing.names[id] == name
+                                    : listing.unlistedReadOf[id - listing.size()] == read &&
+                                          listing.unlisted[id - listing.size()] == name)
+                return id;
+        }
+        return DirectoryListing::npos;
+    }
+
+private:
+    std::vector<std::uint32_t> ids_; // listing id + 1; 0 for an empty slot
+    std::vector<std::uint64_t> hashes_;
+};
+
 void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std::size_t slices,
               WorkerPool *pool)
 {
@@ -130,17 +185,22 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
         }
     });
     // A name held by an entry that keeps it. Rows of the run that are renamed away free theirs.
+    KeptNames keptNames;
+    const bool fewKept = keptNames.build(listing, chosen);
     runJobs(pool, slices, [&](std::size_t slice) {
         const std::size_t begin = count * slice / slices, end = count * (slice + 1) / slices;
         NameList::Walker nameOf(out.rows);
         for (std::size_t k = begin; k < end; ++k) {
-            if (k + prefetchAhead < end)
+            if (!fewKept && k + prefetchAhead < end)
                 listing.prefetch(chosen.hash[k + prefetchAhead]);
             std::uint8_t &mark = out.marks[chosen.target(k)];
             if (chosen.unchanged[k] || (mark & MarkRefused))
                 continue;
-            const std::size_t holder = listing.find(listing.readOf[chosen.source[k]],
-                                                    nameOf(chosen.target(k)), chosen.hash[k]);
+            const std::size_t read = listing.readOf[chosen.source[k]];
+            const std::string_view name = nameOf(chosen.target(k));
+            const std::size_t holder = fewKept
+                                           ? keptNames.find(listing, read, name, chosen.hash[k])
+                                           : listing.find(read, name, chosen.hash[k]);
             if (holder == DirectoryListing::npos)
                 continue;
             if (holder < listing.size() && chosen.renamedAway[holder])
