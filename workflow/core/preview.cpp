@@ -36,10 +36,12 @@ void runJobs(WorkerPool *pool, std::size_t n, const std::function<void(std::size
 // system with the keystroke.
 struct Chosen {
     std::size_t count = 0;
-    bool allRows = false; // every row shows in the preview: a row's place there is its source
-    NameList::Pages<std::uint32_t> source;     // its listing row
-    // Its row in the preview.
-    std::size_t target(std::size_t k) const { return allRows ? source[k] : k; }
+    bool unselectedShown = false; // every row shows: a row's place in the preview is its own
+    bool everyRow = false; // every listing row is chosen: the k-th is row k, and not stored
+    NameList::Pages<std::uint32_t> sources;
+    // Its listing row, and its row in the preview.
+    std::size_t source(std::size_t k) const { return everyRow ? k : sources[k]; }
+    std::size_t target(std::size_t k) const { return unselectedShown ? source(k) : k; }
     NameList::Pages<std::uint64_t> hash;       // of directory and new name
     NameList::Pages<std::uint8_t> unchanged;   // the new name is its own name
     NameList::Pages<std::uint8_t> renamedAway; // per listing row: the run gives it another name
@@ -160,7 +162,7 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
             const std::size_t k = order[i];
             if (out.marks[chosen.target(k)] & MarkRefused)
                 continue;
-            const std::size_t read = listing.readOf[chosen.source[k]];
+            const std::size_t read = listing.readOf[chosen.source(k)];
             const std::string_view name = nameOf(chosen.target(k));
             std::size_t at = std::size_t(chosen.hash[k]) & (tableSize - 1);
             for (;; at = (at + 1) & (tableSize - 1)) {
@@ -170,7 +172,7 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
                     break;
                 }
                 if (chosen.hash[other] != chosen.hash[k] ||
-                    listing.readOf[chosen.source[other]] != read ||
+                    listing.readOf[chosen.source(other)] != read ||
                     out.rows[chosen.target(other)] != name)
                     continue;
                 // The row that keeps its own name holds it; otherwise the first one gets it.
@@ -196,7 +198,7 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
             std::uint8_t &mark = out.marks[chosen.target(k)];
             if (chosen.unchanged[k] || (mark & MarkRefused))
                 continue;
-            const std::size_t read = listing.readOf[chosen.source[k]];
+            const std::size_t read = listing.readOf[chosen.source(k)];
             const std::string_view name = nameOf(chosen.target(k));
             const std::size_t holder = fewKept
                                            ? keptNames.find(listing, read, name, chosen.hash[k])
@@ -242,8 +244,10 @@ void computePreview(Preview &out, std::string_view controlString, const Director
     Chosen chosen;
     if (withMarks) {
         chosen.count = chosenCount;
-        chosen.source.resizeForOverwrite(chosenCount);
-        chosen.allRows = showUnselected;
+        chosen.everyRow = chosenCount == rows;
+        if (!chosen.everyRow)
+            chosen.sources.resizeForOverwrite(chosenCount);
+        chosen.unselectedShown = showUnselected;
         chosen.hash.resizeForOverwrite(chosenCount);
         chosen.unchanged.resizeForOverwrite(chosenCount);
         chosen.renamedAway.resizeForOverwrite(rows);
@@ -308,7 +312,8 @@ void computePreview(Preview &out, std::string_view controlString, const Director
                 else if (newName[0] == '.')
                     mark |= MarkHidden;
                 const bool same = newName == name;
-                chosen.source[k] = std::uint32_t(row);
+                if (!chosen.everyRow)
+                    chosen.sources[k] = std::uint32_t(row);
                 chosen.hash[k] = DirectoryListing::hashOf(listing.readOf[row], newName);
                 chosen.unchanged[k] = same;
                 chosen.renamedAway[row] = !same && !(mark & MarkRefused);
