@@ -36,8 +36,10 @@ void runJobs(WorkerPool *pool, std::size_t n, const std::function<void(std::size
 // system with the keystroke.
 struct Chosen {
     std::size_t count = 0;
-    bool unselectedShown = false; // every row shows: a row's place in the preview is its own
-    bool everyRow = false; // every listing row is chosen: the k-th is row k, and not stored
+    // Every row shows: a row's place in the preview is its own.
+    bool unselectedShown = false;
+    // Every listing row is chosen: the k-th is row k, and sources stays empty.
+    bool everyRow = false;
     NameList::Pages<std::uint32_t> sources;
     // Its listing row, and its row in the preview.
     std::size_t source(std::size_t k) const { return everyRow ? k : sources[k]; }
@@ -200,9 +202,8 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
                 continue;
             const std::size_t read = listing.readOf[chosen.source(k)];
             const std::string_view name = nameOf(chosen.target(k));
-            const std::size_t holder = fewKept
-                                           ? keptNames.find(listing, read, name, chosen.hash[k])
-                                           : listing.find(read, name, chosen.hash[k]);
+            const std::size_t holder = fewKept ? keptNames.find(listing, read, name, chosen.hash[k])
+                                               : listing.find(read, name, chosen.hash[k]);
             if (holder == DirectoryListing::npos)
                 continue;
             if (holder < listing.size() && chosen.renamedAway[holder])

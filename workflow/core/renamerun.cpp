@@ -61,8 +61,7 @@ struct Snapshot {
 using NamesRead = std::function<bool(
     std::size_t, const std::function<void(std::string_view name, std::uint64_t ino)> &)>;
 
-bool readSnapshot(int dirFd, std::size_t directory, const NamesRead &namesRead,
-                  Snapshot &snapshot)
+bool readSnapshot(int dirFd, std::size_t directory, const NamesRead &namesRead, Snapshot &snapshot)
 {
     struct stat st {};
     if (::fstat(dirFd, &st) != 0)
