@@ -58,6 +58,22 @@ protected:
         }
         return out;
     }
+    // Files "0" .. count-1, each holding its name, as rows to be renamed to name + "_x".
+    void numberedFiles(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = std::to_string(i);
+            write(name, QByteArray::fromStdString(name));
+            rows.push_back(name);
+            newNames[name] = name + "_x";
+        }
+    }
+    // Another file, holding "new", put in the place of name: its inode differs.
+    void replaceWithNew(const std::string &name)
+    {
+        write("z", "new");
+        ASSERT_EQ(::rename(path("z").c_str(), path(name).c_str()), 0);
+    }
     void files(std::initializer_list<const char *> names)
     {
         for (const char *name : names) {
@@ -640,10 +656,8 @@ TEST_F(RenameRunTest, EntryReplacedBetweenReadAndRun)
 {
     files({"a", "b", "c"});
     newNames = {{"a", "a2"}, {"b", "b2"}, {"c", "c2"}};
-    betweenReadAndRun = [this] {
-        write("z", "new"); // made while b still holds its inode, so the number differs
-        ASSERT_EQ(::rename(path("z").c_str(), path("b").c_str()), 0);
-    };
+    // Made while b still holds its inode, so the number differs.
+    betweenReadAndRun = [this] { replaceWithNew("b"); };
     EXPECT_EQ(run(), RenameRun::End::Failed);
     EXPECT_EQ(failure.step, StepProblem::EntryChanged);
     EXPECT_EQ(failure.oldPath, path("b"));
@@ -654,16 +668,8 @@ TEST_F(RenameRunTest, EntryReplacedBetweenReadAndRun)
 // plan was made still stops the run at that entry, with the entries before it renamed.
 TEST_F(RenameRunTest, EntryReplacedDuringALongRun)
 {
-    for (int i = 0; i < 600; ++i) {
-        const std::string name = std::to_string(i);
-        write(name, QByteArray::fromStdString(name));
-        rows.push_back(name);
-        newNames[name] = name + "_x";
-    }
-    betweenReadAndRun = [this] {
-        write("z", "new");
-        ASSERT_EQ(::rename(path("z").c_str(), path("500").c_str()), 0);
-    };
+    numberedFiles(600);
+    betweenReadAndRun = [this] { replaceWithNew("500"); };
     EXPECT_EQ(run(), RenameRun::End::Failed);
     EXPECT_EQ(failure.step, StepProblem::EntryChanged);
     EXPECT_EQ(failure.oldPath, path("500"));
@@ -682,18 +688,11 @@ TEST_F(RenameRunTest, ChangedEntriesOfManyRowsOnAPool)
 {
     WorkerPool workers(4);
     pool = &workers;
-    for (int i = 0; i < 9000; ++i) {
-        const std::string name = std::to_string(i);
-        write(name, QByteArray::fromStdString(name));
-        rows.push_back(name);
-        newNames[name] = name + "_x";
-    }
+    numberedFiles(9000);
     // Replaced after the rows were read: run() takes the rows' identities from the disk first.
     betweenRowsAndRun = [this] {
-        for (const char *name : {"8500", "3000"}) {
-            write("z", "new");
-            ASSERT_EQ(::rename(path("z").c_str(), path(name).c_str()), 0);
-        }
+        for (const char *name : {"8500", "3000"})
+            replaceWithNew(name);
     };
     EXPECT_EQ(run(), RenameRun::End::Failed);
     EXPECT_EQ(failure.step, StepProblem::EntryChanged);
@@ -704,12 +703,7 @@ TEST_F(RenameRunTest, ChangedEntriesOfManyRowsOnAPool)
 
     // Unchanged, the same rows all go.
     reset();
-    for (int i = 0; i < 9000; ++i) {
-        const std::string name = std::to_string(i);
-        write(name, QByteArray::fromStdString(name));
-        rows.push_back(name);
-        newNames[name] = name + "_x";
-    }
+    numberedFiles(9000);
     betweenRowsAndRun = nullptr;
     EXPECT_EQ(run(), RenameRun::End::Completed);
     EXPECT_EQ(movesDone, 9000u);

@@ -301,14 +301,8 @@ std::size_t DirectoryListing::find(std::size_t read, std::string_view name,
         if ((index_[at] & ~idMask_) != high)
             continue;
         const std::size_t id = std::size_t(index_[at] & idMask_) - 1;
-        if (id < names.size()) {
-            if (readOf[id] == read && names[id] == name)
-                return id;
-        } else {
-            const std::size_t k = id - names.size();
-            if (unlistedReadOf[k] == read && unlisted[k] == name)
-                return id;
-        }
+        if (holds(id, read, name))
+            return id;
     }
     return npos;
 }

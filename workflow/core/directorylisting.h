@@ -62,6 +62,14 @@ struct DirectoryListing {
     }
     // The same with hash = hashOf(read, name), for callers that hashed the name already.
     std::size_t find(std::size_t read, std::string_view name, std::uint64_t hash) const;
+    // Whether what find() calls id (a row, or size() + k for the k-th unlisted name) is name in
+    // the directory of read.
+    bool holds(std::size_t id, std::size_t read, std::string_view name) const
+    {
+        if (id < names.size())
+            return readOf[id] == read && names[id] == name;
+        return unlistedReadOf[id - names.size()] == read && unlisted[id - names.size()] == name;
+    }
     static std::uint64_t hashOf(std::size_t read, std::string_view name);
     // Asks the cache for the slot a find() with this hash starts at; a walk over many names
     // then waits for memory once per batch, not once per name.

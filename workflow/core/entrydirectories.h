@@ -1,13 +1,12 @@
 #pragma once
 
+#include "workflow/core/rowiterator.h"
 #include "workflow/core/uniformcolumn.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
 
 #include <cstdint>
-#include <iterator>
-#include <vector>
 
 // The directory of each source row, as file-system bytes, in row order: one copy of each
 // directory and at most four bytes per row, where a list of strings would take a string per row.
@@ -16,29 +15,7 @@
 //   d.size() == 2, d.at(1) == "/m"
 class EntryDirectories {
 public:
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = QByteArray;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const QByteArray *;
-        using reference = const QByteArray &;
-
-        const_iterator(const EntryDirectories *of, qsizetype row) : of(of), row(row) {}
-        const QByteArray &operator*() const { return of->at(row); }
-        const QByteArray *operator->() const { return &of->at(row); }
-        const_iterator &operator++()
-        {
-            ++row;
-            return *this;
-        }
-        bool operator==(const const_iterator &other) const { return row == other.row; }
-        bool operator!=(const const_iterator &other) const { return row != other.row; }
-
-    private:
-        const EntryDirectories *of;
-        qsizetype row;
-    };
+    using const_iterator = RowIterator<EntryDirectories>;
 
     qsizetype size() const { return qsizetype(rows.size()); }
     qsizetype count() const { return size(); }
@@ -46,7 +23,7 @@ public:
     const QByteArray &at(qsizetype row) const { return directories.at(rows[std::size_t(row)]); }
     const QByteArray &last() const { return at(size() - 1); }
     const_iterator begin() const { return const_iterator(this, 0); }
-    const_iterator end() const { return const_iterator(this, size()); }
+    const_iterator end() const { return const_iterator(this, std::size_t(size())); }
 
     void clear()
     {

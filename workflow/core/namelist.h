@@ -68,7 +68,9 @@ public:
         std::size_t capacity_ = 0;
     };
 
-    struct Segment {
+    // A cache line of its own: threads fill neighbouring segments at once, and the sizes
+    // each one writes per row would otherwise bounce between them.
+    struct alignas(64) Segment {
         Pages<char> bytes;
         Pages<std::uint32_t> ends; // end of each row's bytes in bytes
         void clear()

@@ -90,11 +90,8 @@ public:
         for (std::size_t at = std::size_t(hash) & mask; ids_[at] != 0; at = (at + 1) & mask) {
             if (hashes_[at] != hash)
                 continue;
-            const std::size_t id = ids_[at] - 1;
-            if (id < listing.size() ? listing.readOf[id] == read && listing.names[id] == name
-                                    : listing.unlistedReadOf[id - listing.size()] == read &&
-                                          listing.unlisted[id - listing.size()] == name)
-                return id;
+            if (listing.holds(ids_[at] - 1, read, name))
+                return ids_[at] - 1;
         }
         return DirectoryListing::npos;
     }
@@ -269,14 +266,7 @@ void computePreview(Preview &out, std::string_view controlString, const Director
         segment.bytes.reserve(std::size_t(double(names) * (bytesPerName * 1.25 + 8)));
     }
     runJobs(pool, slices, [&](std::size_t slice) {
-        // Filled on this thread's own stack and put back at the end: the slices' segments sit
-        // side by side, and a size written per row would bounce their cache lines between
-        // the threads.
-        NameList::Segment segment = std::move(out.rows.segment(slice));
-        struct PutBack {
-            NameList::Segment &from, &to;
-            ~PutBack() { to = std::move(from); }
-        } putBack{segment, out.rows.segment(slice)};
+        NameList::Segment &segment = out.rows.segment(slice);
         ControlStringEngine engine;
         engine.load(controlString);
         // Only the tag element reads the file, so only then is the path worth making.

@@ -45,6 +45,16 @@ struct Snapshot {
     Snapshot(const Snapshot &) = delete; // names refers to this one
     Snapshot &operator=(const Snapshot &) = delete;
 
+    // Who an entry is: its inode from the read or, where the read gave none, a stat of the
+    // name now; unknown when that fails.
+    FileIdentity identity(const SnapshotEntry &e, int dirFd, const std::string &name) const
+    {
+        if (e.ino != 0)
+            return FileIdentity{dev, e.ino};
+        struct stat st {};
+        return saferename::statAt(dirFd, name, st) ? identityOf(st) : FileIdentity{};
+    }
+
     SnapshotEntry *find(std::string_view name)
     {
         const long i = names.find(name);
@@ -238,12 +248,8 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
                 continue;
             Snapshot &snapshot = *snapshots[row.directory];
             SnapshotEntry *now = snapshot.find(row.name);
-            FileIdentity id;
-            struct stat st {};
-            if (now && now->ino != 0)
-                id = FileIdentity{snapshot.dev, now->ino};
-            else if (now && saferename::statAt(dirs.fd(row.directory), row.name, st))
-                id = identityOf(st); // a name the caller's read gave no inode
+            const FileIdentity id =
+                now ? snapshot.identity(*now, dirs.fd(row.directory), row.name) : FileIdentity{};
             if (!id.known() || (row.entry.known() && row.entry.ino != id.ino)) {
                 std::size_t first = firstChanged.load();
                 while (i < first && !firstChanged.compare_exchange_weak(first, i)) {
@@ -282,11 +288,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         if (const SnapshotEntry *exact = snapshot.find(name)) {
             if (exact->row >= 0 && exact->row != long(i))
                 return held(exact->row);
-            FileIdentity id{snapshot.dev, exact->ino};
-            struct stat st {};
-            if (exact->ino == 0 && saferename::statAt(dirs.fd(row.directory), name, st))
-                id = identityOf(st);
-            if (id == row.entry)
+            if (snapshot.identity(*exact, dirs.fd(row.directory), name) == row.entry)
                 return Lookup{Holder::SameFile}; // a second name of the row's own file
             return Lookup{Holder::Outsider};
         }

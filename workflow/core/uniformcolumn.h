@@ -1,7 +1,8 @@
 #pragma once
 
+#include "workflow/core/rowiterator.h"
+
 #include <cstddef>
-#include <iterator>
 #include <vector>
 
 // One value per row that costs nothing while every row has the same one, as the rows of a
@@ -11,32 +12,12 @@
 //   c.push_back(5);                                          c[2] == 5, an array of three
 template <class T> class UniformColumn {
 public:
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const T *;
-        using reference = T;
-
-        const_iterator(const UniformColumn *of, std::size_t row) : of(of), row(row) {}
-        T operator*() const { return (*of)[row]; }
-        const_iterator &operator++()
-        {
-            ++row;
-            return *this;
-        }
-        bool operator==(const const_iterator &other) const { return row == other.row; }
-        bool operator!=(const const_iterator &other) const { return row != other.row; }
-
-    private:
-        const UniformColumn *of;
-        std::size_t row;
-    };
+    using const_iterator = RowIterator<UniformColumn>;
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     T operator[](std::size_t row) const { return values_.empty() ? first_ : values_[row]; }
+    T at(std::size_t row) const { return (*this)[row]; }
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, size_); }
 
