@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
 
-packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev libtag1-dev cmake g++
+packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev libtag1-dev libsqlite3-dev cmake make g++ file
           libgtest-dev libbenchmark-dev desktop-file-utils
           appstream librsvg2-bin dpkg-dev man-db
           fonts-urw-base35
@@ -10,8 +10,6 @@ packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev libtag1-dev cma
           lame flac vorbis-tools opus-tools
           # the command line's checks and benchmark
           binutils rename mmv)
-packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev cmake g++
-          libgtest-dev libbenchmark-dev desktop-file-utils libsqlite3-dev)
 
 missing=()
 for p in "${packages[@]}"; do
