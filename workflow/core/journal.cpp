@@ -8,10 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <map>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -181,46 +178,6 @@ bool makeDirectories(const std::string &path, std::string &error)
         if (slash == std::string::npos)
             return true;
     }
-}
-
-std::string joined(const std::string &directory, const std::string &name)
-{
-    return directory + '/' + name;
-}
-
-// A descriptor of the directory when it is still the one the run worked in; -1 otherwise.
-int openChecked(const PlanDirectory &directory)
-{
-    const int fd = ::open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || (directory.id.known() && identityOf(st) != directory.id)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-struct Descriptors {
-    std::vector<int> fds;
-    explicit Descriptors(const std::vector<PlanDirectory> &directories)
-    {
-        for (const PlanDirectory &d : directories)
-            fds.push_back(openChecked(d));
-    }
-    ~Descriptors()
-    {
-        for (int fd : fds)
-            if (fd >= 0)
-                ::close(fd);
-    }
-};
-
-bool holds(int fd, const std::string &name, const FileIdentity &id)
-{
-    struct stat st {};
-    return !name.empty() && saferename::statAt(fd, name, st) && identityOf(st) == id;
 }
 
 } // namespace
@@ -523,47 +480,6 @@ std::vector<Journal::Trashed> Journal::trashedOf(std::int64_t id)
     return rows;
 }
 
-void Journal::restoreTrashed(std::int64_t id, const Loaded &loaded, JournalResult &result)
-{
-    const std::vector<Trashed> rows = trashedOf(id);
-    if (rows.empty())
-        return;
-    Descriptors dirs(loaded.directories);
-    Statement mark(db, "UPDATE trashed SET restored = 1 WHERE run = ? AND step = ?");
-    for (const Trashed &row : rows) {
-        JournalProblem problem;
-        problem.path = row.entry.filesPath;
-        if (row.directory >= dirs.fds.size() || dirs.fds[row.directory] < 0) {
-            if (row.directory < loaded.directories.size())
-                problem.targetPath = joined(loaded.directories[row.directory].path, row.name);
-            problem.reason = JournalProblem::Reason::DirectoryChanged;
-            result.problems.push_back(std::move(problem));
-            continue;
-        }
-        problem.targetPath = joined(loaded.directories[row.directory].path, row.name);
-        saferename::Outcome outcome;
-        switch (trash::restore(row.entry, dirs.fds[row.directory], row.name, outcome)) {
-        case trash::Restore::Done:
-            ++result.moved;
-            mark.bind(1, id);
-            mark.bind(2, row.step);
-            if (mark.step() != SQLITE_DONE)
-                lastError = sqliteError();
-            mark.reset();
-            continue;
-        case trash::Restore::Changed:
-            problem.reason = JournalProblem::Reason::Changed;
-            break;
-        case trash::Restore::Failed:
-            problem.reason = outcome.error == EEXIST ? JournalProblem::Reason::NameTaken
-                                                     : JournalProblem::Reason::Failed;
-            problem.detail = std::strerror(outcome.error);
-            break;
-        }
-        result.problems.push_back(std::move(problem));
-    }
-}
-
 bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
 {
     out = Loaded{};
@@ -699,169 +615,6 @@ std::vector<JournalRun> Journal::interruptedRuns()
     return runs;
 }
 
-JournalCounts Journal::inspect(std::int64_t id)
-{
-    JournalCounts counts;
-    Loaded loaded;
-    if (!db || !load(id, loaded, true))
-        return counts;
-    Descriptors dirs(loaded.directories);
-    for (const Move &m : loaded.moves) {
-        const int fd = dirs.fds[m.directory];
-        if (fd < 0)
-            ++counts.elsewhere;
-        else if (holds(fd, m.newName, m.entry))
-            ++counts.atNew;
-        else if (holds(fd, m.temporaryName, m.entry))
-            ++counts.atTemporary;
-        else if (holds(fd, m.oldName, m.entry))
-            ++counts.atOld;
-        else
-            ++counts.elsewhere;
-    }
-    return counts;
-}
-
-JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vector<char> &excluded,
-                             const std::vector<JournalProblem> &excludedWhy)
-{
-    JournalPlan out;
-    Descriptors dirs(loaded.directories);
-    struct Candidate {
-        std::size_t move;
-        std::string current;
-        bool viaTemporary = false;
-        long blockedBy = -1;
-        bool dropped = false;
-    };
-    std::vector<Candidate> candidates;
-    std::vector<std::map<std::string, std::size_t>> holders(loaded.directories.size());
-    const auto problem = [&](const Move &m, const std::string &at, JournalProblem::Reason why) {
-        const std::string &dir = loaded.directories[m.directory].path;
-        JournalProblem p;
-        p.path = joined(dir, at);
-        p.targetPath = joined(dir, forward ? m.newName : m.oldName);
-        p.reason = why;
-        out.problems.push_back(std::move(p));
-    };
-
-    for (std::size_t i = 0; i < loaded.moves.size(); ++i) {
-        const Move &m = loaded.moves[i];
-        const std::string &expected = forward ? m.oldName : m.newName;
-        if (excluded[i]) {
-            out.problems.push_back(excludedWhy[i]);
-            continue;
-        }
-        const int fd = dirs.fds[m.directory];
-        if (fd < 0) {
-            problem(m, expected, JournalProblem::Reason::DirectoryChanged);
-            continue;
-        }
-        const std::string &target = forward ? m.newName : m.oldName;
-        const std::string &source = forward ? m.oldName : m.newName;
-        Candidate c{i, {}};
-        if (holds(fd, source, m.entry)) {
-            c.current = source;
-            c.viaTemporary = m.viaTemporary;
-        } else if (holds(fd, m.temporaryName, m.entry)) {
-            c.current = m.temporaryName;
-        } else if (holds(fd, target, m.entry)) {
-            ++out.alreadyThere;
-            continue;
-        } else {
-            problem(m, expected, JournalProblem::Reason::Changed);
-            continue;
-        }
-        holders[m.directory].emplace(c.current, candidates.size());
-        candidates.push_back(std::move(c));
-    }
-
-    // Who waits for whom; a name held by anything outside the plan stays taken.
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        Candidate &c = candidates[k];
-        const Move &m = loaded.moves[c.move];
-        const std::string &target = forward ? m.newName : m.oldName;
-        const auto h = holders[m.directory].find(target);
-        if (h != holders[m.directory].end() && h->second != k) {
-            c.blockedBy = long(h->second);
-            continue;
-        }
-        struct stat st {};
-        if (!saferename::statAt(dirs.fds[m.directory], target, st))
-            continue;
-        if (identityOf(st) == m.entry)
-            c.viaTemporary = true; // another spelling of its own name
-        else
-            c.dropped = true;
-    }
-    for (bool again = true; again;) {
-        again = false;
-        for (Candidate &c : candidates)
-            if (!c.dropped && c.blockedBy >= 0 && candidates[size_t(c.blockedBy)].dropped) {
-                c.dropped = true;
-                again = true;
-            }
-    }
-
-    // Only directories that are still the run's take part.
-    std::vector<long> directoryIndex(loaded.directories.size(), -1);
-    for (std::size_t d = 0; d < loaded.directories.size(); ++d)
-        if (dirs.fds[d] >= 0) {
-            directoryIndex[d] = long(out.plan.directories.size());
-            out.plan.directories.push_back(loaded.directories[d]);
-        }
-    std::vector<long> planIndex(candidates.size(), -1);
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        const Candidate &c = candidates[k];
-        const Move &m = loaded.moves[c.move];
-        if (c.dropped) {
-            problem(m, c.current, JournalProblem::Reason::NameTaken);
-            continue;
-        }
-        planIndex[k] = long(out.plan.moves.size());
-        PlanMove pm;
-        pm.row = int(c.move);
-        pm.directory = std::size_t(directoryIndex[m.directory]);
-        pm.entry = m.entry;
-        pm.oldName = c.current;
-        pm.newName = forward ? m.newName : m.oldName;
-        pm.viaTemporary = c.viaTemporary;
-        pm.temporaryName = m.temporaryName;
-        out.plan.moves.push_back(std::move(pm));
-    }
-    for (std::size_t k = 0; k < candidates.size(); ++k)
-        if (planIndex[k] >= 0 && candidates[k].blockedBy >= 0)
-            out.plan.moves[size_t(planIndex[k])].blockedBy =
-                planIndex[size_t(candidates[k].blockedBy)];
-    // The reversed moves are ordered afresh: a reversed chain runs from its other end, a
-    // reversed cycle is a cycle again.
-    planSteps(out.plan, newRunToken());
-    return out;
-}
-
-JournalPlan Journal::undoPlan(std::int64_t id)
-{
-    Loaded loaded;
-    if (!db || !load(id, loaded, true))
-        return {};
-    JournalPlan plan = planFor(loaded, false, std::vector<char>(loaded.moves.size(), 0),
-                               std::vector<JournalProblem>(loaded.moves.size()));
-    for (const Trashed &row : trashedOf(id))
-        if (row.directory < loaded.directories.size())
-            plan.fromTrash.push_back(
-                {row.entry.filesPath, joined(loaded.directories[row.directory].path, row.name)});
-    return plan;
-}
-
-JournalPlan Journal::finishPlan(std::int64_t id)
-{
-    Loaded loaded;
-    if (!db || !load(id, loaded, true))
-        return {};
-    return planFor(loaded, true, std::vector<char>(loaded.moves.size(), 0),
-                   std::vector<JournalProblem>(loaded.moves.size()));
-}
-
 bool Journal::setState(std::int64_t id, const char *sql, std::string &error)
 {
     Statement update(db, sql);
@@ -872,87 +625,37 @@ bool Journal::setState(std::int64_t id, const char *sql, std::string &error)
     return false;
 }
 
-JournalResult Journal::carryOut(std::int64_t id, bool forward)
+bool Journal::markUndoBegun(std::int64_t id, std::string &error)
 {
-    JournalResult result;
-    Loaded loaded;
-    if (!db) {
-        result.error = "no journal is open";
-        return result;
-    }
-    if (!load(id, loaded, true)) {
-        result.error = "the journal holds no such run";
-        return result;
-    }
     // Recorded first: a crash during the undo brings the run up again at the next start.
-    if (!forward) {
-        std::string ignored;
-        exec("PRAGMA synchronous=FULL", ignored);
-        const bool marked = setState(id, "UPDATE runs SET undo = 1 WHERE id = ?", result.error);
-        exec("PRAGMA synchronous=NORMAL", ignored);
-        if (!marked)
-            return result;
-    }
-
-    const std::size_t count = loaded.moves.size();
-    std::vector<char> excluded(count, 0);
-    std::vector<JournalProblem> why(count);
-    // Each failed step takes its entry out and the rest is planned again from the disk.
-    for (;;) {
-        JournalPlan p = planFor(loaded, forward, excluded, why);
-        OpenDirectories dirs;
-        if (p.plan.moves.empty() || !dirs.open(p.plan.directories)) {
-            result.problems = std::move(p.problems);
-            result.alreadyThere = p.alreadyThere;
-            if (!p.plan.moves.empty())
-                for (const PlanMove &pm : p.plan.moves) {
-                    JournalProblem problem;
-                    problem.path = joined(p.plan.directories[pm.directory].path, pm.oldName);
-                    problem.targetPath = joined(p.plan.directories[pm.directory].path, pm.newName);
-                    problem.reason = JournalProblem::Reason::DirectoryChanged;
-                    result.problems.push_back(std::move(problem));
-                }
-            break;
-        }
-        const ExecutionResult r = executePlan(p.plan, dirs);
-        result.moved += r.movesDone;
-        if (r.end != ExecutionResult::End::Failed) {
-            result.problems = std::move(p.problems);
-            result.alreadyThere = p.alreadyThere + p.plan.moves.size();
-            break;
-        }
-        const PlanStep &step = p.plan.steps[r.failedStep];
-        const PlanMove &pm = p.plan.moves[step.move];
-        JournalProblem &problem = why[size_t(pm.row)];
-        problem.path = joined(p.plan.directories[pm.directory].path, pm.oldName);
-        problem.targetPath = joined(p.plan.directories[pm.directory].path, pm.newName);
-        problem.reason = r.problem == StepProblem::System ? JournalProblem::Reason::Failed
-                                                          : JournalProblem::Reason::Changed;
-        if (r.problem == StepProblem::System) {
-            problem.reason = r.outcome.error == EEXIST ? JournalProblem::Reason::NameTaken
-                                                       : JournalProblem::Reason::Failed;
-            problem.detail = std::strerror(r.outcome.error);
-        }
-        excluded[size_t(pm.row)] = 1;
-    }
-    // The renamed entries have left the names the trashed ones come back to.
-    if (!forward)
-        restoreTrashed(id, loaded, result);
-    const char *mark = forward ? "UPDATE runs SET finished = 1, completed = 1, done = steps "
-                                 "WHERE id = ?"
-                               : "UPDATE runs SET undo = 2, finished = 1 WHERE id = ?";
-    result.ok = setState(id, mark, result.error);
-    if (forward && result.ok && !result.problems.empty())
-        setState(id, "UPDATE runs SET completed = 0 WHERE id = ?", result.error);
-    return result;
+    std::string ignored;
+    exec("PRAGMA synchronous=FULL", ignored);
+    const bool marked = setState(id, "UPDATE runs SET undo = 1 WHERE id = ?", error);
+    exec("PRAGMA synchronous=NORMAL", ignored);
+    return marked;
 }
 
-JournalResult Journal::undo(std::int64_t id)
+bool Journal::markUndone(std::int64_t id, std::string &error)
 {
-    return carryOut(id, false);
+    return setState(id, "UPDATE runs SET undo = 2, finished = 1 WHERE id = ?", error);
 }
 
-JournalResult Journal::finishRun(std::int64_t id)
+bool Journal::markFinished(std::int64_t id, bool completed, std::string &error)
 {
-    return carryOut(id, true);
+    Statement update(db, "UPDATE runs SET finished = 1, completed = ?, done = steps WHERE id = ?");
+    update.bind(1, completed ? 1 : 0);
+    update.bind(2, id);
+    if (update.step() == SQLITE_DONE)
+        return true;
+    error = sqliteError();
+    return false;
+}
+
+void Journal::markRestored(std::int64_t id, std::int64_t step)
+{
+    Statement mark(db, "UPDATE trashed SET restored = 1 WHERE run = ? AND step = ?");
+    mark.bind(1, id);
+    mark.bind(2, step);
+    if (mark.step() != SQLITE_DONE)
+        lastError = sqliteError();
 }

@@ -155,22 +155,30 @@ private:
     };
     enum class Where { Old, Temporary, New, Elsewhere };
 
-    bool openOnce(const std::string &path, std::string &error, bool &damaged);
-    bool exec(const char *sql, std::string &error);
-    bool load(std::int64_t id, Loaded &out, bool withMoves);
-    JournalPlan planFor(const Loaded &loaded, bool forward, const std::vector<char> &excluded,
-                        const std::vector<JournalProblem> &excludedWhy);
-    JournalResult carryOut(std::int64_t id, bool forward);
     struct Trashed {
         std::int64_t step = 0;
         std::size_t directory = 0;
         std::string name;
         trash::Entry entry;
     };
+
+    // The store (journal.cpp).
+    bool openOnce(const std::string &path, std::string &error, bool &damaged);
+    bool exec(const char *sql, std::string &error);
+    bool load(std::int64_t id, Loaded &out, bool withMoves);
     std::vector<Trashed> trashedOf(std::int64_t id);
-    void restoreTrashed(std::int64_t id, const Loaded &loaded, JournalResult &result);
     bool setState(std::int64_t id, const char *sql, std::string &error);
+    bool markUndoBegun(std::int64_t id, std::string &error);
+    bool markUndone(std::int64_t id, std::string &error);
+    bool markFinished(std::int64_t id, bool completed, std::string &error);
+    void markRestored(std::int64_t id, std::int64_t step);
     std::string sqliteError() const;
+
+    // The undo and finish planner (journalplanner.cpp).
+    JournalPlan planFor(const Loaded &loaded, bool forward, const std::vector<char> &excluded,
+                        const std::vector<JournalProblem> &excludedWhy);
+    JournalResult carryOut(std::int64_t id, bool forward);
+    void restoreTrashed(std::int64_t id, const Loaded &loaded, JournalResult &result);
 
     sqlite3 *db = nullptr;
     std::string controlString;
