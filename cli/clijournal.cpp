@@ -2,6 +2,7 @@
 
 #include "workflow/core/displayname.h"
 #include "workflow/core/journal.h"
+#include "workflow/core/reason.h"
 
 #include <ctime>
 #include <iomanip>
@@ -9,11 +10,6 @@
 #include <string_view>
 
 namespace {
-
-std::string shown(std::string_view bytes)
-{
-    return displayName(bytes).toStdString();
-}
 
 void say(std::FILE *to, const std::string &text)
 {
@@ -29,21 +25,6 @@ std::string when(std::int64_t time)
     std::ostringstream text;
     text << std::put_time(&local, "%Y-%m-%d %H:%M:%S");
     return text.str();
-}
-
-std::string reasonOf(const JournalProblem &p)
-{
-    switch (p.reason) {
-    case JournalProblem::Reason::Changed:
-        return "moved or changed since the run";
-    case JournalProblem::Reason::NameTaken:
-        return shown(p.targetPath) + " is taken";
-    case JournalProblem::Reason::DirectoryChanged:
-        return "the directory is gone or another one now";
-    case JournalProblem::Reason::Failed:
-        return shown(p.detail);
-    }
-    return {};
 }
 
 } // namespace
@@ -64,7 +45,7 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
     Journal journal;
     std::string error;
     if (!journal.open(Journal::defaultPath(), error)) {
-        say(streams.err, "quillet-cli: the journal cannot be opened: " + shown(error));
+        say(streams.err, "quillet-cli: the journal cannot be opened: " + displayNameUtf8(error));
         return CliUsage;
     }
     if (options.history) {
@@ -75,9 +56,9 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
                                                     : "ended early";
             std::string line = std::to_string(run.id) + "  " + when(run.time) + "  " +
                                std::to_string(run.files) + " files  " + state + "  " +
-                               shown(run.controlString);
+                               displayNameUtf8(run.controlString);
             for (const std::string &directory : run.directories)
-                line += "  " + shown(directory);
+                line += "  " + displayNameUtf8(directory);
             say(streams.out, line);
         }
         return CliDone;
@@ -90,27 +71,31 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
         return CliProblems;
     }
     say(streams.err, "quillet-cli: undoing run " + std::to_string(id) + " of " + when(run.time) +
-                         ", " + std::to_string(run.files) + " files, " + shown(run.controlString));
+                         ", " + std::to_string(run.files) + " files, " +
+                         displayNameUtf8(run.controlString));
     if (!options.execute) {
         const JournalPlan plan = journal.undoPlan(id);
         for (const PlanMove &move : plan.plan.moves) {
             const std::string &dir = plan.plan.directories[move.directory].path;
-            say(streams.out,
-                "undo       " + shown(dir + '/' + move.oldName) + " → " + shown(move.newName));
+            say(streams.out, "undo       " + displayNameUtf8(dir + '/' + move.oldName) + " → " +
+                                 displayNameUtf8(move.newName));
         }
         for (const JournalPlan::FromTrash &t : plan.fromTrash)
-            say(streams.out, "from trash " + shown(t.trashPath) + " → " + shown(t.targetPath));
+            say(streams.out, "from trash " + displayNameUtf8(t.trashPath) + " → " +
+                                 displayNameUtf8(t.targetPath));
         for (const JournalProblem &p : plan.problems)
-            say(streams.out, "left alone " + shown(p.path) + "  (" + reasonOf(p) + ")");
+            say(streams.out,
+                "left alone " + displayNameUtf8(p.path) + "  (" + reasonTextUtf8(p, false) + ")");
         return plan.problems.empty() ? CliDone : CliProblems;
     }
     const JournalResult result = journal.undo(id);
     if (!result.ok) {
-        say(streams.err, "quillet-cli: " + shown(result.error));
+        say(streams.err, "quillet-cli: " + displayNameUtf8(result.error));
         return CliProblems;
     }
     for (const JournalProblem &p : result.problems)
-        say(streams.err, "left alone " + shown(p.path) + "  (" + reasonOf(p) + ")");
+        say(streams.err,
+            "left alone " + displayNameUtf8(p.path) + "  (" + reasonTextUtf8(p, false) + ")");
     say(streams.err, "quillet-cli: " + std::to_string(result.moved) + " renamed back, " +
                          std::to_string(result.problems.size()) + " left alone");
     return result.problems.empty() ? CliDone : CliProblems;

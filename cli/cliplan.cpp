@@ -485,26 +485,14 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         const std::string_view next = plan.newName(i);
         const std::uint32_t directory = entries.directoryOf[i];
         if (next == ControlStringEngine::noResult)
-            return {RowStatus::Unchanged, RowReason::NoResult};
-        switch (checkNewName(next)) {
-        case NameProblem::None:
-            break;
-        case NameProblem::Empty:
-            return {RowStatus::Refused, RowReason::Empty};
-        case NameProblem::Dot:
-            return {RowStatus::Refused, RowReason::Dot};
-        case NameProblem::Slash:
-            return {RowStatus::Refused, RowReason::Slash};
-        case NameProblem::NulByte:
-            return {RowStatus::Refused, RowReason::NulByte};
-        case NameProblem::TooLong:
-            return {RowStatus::Refused, RowReason::TooLong};
-        }
+            return {RowStatus::Unchanged, Reason::NoResult};
+        if (const Reason refused = reasonOf(checkNewName(next)); refused != Reason::None)
+            return {RowStatus::Refused, refused};
         if (next == entries.names[i])
             return {RowStatus::Unchanged};
         const std::int32_t earlier = claimed.find(directory, next);
         if (earlier >= 0)
-            return {RowStatus::Conflict, RowReason::SameNewName, earlier};
+            return {RowStatus::Conflict, Reason::SameNewName, earlier};
         const std::int32_t holder = sources.find(directory, next);
         if (holder >= 0) {
             blockedBy[i] = holder;
@@ -522,7 +510,7 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
             // A change of case on a file system that ignores it finds the entry itself.
             const int fd = fds[directory];
             if (st.st_nlink > 1 && fd >= 0 && holdsExactly(fd, next))
-                return {RowStatus::Conflict, RowReason::SameFile};
+                return {RowStatus::Conflict, Reason::SameFile};
             return {RowStatus::Ok};
         }
         const std::int32_t member = runEntryWith(id);
@@ -531,8 +519,8 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
             return {RowStatus::Ok};
         }
         if (overwrite)
-            return {RowStatus::Ok, RowReason::Replaces};
-        return {RowStatus::Conflict, RowReason::Exists};
+            return {RowStatus::Ok, Reason::Replaces};
+        return {RowStatus::Conflict, Reason::Exists};
     };
     for (std::size_t i = 0; i < n; ++i) {
         plan.rows[i] = decide(i);
@@ -552,7 +540,7 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         std::int32_t keeper = std::int32_t(j);
         for (std::int32_t i = waiter[j]; i >= 0 && plan.rows[size_t(i)].status == RowStatus::Ok;
              i = waiter[size_t(i)]) {
-            plan.rows[size_t(i)] = {RowStatus::Conflict, RowReason::KeptName, keeper};
+            plan.rows[size_t(i)] = {RowStatus::Conflict, Reason::KeptName, keeper};
             keeper = i;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workflow/core/reason.h"
 #include "workflow/core/renameplan.h"
 
 #include <cstddef>
@@ -40,24 +41,9 @@ bool filterEntries(CliEntries &entries, const std::string &pattern, std::string 
 
 enum class RowStatus : std::uint8_t { Ok, Unchanged, Conflict, Refused };
 
-enum class RowReason : std::uint8_t {
-    None,
-    NoResult, // unchanged: the control string used the name up
-    Empty,    // refused: the new name is no name
-    Dot,
-    Slash,
-    NulByte,
-    TooLong,
-    SameNewName, // conflict: an earlier row (other) gets this name
-    KeptName,    // conflict: the row other keeps this name
-    Exists,      // conflict: an entry outside the run has this name
-    SameFile,    // conflict: the name is another hard link of the same file
-    Replaces,    // ok: with --overwrite, an entry outside the run is replaced
-};
-
 struct RowDecision {
     RowStatus status = RowStatus::Ok;
-    RowReason reason = RowReason::None;
+    Reason reason = Reason::None;
     std::int32_t other = -1;
 };
 

@@ -1,18 +1,12 @@
 #include "cli/cliprinter.h"
 
 #include "workflow/core/displayname.h"
-#include "workflow/core/renamename.h"
+#include "workflow/core/reason.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace {
-
-std::string shown(std::string_view bytes)
-{
-    const QByteArray utf8 = displayName(bytes).toUtf8();
-    return std::string(utf8.constData(), std::size_t(utf8.size()));
-}
 
 const char *colorOf(RowStatus status)
 {
@@ -49,43 +43,22 @@ const char *statusWord(RowStatus status)
 std::string reasonText(const CliEntries &entries, const CliPlan &plan, std::size_t row)
 {
     const RowDecision &d = plan.rows[row];
-    const auto newPath = [&] { return shown(entries.pathIn(row, plan.newName(row))); };
     switch (d.reason) {
-    case RowReason::None:
-        return {};
-    case RowReason::NoResult:
-        return "the control string leaves no name";
-    case RowReason::Empty:
-        return "the new name is empty";
-    case RowReason::Dot:
-        return "\".\" and \"..\" are no file names";
-    case RowReason::Slash:
-        return "the new name contains \"/\"";
-    case RowReason::NulByte:
-        return "the new name contains a NUL byte";
-    case RowReason::TooLong:
-        return "the new name is longer than " + std::to_string(maxNameBytes) + " bytes";
-    case RowReason::SameNewName:
-        return "also the new name of " + shown(entries.pathOf(std::size_t(d.other)));
-    case RowReason::KeptName:
-        return shown(entries.pathOf(std::size_t(d.other))) + " keeps that name";
-    case RowReason::Exists:
-        return newPath() + " exists";
-    case RowReason::SameFile:
-        return newPath() + " is another name of the same file";
-    case RowReason::Replaces:
-        return "replaces " + newPath();
+    case Reason::SameNewName:
+    case Reason::KeptName:
+        return reasonTextUtf8(d.reason, entries.pathOf(std::size_t(d.other)));
+    default:
+        return reasonTextUtf8(d.reason, entries.pathIn(row, plan.newName(row)));
     }
-    return {};
 }
 
 std::string rowText(const CliEntries &entries, const CliPlan &plan, std::size_t row)
 {
-    std::string text = shown(entries.pathOf(row));
+    std::string text = displayNameUtf8(entries.pathOf(row));
     const RowDecision &d = plan.rows[row];
     if (d.status != RowStatus::Unchanged) {
         text += " \xE2\x86\x92 "; // →
-        text += shown(plan.newName(row));
+        text += displayNameUtf8(plan.newName(row));
     }
     return text;
 }

@@ -6,6 +6,7 @@
 #include "cli/cliprinter.h"
 #include "engine/controlstringengine.h"
 #include "workflow/core/displayname.h"
+#include "workflow/core/reason.h"
 #include "workflow/core/renamerun.h"
 #include "workflow/core/workerpool.h"
 
@@ -23,12 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string shown(std::string_view bytes)
-{
-    const QByteArray utf8 = displayName(bytes).toUtf8();
-    return std::string(utf8.constData(), std::size_t(utf8.size()));
-}
 
 void message(const CliStreams &s, const std::string &text)
 {
@@ -72,36 +67,13 @@ bool wantColor(const CliOptions &o, const CliStreams &s)
 
 std::string failureText(const RenameFailure &f)
 {
-    std::string reason;
-    if (f.ontoRunEntry)
-        reason = shown(f.newPath) + " is the name of another file of this run";
-    switch (f.step) {
-    case StepProblem::None:
-        break;
-    case StepProblem::DirectoryChanged:
-    case StepProblem::EntryChanged:
-        reason = "changed since the directory was read";
-        break;
-    case StepProblem::SameFile:
-        reason = shown(f.newPath) + " is another name of the same file";
-        break;
-    case StepProblem::NotMoved:
-        reason = "the rename reported success but the file did not move";
-        break;
-    case StepProblem::System:
-        reason = shown(saferename::describe(f.outcome));
-        break;
-    case StepProblem::NoTrash:
-        reason = "the file to replace cannot be moved to the trash: " + shown(f.trashError);
-        break;
-    }
-    if (f.problem != NameProblem::None)
-        reason = "the new name is not a file name";
-    std::string text = "cannot rename " + shown(f.oldPath) + " to " + shown(f.newPath);
+    std::string text =
+        "cannot rename " + displayNameUtf8(f.oldPath) + " to " + displayNameUtf8(f.newPath);
+    const std::string reason = reasonTextUtf8(f);
     if (!reason.empty())
         text += ": " + reason;
     if (!f.leftAt.empty())
-        text += "; the file is now named " + shown(f.leftAt);
+        text += "; the file is now named " + displayNameUtf8(f.leftAt);
     return text;
 }
 
@@ -251,14 +223,15 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
     run.ask = [&](const std::string &newPath, const std::string &) {
         RenameAnswer answer;
         if (o.overwrite) {
-            answer.action = 1; // "Overwrite All"
-            answer.forAll = 1;
+            answer.action = RenameAnswer::Action::Overwrite;
+            answer.forAll = true;
         } else if (o.skipConflicts) {
             ++skippedLate;
-            message(s, "skipped: " + shown(newPath) + " was taken after the plan was made");
+            message(s,
+                    "skipped: " + displayNameUtf8(newPath) + " was taken after the plan was made");
         } else {
-            message(s, shown(newPath) + " was taken after the plan was made");
-            answer.action = 2;
+            message(s, displayNameUtf8(newPath) + " was taken after the plan was made");
+            answer.action = RenameAnswer::Action::Abort;
         }
         return answer;
     };
@@ -374,18 +347,18 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
         entries = gatherEntries(o.paths, o.recursive);
     }
     for (const std::string &problem : entries.problems)
-        message(s, shown(problem));
+        message(s, displayNameUtf8(problem));
     if (o.hasFilter) {
         std::string error;
         if (!filterEntries(entries, o.filter, error)) {
-            message(s, shown(error));
+            message(s, displayNameUtf8(error));
             return CliUsage;
         }
     }
 
     const CliPlan plan = planEntries(entries, o.controlString, o.overwrite, o.execute);
     if (plan.rejected) {
-        message(s, "There is not correct control string: " + shown(o.controlString));
+        message(s, "There is not correct control string: " + displayNameUtf8(o.controlString));
         return CliUsage;
     }
     if (o.execute)

@@ -68,47 +68,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1: the new name is empty</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: &quot;.&quot; and &quot;..&quot; are no file names</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: the new name contains &quot;/&quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: the new name contains a NUL byte</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: the new name is longer than %2 bytes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>I coudn&apos;t rename the file:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>The file is now named %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is the name of another file of this run</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: changed since the directory was read</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is another name of the same file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: the rename reported success but the file did not move</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -125,22 +89,6 @@
     </message>
     <message>
         <source>%1 and %2 more directories</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: moved or changed since</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: its new name %2 is taken</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: its old name %2 is taken</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: the directory is not the one of the rename</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -211,10 +159,6 @@
     </message>
     <message>
         <source>%1 entries read</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The file to replace cannot be moved to the trash: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -607,6 +551,85 @@ Just take a | sign
 between the commands. 
 For example:
   c-&quot;_&quot;-&quot;-&quot; | n&lt; &gt;*</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Reason</name>
+    <message>
+        <source>the control string leaves no name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the new name is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;.&quot; and &quot;..&quot; are no file names</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the new name contains &quot;/&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the new name contains a NUL byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the new name is longer than %1 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>also the new name of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 keeps that name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 exists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is another name of the same file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>replaces %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is the name of another file of this run</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>changed since the directory was read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the rename reported success but the file did not move</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file to replace cannot be moved to the trash: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>moved or changed since</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its old name %1 is taken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its new name %1 is taken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the directory is not the one of the rename</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

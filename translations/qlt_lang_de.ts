@@ -72,48 +72,8 @@
         <translation>Die Datei konnte nicht umbenannt werden:</translation>
     </message>
     <message>
-        <source>%1 is the name of another file of this run</source>
-        <translation>%1 ist der Name einer anderen Datei dieses Laufs</translation>
-    </message>
-    <message>
-        <source>%1: changed since the directory was read</source>
-        <translation>%1: seit dem Lesen des Verzeichnisses verändert</translation>
-    </message>
-    <message>
-        <source>%1 is another name of the same file</source>
-        <translation>%1 ist ein anderer Name derselben Datei</translation>
-    </message>
-    <message>
-        <source>The file to replace cannot be moved to the trash: %1</source>
-        <translation>Die zu ersetzende Datei kann nicht in den Papierkorb verschoben werden: %1</translation>
-    </message>
-    <message>
-        <source>%1: the rename reported success but the file did not move</source>
-        <translation>%1: die Umbenennung meldete Erfolg, aber die Datei wurde nicht verschoben</translation>
-    </message>
-    <message>
         <source>Stop</source>
         <translation>Stopp</translation>
-    </message>
-    <message>
-        <source>%1: the new name is empty</source>
-        <translation>%1: der neue Name ist leer</translation>
-    </message>
-    <message>
-        <source>%1: &quot;.&quot; and &quot;..&quot; are no file names</source>
-        <translation>%1: &quot;.&quot; und &quot;..&quot; sind keine Dateinamen</translation>
-    </message>
-    <message>
-        <source>%1: the new name contains &quot;/&quot;</source>
-        <translation>%1: der neue Name enthält &quot;/&quot;</translation>
-    </message>
-    <message>
-        <source>%1: the new name contains a NUL byte</source>
-        <translation>%1: der neue Name enthält ein NUL-Byte</translation>
-    </message>
-    <message>
-        <source>%1: the new name is longer than %2 bytes</source>
-        <translation>%1: der neue Name ist länger als %2 Bytes</translation>
     </message>
     <message>
         <source>The file is now named %1</source>
@@ -134,22 +94,6 @@
     <message>
         <source>%1 and %2 more directories</source>
         <translation>%1 und %2 weitere Verzeichnisse</translation>
-    </message>
-    <message>
-        <source>%1: moved or changed since</source>
-        <translation>%1: seitdem verschoben oder geändert</translation>
-    </message>
-    <message>
-        <source>%1: its new name %2 is taken</source>
-        <translation>%1: der neue Name %2 ist vergeben</translation>
-    </message>
-    <message>
-        <source>%1: its old name %2 is taken</source>
-        <translation>%1: der alte Name %2 ist vergeben</translation>
-    </message>
-    <message>
-        <source>%1: the directory is not the one of the rename</source>
-        <translation>%1: das Verzeichnis ist nicht mehr das der Umbenennung</translation>
     </message>
     <message>
         <source>Journal</source>
@@ -622,6 +566,85 @@ Zum Beispiel:
     <message>
         <source>Insert the &quot;xxx&quot; string.</source>
         <translation>Den Text &quot;xxx&quot; einfügen.</translation>
+    </message>
+</context>
+<context>
+    <name>Reason</name>
+    <message>
+        <source>the control string leaves no name</source>
+        <translation>die Steuerzeichenkette ergibt keinen Namen</translation>
+    </message>
+    <message>
+        <source>the new name is empty</source>
+        <translation>der neue Name ist leer</translation>
+    </message>
+    <message>
+        <source>&quot;.&quot; and &quot;..&quot; are no file names</source>
+        <translation>&quot;.&quot; und &quot;..&quot; sind keine Dateinamen</translation>
+    </message>
+    <message>
+        <source>the new name contains &quot;/&quot;</source>
+        <translation>der neue Name enthält &quot;/&quot;</translation>
+    </message>
+    <message>
+        <source>the new name contains a NUL byte</source>
+        <translation>der neue Name enthält ein NUL-Byte</translation>
+    </message>
+    <message>
+        <source>the new name is longer than %1 bytes</source>
+        <translation>der neue Name ist länger als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>also the new name of %1</source>
+        <translation>auch der neue Name von %1</translation>
+    </message>
+    <message>
+        <source>%1 keeps that name</source>
+        <translation>%1 behält diesen Namen</translation>
+    </message>
+    <message>
+        <source>%1 exists</source>
+        <translation>%1 existiert</translation>
+    </message>
+    <message>
+        <source>%1 is another name of the same file</source>
+        <translation>%1 ist ein anderer Name derselben Datei</translation>
+    </message>
+    <message>
+        <source>replaces %1</source>
+        <translation>ersetzt %1</translation>
+    </message>
+    <message>
+        <source>%1 is the name of another file of this run</source>
+        <translation>%1 ist der Name einer anderen Datei dieses Laufs</translation>
+    </message>
+    <message>
+        <source>changed since the directory was read</source>
+        <translation>seit dem Lesen des Verzeichnisses verändert</translation>
+    </message>
+    <message>
+        <source>the rename reported success but the file did not move</source>
+        <translation>die Umbenennung meldete Erfolg, aber die Datei wurde nicht verschoben</translation>
+    </message>
+    <message>
+        <source>the file to replace cannot be moved to the trash: %1</source>
+        <translation>die zu ersetzende Datei kann nicht in den Papierkorb verschoben werden: %1</translation>
+    </message>
+    <message>
+        <source>moved or changed since</source>
+        <translation>seitdem verschoben oder geändert</translation>
+    </message>
+    <message>
+        <source>its old name %1 is taken</source>
+        <translation>der alte Name %1 ist vergeben</translation>
+    </message>
+    <message>
+        <source>its new name %1 is taken</source>
+        <translation>der neue Name %1 ist vergeben</translation>
+    </message>
+    <message>
+        <source>the directory is not the one of the rename</source>
+        <translation>das Verzeichnis ist nicht mehr das der Umbenennung</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "ui/mainwidget.h"
 #include "workflow/core/displayname.h"
 #include "workflow/core/journal.h"
+#include "workflow/core/reason.h"
 #include "workflow/plainbox.h"
 
 #include <QApplication>
@@ -20,11 +21,6 @@
 
 namespace {
 
-QString shown(const std::string &bytes)
-{
-    return displayName(bytes);
-}
-
 QString runTime(const JournalRun &run)
 {
     return QLocale().toString(QDateTime::fromSecsSinceEpoch(run.time), QLocale::ShortFormat);
@@ -34,7 +30,7 @@ QString runDirectory(const JournalRun &run)
 {
     if (run.directories.empty())
         return QString();
-    QString text = shown(run.directories.front());
+    QString text = displayName(run.directories.front());
     if (run.directories.size() > 1)
         text = KeSlave::tr("%1 and %2 more directories")
                    .arg(text, QString::number(run.directories.size() - 1));
@@ -43,20 +39,7 @@ QString runDirectory(const JournalRun &run)
 
 QString problemLine(const JournalProblem &problem, bool forward)
 {
-    const QString at = shown(problem.path);
-    switch (problem.reason) {
-    case JournalProblem::Reason::Changed:
-        return KeSlave::tr("%1: moved or changed since").arg(at);
-    case JournalProblem::Reason::NameTaken:
-        return forward
-                   ? KeSlave::tr("%1: its new name %2 is taken").arg(at, shown(problem.targetPath))
-                   : KeSlave::tr("%1: its old name %2 is taken").arg(at, shown(problem.targetPath));
-    case JournalProblem::Reason::DirectoryChanged:
-        return KeSlave::tr("%1: the directory is not the one of the rename").arg(at);
-    case JournalProblem::Reason::Failed:
-        return QStringLiteral("%1: %2").arg(at, QString::fromLocal8Bit(problem.detail.c_str()));
-    }
-    return at;
+    return QStringLiteral("%1: %2").arg(displayName(problem.path), reasonText(problem, forward));
 }
 
 // Runs f on a worker thread while the window takes no input, so that it keeps painting.
@@ -114,14 +97,14 @@ Journal *KeSlave::openJournal(QString &reason)
     auto opened = std::make_unique<Journal>();
     std::string error;
     if (!opened->open(Journal::defaultPath(), error)) {
-        reason = shown(error);
+        reason = displayName(error);
         return nullptr;
     }
     if (!opened->setAsidePath.empty())
         warnPlain(mainWindow, tr("Journal"),
                   tr("The journal of rename runs was damaged. It was kept as %1 and a new one "
                      "was started.")
-                      .arg(shown(opened->setAsidePath)));
+                      .arg(displayName(opened->setAsidePath)));
     journal = std::move(opened);
     return journal.get();
 }
@@ -158,8 +141,9 @@ int KeSlave::undoLast()
     JournalResult result;
     offGuiThread(w, [&] { result = j->undo(id); });
     if (!result.ok) {
-        warnPlain(w, tr("Undo"),
-                  tr("The journal of rename runs cannot be written:\n%1").arg(shown(result.error)));
+        warnPlain(
+            w, tr("Undo"),
+            tr("The journal of rename runs cannot be written:\n%1").arg(displayName(result.error)));
     }
     if (!result.problems.empty()) {
         QStringList lines{tr("These files were left as they are:")};
@@ -217,9 +201,9 @@ int KeSlave::recoverInterrupted()
         JournalResult result;
         offGuiThread(w, [&] { result = forward ? j->finishRun(run.id) : j->undo(run.id); });
         if (!result.ok)
-            warnPlain(
-                w, tr("Journal"),
-                tr("The journal of rename runs cannot be written:\n%1").arg(shown(result.error)));
+            warnPlain(w, tr("Journal"),
+                      tr("The journal of rename runs cannot be written:\n%1")
+                          .arg(displayName(result.error)));
         if (!result.problems.empty()) {
             QStringList lines{tr("These files were left as they are:")};
             for (const JournalProblem &problem : result.problems)

@@ -7,6 +7,7 @@
 #include "workflow/core/directorylisting.h"
 #include "workflow/core/displayname.h"
 #include "workflow/core/journal.h"
+#include "workflow/core/reason.h"
 #include "workflow/core/renamerun.h"
 #include "workflow/core/workerpool.h"
 #include "workflow/plainbox.h"
@@ -25,11 +26,6 @@
 
 namespace {
 
-QString shown(const std::string &bytes)
-{
-    return displayName(bytes);
-}
-
 // Runs f on the GUI thread and waits for it: dialogs belong there.
 template <typename F> void onGuiThread(QObject *context, F f)
 {
@@ -41,61 +37,24 @@ template <typename F> void onGuiThread(QObject *context, F f)
 
 QString failureText(const RenameFailure &failure)
 {
-    QString second = shown(failure.oldPath);
-    QString reason;
-    switch (failure.problem) {
-    case NameProblem::None:
-        break;
-    case NameProblem::Empty:
-        second = KeSlave::tr("%1: the new name is empty").arg(second);
-        break;
-    case NameProblem::Dot:
-        second = KeSlave::tr("%1: \".\" and \"..\" are no file names").arg(second);
-        break;
-    case NameProblem::Slash:
-        second = KeSlave::tr("%1: the new name contains \"/\"").arg(second);
-        break;
-    case NameProblem::NulByte:
-        second = KeSlave::tr("%1: the new name contains a NUL byte").arg(second);
-        break;
-    case NameProblem::TooLong:
-        second = KeSlave::tr("%1: the new name is longer than %2 bytes")
-                     .arg(second, QString::number(maxNameBytes));
-        break;
-    }
-    if (failure.ontoRunEntry)
-        reason =
-            KeSlave::tr("%1 is the name of another file of this run").arg(shown(failure.newPath));
-    switch (failure.step) {
-    case StepProblem::None:
-        break;
-    case StepProblem::DirectoryChanged:
-    case StepProblem::EntryChanged:
-        reason = KeSlave::tr("%1: changed since the directory was read").arg(second);
-        break;
-    case StepProblem::SameFile:
-        reason = KeSlave::tr("%1 is another name of the same file").arg(shown(failure.newPath));
-        break;
-    case StepProblem::NotMoved:
-        reason =
-            KeSlave::tr("%1: the rename reported success but the file did not move").arg(second);
-        break;
-    case StepProblem::System:
-        reason = shown(saferename::describe(failure.outcome));
-        break;
-    case StepProblem::NoTrash:
-        reason = KeSlave::tr("The file to replace cannot be moved to the trash: %1")
-                     .arg(shown(failure.trashError));
-        break;
-    }
+    const Reason reason = reasonOf(failure);
+    const QString why = reasonText(failure);
+    QString second = displayName(failure.oldPath);
+    QString line;
+    if (failure.problem != NameProblem::None)
+        second = QStringLiteral("%1: %2").arg(second, why);
+    else if (reasonNamesEntry(reason))
+        line = QStringLiteral("%1: %2").arg(second, why);
+    else
+        line = asSentence(reason, why);
     QString text =
         QStringLiteral("%1\n%2,\n%3")
-            .arg(KeSlave::tr("I coudn't rename the file:"), second, shown(failure.newPath));
-    if (!reason.isEmpty())
-        text += QLatin1Char('\n') + reason;
+            .arg(KeSlave::tr("I coudn't rename the file:"), second, displayName(failure.newPath));
+    if (!line.isEmpty())
+        text += QLatin1Char('\n') + line;
     if (!failure.leftAt.empty())
-        text +=
-            QLatin1Char('\n') + KeSlave::tr("The file is now named %1").arg(shown(failure.leftAt));
+        text += QLatin1Char('\n') +
+                KeSlave::tr("The file is now named %1").arg(displayName(failure.leftAt));
     return text;
 }
 
@@ -177,7 +136,7 @@ int KeSlave::srename()
             reply.temporary = dialog.temporary;
             reply.action = dialog.action;
             reply.forAll = dialog.forAll;
-            if (dialog.action == 3)
+            if (dialog.action == RenameAnswer::Action::UseOtherName)
                 reply.otherName = dialog.otherNameBytes().toStdString();
         });
         return reply;
@@ -200,7 +159,7 @@ int KeSlave::srename()
         }
         run->journalFailed = [this, w, &journalRefused](const std::string &reason) {
             bool yes = false;
-            onGuiThread(this, [&] { yes = renameWithoutUndo(w, shown(reason)); });
+            onGuiThread(this, [&] { yes = renameWithoutUndo(w, displayName(reason)); });
             journalRefused = !yes;
             return yes;
         };

@@ -114,7 +114,7 @@ QByteArray Question::otherNameBytes() const
     return QByteArray::fromStdString(displayNameBytes(otherName));
 }
 
-void Question::answer(int temporaryAnswer, int actionAnswer, int forAllAnswer)
+void Question::answer(bool temporaryAnswer, RenameAnswer::Action actionAnswer, bool forAllAnswer)
 {
     temporary = temporaryAnswer;
     action = actionAnswer;
@@ -124,31 +124,31 @@ void Question::answer(int temporaryAnswer, int actionAnswer, int forAllAnswer)
 
 void Question::s_owb()
 {
-    answer(0, 1, 0);
+    answer(false, RenameAnswer::Action::Overwrite, false);
 }
 void Question::s_sb()
 {
-    answer(0, 0, 0);
+    answer(false, RenameAnswer::Action::Skip, false);
 }
 void Question::s_owab()
 {
-    answer(0, 1, 1);
+    answer(false, RenameAnswer::Action::Overwrite, true);
 }
 void Question::s_sab()
 {
-    answer(0, 0, 1);
+    answer(false, RenameAnswer::Action::Skip, true);
 }
 void Question::s_towb()
 {
-    answer(1, 1, 0);
+    answer(true, RenameAnswer::Action::Overwrite, false);
 }
 void Question::s_towab()
 {
-    answer(1, 1, 1);
+    answer(true, RenameAnswer::Action::Overwrite, true);
 }
 void Question::s_ab()
 {
-    answer(0, 2, 1);
+    answer(false, RenameAnswer::Action::Abort, true);
 }
 
 void Question::s_oth()
@@ -156,5 +156,5 @@ void Question::s_oth()
     otherName = Le->text();
     if (otherName.isNull())
         otherName = QLatin1String(""); // set, even when emptied
-    answer(0, 3, 0);
+    answer(false, RenameAnswer::Action::UseOtherName, false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workflow/core/renameanswer.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -23,9 +25,9 @@ public:
     // unchanged, otherwise the typed text, where \xNN is the byte NN and \\ a backslash.
     QByteArray otherNameBytes() const;
 
-    int temporary = 0;
-    int action = 0; // 0 skip, 1 move onto the taken name, 2 abort the run, 3 use otherName
-    int forAll = 0;
+    bool temporary = false;
+    RenameAnswer::Action action = RenameAnswer::Action::Skip;
+    bool forAll = false;
     QString otherName;
 
     QPushButton *AbortButton;
@@ -55,5 +57,5 @@ public slots:
 
 private:
     QByteArray proposedBytes;
-    void answer(int temporaryAnswer, int actionAnswer, int forAllAnswer);
+    void answer(bool temporaryAnswer, RenameAnswer::Action actionAnswer, bool forAllAnswer);
 };

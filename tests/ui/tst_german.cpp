@@ -9,6 +9,7 @@
 #include "ui/mainwidget.h"
 #include "ui/quillet_help.h"
 #include "ui/startup.h"
+#include "workflow/core/reason.h"
 #include "workflow/keslave.h"
 #include "workflow/question.h"
 
@@ -211,6 +212,11 @@ void TestGerman::noEnglishTextIsLeft()
     form->ITextLineEdit->setText(QStringLiteral("<a>"));
     collectBox("builder refusal", seen, [&] { form->InsertTextButton->click(); });
     delete form;
+
+    // The reasons the window, the command line and the journal share, from their one table.
+    for (int r = int(Reason::NoResult); r <= int(Reason::NotTheDirectory); ++r)
+        if (Reason(r) != Reason::System)
+            addText(seen, QStringLiteral("reason %1").arg(r), reasonText(Reason(r), "/tmp/b.mp3"));
 
     Question question;
     question.setConflict("/tmp/a.mp3", "b.mp3");

@@ -185,7 +185,7 @@ TEST_F(RenameRunTest, SkipsDoNotAdvanceTheCounter)
                 {"c", std::string(ControlStringEngine::noResult)},
                 {"d", "d2"},
                 {"e", "e2"}};
-    answers = {RenameAnswer{0, 0, 0, {}}}; // Skip for b
+    answers = {RenameAnswer{false, RenameAnswer::Action::Skip, false, {}}}; // Skip for b
     EXPECT_EQ(run(), RenameRun::End::Completed);
     EXPECT_EQ(counters, (std::vector<std::string>{"a:0", "b:1", "c:1", "d:1", "e:2"}));
     EXPECT_EQ(asked, std::vector<std::string>{path("taken")});
@@ -228,7 +228,7 @@ TEST_P(RenameRunBadName, RefusedAndNothingMoves)
         files({"a", "b", "taken"});
         unselected["taken"] = 1;
         newNames = {{"a", "a2"}, {"b", typed ? "taken" : GetParam().name}};
-        answers = {RenameAnswer{0, 3, 0, GetParam().name}};
+        answers = {RenameAnswer{false, RenameAnswer::Action::UseOtherName, false, GetParam().name}};
         EXPECT_EQ(run(), RenameRun::End::Failed);
         EXPECT_EQ(failure.problem, GetParam().problem);
         EXPECT_EQ(failure.oldPath, path("b"));
@@ -301,7 +301,7 @@ TEST_F(RenameRunTest, FailedSecondStepPutsFileBack)
         files({"a", "b"});
         newNames = {{"a", "b"}};
         unselected["b"] = 1;
-        answers = {RenameAnswer{1, 1, 0, {}}}; // T Overwrite
+        answers = {RenameAnswer{true, RenameAnswer::Action::Overwrite, false, {}}}; // T Overwrite
         saferename::hooks::renameat2 = [&](int fromDir, const char *from, int toDir, const char *to,
                                            unsigned flags) {
             if (std::string(from).rfind(".quillet-", 0) == 0 &&
@@ -390,9 +390,9 @@ TEST_P(RenameRunPlan, EveryFileEndsWhereThePreviewShowedIt)
     }
 }
 
-const RenameAnswer skip{0, 0, 0, {}};
-const RenameAnswer overwrite{0, 1, 0, {}};
-const RenameAnswer tOverwrite{1, 1, 0, {}};
+const RenameAnswer skip{false, RenameAnswer::Action::Skip, false, {}};
+const RenameAnswer overwrite{false, RenameAnswer::Action::Overwrite, false, {}};
+const RenameAnswer tOverwrite{true, RenameAnswer::Action::Overwrite, false, {}};
 
 INSTANTIATE_TEST_SUITE_P(
     Plans, RenameRunPlan,
@@ -481,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"a", "b", "c"},
                                {"x"},
                                {{"a", "a2"}, {"b", "x"}, {"c", "c2"}},
-                               {RenameAnswer{0, 2, 1, {}}},
+                               {RenameAnswer{false, RenameAnswer::Action::Abort, true, {}}},
                                RenameRun::End::Aborted,
                                "a=a b=b c=c x=x ",
                                1}),

@@ -97,10 +97,10 @@ RenameRun::End renameIn(const std::string &dir, const std::map<std::string, std:
     return end;
 }
 
-RenameAnswer overwrite(int forAll = 0)
+RenameAnswer overwrite(bool forAll = false)
 {
     RenameAnswer a;
-    a.action = 1;
+    a.action = RenameAnswer::Action::Overwrite;
     a.forAll = forAll;
     return a;
 }

@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <QtTest>
 
+using Action = RenameAnswer::Action;
+Q_DECLARE_METATYPE(RenameAnswer::Action)
+
 // Runs the dialog modally, as the rename run does, and lets `answer` act on it once it shows.
 template <typename Answer> static void runAnswered(Question &dialog, Answer answer)
 {
@@ -42,9 +45,9 @@ private slots:
 void TestQuestion::startsAsSkipThisFile()
 {
     Question dialog;
-    QCOMPARE(dialog.temporary, 0);
-    QCOMPARE(dialog.action, 0);
-    QCOMPARE(dialog.forAll, 0);
+    QCOMPARE(dialog.temporary, false);
+    QCOMPARE(dialog.action, Action::Skip);
+    QCOMPARE(dialog.forAll, false);
     QVERIFY(dialog.otherName.isNull());
     QCOMPARE(dialog.filename->text(), QStringLiteral("FILE"));
     QVERIFY(dialog.Le->text().isEmpty());
@@ -139,25 +142,25 @@ void TestQuestion::focusFollowsCreationOrder()
 void TestQuestion::answers_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("temporary");
-    QTest::addColumn<int>("action");
-    QTest::addColumn<int>("forAll");
-    QTest::newRow("Overwrite") << "owbutton" << 0 << 1 << 0;
-    QTest::newRow("Skip") << "sbutton" << 0 << 0 << 0;
-    QTest::newRow("Overwrite All") << "owabutton" << 0 << 1 << 1;
-    QTest::newRow("Skip All") << "sabutton" << 0 << 0 << 1;
-    QTest::newRow("T Overwrite") << "towbutton" << 1 << 1 << 0;
-    QTest::newRow("T Overwrite All") << "towabutton" << 1 << 1 << 1;
-    QTest::newRow("Abort") << "AbortButton" << 0 << 2 << 1;
-    QTest::newRow("Use this name:") << "othbutton" << 0 << 3 << 0;
+    QTest::addColumn<bool>("temporary");
+    QTest::addColumn<RenameAnswer::Action>("action");
+    QTest::addColumn<bool>("forAll");
+    QTest::newRow("Overwrite") << "owbutton" << false << Action::Overwrite << false;
+    QTest::newRow("Skip") << "sbutton" << false << Action::Skip << false;
+    QTest::newRow("Overwrite All") << "owabutton" << false << Action::Overwrite << true;
+    QTest::newRow("Skip All") << "sabutton" << false << Action::Skip << true;
+    QTest::newRow("T Overwrite") << "towbutton" << true << Action::Overwrite << false;
+    QTest::newRow("T Overwrite All") << "towabutton" << true << Action::Overwrite << true;
+    QTest::newRow("Abort") << "AbortButton" << false << Action::Abort << true;
+    QTest::newRow("Use this name:") << "othbutton" << false << Action::UseOtherName << false;
 }
 
 void TestQuestion::answers()
 {
     QFETCH(QString, button);
-    QFETCH(int, temporary);
-    QFETCH(int, action);
-    QFETCH(int, forAll);
+    QFETCH(bool, temporary);
+    QFETCH(RenameAnswer::Action, action);
+    QFETCH(bool, forAll);
     Question dialog(nullptr, " ", true);
     dialog.setConflict("/d/b", "b");
     runAnswered(dialog, [&](Question &shown) {
@@ -168,7 +171,7 @@ void TestQuestion::answers()
     QCOMPARE(dialog.temporary, temporary);
     QCOMPARE(dialog.action, action);
     QCOMPARE(dialog.forAll, forAll);
-    QCOMPARE(dialog.otherName.isNull(), action != 3);
+    QCOMPARE(dialog.otherName.isNull(), action != Action::UseOtherName);
 }
 
 void TestQuestion::closingWithoutButtonSkips_data()
@@ -189,9 +192,9 @@ void TestQuestion::closingWithoutButtonSkips()
         else
             shown.close();
     });
-    QCOMPARE(dialog.temporary, 0);
-    QCOMPARE(dialog.action, 0);
-    QCOMPARE(dialog.forAll, 0);
+    QCOMPARE(dialog.temporary, false);
+    QCOMPARE(dialog.action, Action::Skip);
+    QCOMPARE(dialog.forAll, false);
 }
 
 void TestQuestion::useThisName_data()
@@ -265,9 +268,9 @@ void TestQuestion::useThisName()
         }
         QTest::mouseClick(open.findChild<QPushButton *>("othbutton"), Qt::LeftButton);
     });
-    QCOMPARE(dialog.action, 3);
-    QCOMPARE(dialog.forAll, 0);
-    QCOMPARE(dialog.temporary, 0);
+    QCOMPARE(dialog.action, Action::UseOtherName);
+    QCOMPARE(dialog.forAll, false);
+    QCOMPARE(dialog.temporary, false);
     QCOMPARE(dialog.otherName, otherName);
     QVERIFY(!dialog.otherName.isNull());
     QCOMPARE(dialog.otherNameBytes(), bytes);

@@ -89,3 +89,9 @@ std::string displayNameBytes(const QString &text)
     flushPlain(size);
     return out;
 }
+
+std::string displayNameUtf8(std::string_view bytes)
+{
+    const QByteArray utf8 = displayName(bytes).toUtf8();
+    return std::string(utf8.constData(), std::size_t(utf8.size()));
+}

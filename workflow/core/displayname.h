@@ -18,3 +18,6 @@ QString displayName(std::string_view bytes);
 // For typed text, \\ is a backslash and \xNN (either case) the byte NN; a backslash that
 // starts neither stands for itself, and all other text is taken as UTF-8.
 std::string displayNameBytes(const QString &text);
+
+// displayName as UTF-8, for a terminal.
+std::string displayNameUtf8(std::string_view bytes);

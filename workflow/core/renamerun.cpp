@@ -309,9 +309,10 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     };
 
     std::vector<long> blockerRow;
-    int answer = -1;
-    int forAll = 0;
-    int temporary = 0;
+    using Action = RenameAnswer::Action;
+    Action answer = Action::Skip;
+    bool forAll = false;
+    bool temporary = false;
 
     // A name typed after "Use this name:" is never asked about and never replaces anything.
     const auto useTyped = [&](std::size_t i, PlanMove &move, Lookup &holder,
@@ -342,7 +343,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
             return false;
         }
         move.replace = true;
-        move.viaTemporary = temporary == 1;
+        move.viaTemporary = temporary;
         return true;
     };
 
@@ -389,20 +390,20 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         move.newName = std::move(next.name);
         Lookup holder = lookup(i, move.newName);
         if (!isTaken(holder.kind)) {
-            move.viaTemporary = holder.kind == Holder::Self || (temporary == 1 && forAll == 1);
-        } else if (forAll == 1 && answer == 0) {
+            move.viaTemporary = holder.kind == Holder::Self || (temporary && forAll);
+        } else if (forAll && answer == Action::Skip) {
             state[i] = RowState::Staying;
             continue;
-        } else if (forAll == 1 && answer == 1 && holder.kind == Holder::Outsider) {
+        } else if (forAll && answer == Action::Overwrite && holder.kind == Holder::Outsider) {
             move.replace = true;
-            move.viaTemporary = temporary == 1;
+            move.viaTemporary = temporary;
         } else {
             const RenameAnswer reply = ask(failure.newPath, move.newName);
             answer = reply.action;
             forAll = reply.forAll;
             temporary = reply.temporary;
-            if (answer == 3) {
-                answer = 1;
+            if (answer == Action::UseOtherName) {
+                answer = Action::Overwrite;
                 if (reply.otherName == row.name) {
                     state[i] = RowState::Staying;
                     ++counter;
@@ -410,17 +411,17 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
                 }
                 if (!useTyped(i, move, holder, reply.otherName))
                     return End::Failed;
-            } else if (answer == 1) {
+            } else if (answer == Action::Overwrite) {
                 if (!overwrite(move, holder))
                     return End::Failed;
-            } else if (answer == 2) {
+            } else if (answer == Action::Abort) {
                 return End::Aborted;
             } else {
                 state[i] = RowState::Staying;
                 continue;
             }
-            if (forAll == 0)
-                temporary = 0;
+            if (!forAll)
+                temporary = false;
         }
         moveOfRow[i] = long(plan.moves.size());
         blockerRow.push_back(holder.kind == Holder::Member ? holder.row : -1);
@@ -448,7 +449,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
             const RenameAnswer reply = ask(failure.newPath, move.newName);
             Lookup holder{Holder::Staying, j};
             blockerRow[m] = -1;
-            if (reply.action == 3) {
+            if (reply.action == Action::UseOtherName) {
                 claimed[move.directory].erase(move.newName);
                 if (reply.otherName == move.oldName) {
                     dropped[m] = 1;
@@ -459,10 +460,10 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
                     if (holder.kind == Holder::Member)
                         blockerRow[m] = holder.row;
                 }
-            } else if (reply.action == 1) {
+            } else if (reply.action == Action::Overwrite) {
                 failure.ontoRunEntry = true;
                 return End::Failed;
-            } else if (reply.action == 2) {
+            } else if (reply.action == Action::Abort) {
                 return End::Aborted;
             } else {
                 dropped[m] = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workflow/core/planexecutor.h"
+#include "workflow/core/renameanswer.h"
 #include "workflow/core/renamename.h"
 #include "workflow/core/renameplan.h"
 #include "workflow/core/saferename.h"
@@ -10,14 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// What the user answered about one taken name (the name-conflict dialog's result fields).
-struct RenameAnswer {
-    int temporary = 0;
-    int action = 0; // 0 skip, 1 move onto the taken name, 2 abort, 3 use otherName
-    int forAll = 0;
-    std::string otherName;
-};
 
 // Why a run stopped.
 struct RenameFailure {
