@@ -51,6 +51,18 @@ bool StopGuard::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::Close && insideModal(watched))
         return false;
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // A window passes the mouse on to the widget under it, where the guard sees it again:
+        // held back here, the Stop button would never hear a click.
+        if (!watched->isWidgetType())
+            return false;
+        break;
+    default:
+        break;
+    }
+    switch (event->type()) {
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
             requestStop();

@@ -1,5 +1,6 @@
 // Long directory reads in the real window: the event loop keeps running, the progress bar
 // counts, and "Stop" (the Rename! button) or Escape ends the read with what was read.
+#include "tests/windowinput.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
 #include "ui/namelistmodel.h"
@@ -150,7 +151,7 @@ void TestLongRead::stopButtonEndsTheRead()
         if (clicked || w->RenameButton->text() != QStringLiteral("Stop"))
             return;
         clicked = true;
-        QTest::mouseClick(w->RenameButton, Qt::LeftButton);
+        clickThroughWindow(w->RenameButton);
     });
     timer.start();
     QCOMPARE(w->slave->opendir(path("deep"), 1), 0);
@@ -172,7 +173,7 @@ void TestLongRead::escapeEndsTheRead()
         if (pressed || w->RenameButton->text() != QStringLiteral("Stop"))
             return;
         pressed = true;
-        QTest::keyClick(w->ControlString, Qt::Key_Escape);
+        keyThroughWindow(w->ControlString, Qt::Key_Escape);
     });
     timer.start();
     QCOMPARE(w->slave->opendir(path("deep"), 1), 0);

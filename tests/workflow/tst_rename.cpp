@@ -1,3 +1,4 @@
+#include "tests/windowinput.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
 #include "workflow/core/saferename.h"
@@ -602,10 +603,11 @@ void TestRename::stopDuringRun()
     QString during;
     QTimer::singleShot(150, window, [&] {
         during = window->RenameButton->text();
+        // Through the window, as a user's click or key arrives, past the stop guard.
         if (escape)
-            QTest::keyClick(window, Qt::Key_Escape);
+            keyThroughWindow(window, Qt::Key_Escape);
         else
-            QTest::mouseClick(window->RenameButton, Qt::LeftButton);
+            clickThroughWindow(window->RenameButton);
     });
     answerer = new Answerer({});
     rename();
