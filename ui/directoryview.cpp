@@ -158,6 +158,9 @@ void DirectoryView::setDir(const QByteArray &path)
             (*it)->setExpanded(false);
     }
 
+    // The walk goes down from the first root, so that one must show its folders.
+    if (first && !first->isExpanded())
+        first->setExpanded(true);
     QTreeWidgetItem *reached = first;
     const QList<QByteArray> parts = path.split('/');
     for (const QByteArray &part : parts) {

@@ -314,6 +314,7 @@ void ListBox::keyPressEvent(QKeyEvent *event)
     if (usesFlags() && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier &&
         currentIndex().isValid()) {
         toggle(currentIndex().row());
+        emit toggledByKey(currentIndex().row());
         return;
     }
     QListView::keyPressEvent(event);

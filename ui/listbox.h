@@ -57,6 +57,8 @@ public slots:
 signals:
     void mouseButtonClicked(Qt::MouseButton button, int row, const QPoint &pos);
     void rightButtonClicked(int row, const QPoint &globalPos);
+    // Space changed a row's selection (a click says so through mouseButtonClicked).
+    void toggledByKey(int row);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -319,6 +319,7 @@ void MainWidget::connectSlave()
     connect(RenameButton, &QPushButton::clicked, slave, &KeSlave::srename);
     connect(SourceList, &ListBox::mouseButtonClicked, SourceList, &ListBox::ensureCurrentVisible);
     connect(SourceList, &ListBox::mouseButtonClicked, slave, &KeSlave::smodify);
+    connect(SourceList, &ListBox::toggledByKey, slave, &KeSlave::smodify);
     // toggled, not clicked: the keyboard and a screen reader's toggle change it too.
     connect(ShowUnsel, &QCheckBox::toggled, slave, &KeSlave::smodify);
     connect(Wizard, &QToolButton::clicked, slave, &KeSlave::wizard);

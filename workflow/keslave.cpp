@@ -1,5 +1,6 @@
 #include "workflow/keslave.h"
 
+#include "ui/directoryview.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
 #include "ui/namelistmodel.h"
@@ -172,7 +173,11 @@ int KeSlave::open_from_dialog()
     const QString chosen = dialog.selectedFiles().constFirst();
     if (chosen.isEmpty())
         return 0;
-    return opendir(QFile::encodeName(chosen), 1);
+    const QByteArray path = QFile::encodeName(chosen);
+    const int result = opendir(path, 1);
+    if (result == 0)
+        mainWindow->dirView->setDir(path);
+    return result;
 }
 
 int KeSlave::sfilter()
@@ -211,6 +216,8 @@ int KeSlave::sfilter()
         return 0;
     }
     w->SourceList->setSelectionMask(filtered.mask);
+    // The preview is the user's one look before a rename: it follows every selection change.
+    smodify();
     return 0;
 }
 
@@ -255,6 +262,7 @@ int KeSlave::unseldirs()
         if (row >= 0 && size_t(row) < mask.size())
             mask[size_t(row)] = 0;
     w->SourceList->setSelectionMask(mask);
+    smodify();
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "workflow/keslave.h"
 
+#include "ui/directoryview.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
 #include "workflow/core/openplan.h"
@@ -34,6 +35,8 @@ int KeSlave::openpaths(const QByteArrayList &paths)
     }
     if (first)
         return result;
+    // The tree shows where the list comes from, not where the last start left it.
+    mainWindow->dirView->setDir(QByteArray::fromStdString(plan.reads.front().directory));
 
     ListBox *list = mainWindow->SourceList;
     std::vector<char> mask(size_t(list->count()), 0);
@@ -41,5 +44,6 @@ int KeSlave::openpaths(const QByteArrayList &paths)
         mask[size_t(row)] =
             plan.selects(mainWindow->entryDirectories.at(row).toStdString(), list->bytes(row));
     list->setSelectionMask(mask);
+    smodify();
     return result;
 }

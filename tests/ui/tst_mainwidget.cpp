@@ -550,8 +550,8 @@ void TestMainWidget::selectionCommands()
     QCOMPARE(w->slave->unseldirs(), 0);
     QCOMPARE(w->ProgressBar->value(), 0);
     QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 2, 3}));
-    // No preview: the directories' new names stay until the next trigger.
-    QCOMPARE(w->TargetList->count(), 5);
+    // The preview follows at once: it is what the user checks before a rename.
+    QCOMPARE(rows(w->TargetList), (QStringList{"A.TXT", "B.TXT", "C.TXT"}));
     QTest::mouseClick(w->UselDirs, Qt::LeftButton);
     QCOMPARE(selectedRows(w->SourceList), (QList<int>{0, 2, 3}));
 }
@@ -662,8 +662,8 @@ void TestMainWidget::filter()
              (QStringList{"A.TXT", "a.txt", "abc", "ba", "caf\\xE9", "txt-notes"}));
     w->SourceList->selectAll(false);
     w->SourceList->setSelected(3, true); // an earlier selection does not survive
-    w->slave->smodify();
-    const QStringList preview = rows(w->TargetList);
+    w->ControlString->setEditText("*<_>");
+    QCOMPARE(rows(w->TargetList), QStringList{"ba_"});
 
     w->FilterLineEdit->clear();
     QTest::keyClicks(w->FilterLineEdit, pattern);
@@ -671,6 +671,10 @@ void TestMainWidget::filter()
     QTest::mouseClick(w->FilterOK, Qt::LeftButton);
     QCOMPARE(selectedRows(w->SourceList), selected);
     QCOMPARE(w->ProgressBar->value(), 0);
+    // The preview shows the filtered selection, never the one before.
+    QStringList preview;
+    for (int row : selected)
+        preview << w->SourceList->text(row) + '_';
     QCOMPARE(rows(w->TargetList), preview);
 }
 
@@ -923,7 +927,8 @@ void TestMainWidget::selectionFlagsFollowEveryCommand()
     w->SourceList->setCurrentIndex(w->SourceList->model()->index(3, 0));
     QTest::keyClick(w->SourceList, Qt::Key_Space);
     QCOMPARE(selectedRows(w->SourceList), (QList<int>{1, 4}));
-    QTest::keyClick(w->SourceList, Qt::Key_Down); // moving selects nothing
+    QCOMPARE(rows(w->TargetList), (QStringList{"b", "e"})); // Space refreshes like a click
+    QTest::keyClick(w->SourceList, Qt::Key_Down);           // moving selects nothing
     QCOMPARE(selectedRows(w->SourceList), (QList<int>{1, 4}));
     const QRect first = w->SourceList->visualRect(w->SourceList->model()->index(0, 0));
     QTest::mouseClick(w->SourceList->viewport(), Qt::LeftButton, {}, first.center());

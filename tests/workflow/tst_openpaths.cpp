@@ -1,4 +1,6 @@
 // Starting the program with paths: what is read, what is selected, what is reported.
+#include "ui/directoryview.h"
+#include "ui/folderitem.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
 #include "workflow/keslave.h"
@@ -117,6 +119,7 @@ void TestOpenPaths::opensWhatItIsGiven()
     QByteArrayList paths;
     for (const QString &p : given)
         paths << path(p);
+    w->dirView->setDir(QFile::encodeName(dir->path())); // where an earlier start left it
     QCOMPARE(w->slave->openpaths(paths), 0);
     QCOMPARE(boxes, QStringList());
     QCOMPARE(w->slave->directoryOpen, 1);
@@ -126,6 +129,12 @@ void TestOpenPaths::opensWhatItIsGiven()
     for (const QByteArray &d : w->entryDirectories)
         dirs << QFile::decodeName(d).mid(dir->path().size() + 1);
     QCOMPARE(dirs, directories);
+    // The tree shows the first directory read, whatever it showed before.
+    auto *current = static_cast<FolderItem *>(w->dirView->currentItem());
+    QVERIFY(current);
+    QCOMPARE(current->folderPath(), path(given.front().section('/', 0, 0)) + '/');
+    // The preview shows that selection at once, before anything is typed.
+    QCOMPARE(rows(w->TargetList, false), selected);
 
     // What the preview and a rename then work on is exactly that selection.
     w->ControlString->setEditText(QStringLiteral("au"));
