@@ -1,3 +1,4 @@
+#include "ui/commandline.h"
 #include "ui/mainwidget.h"
 #include "ui/startup.h"
 #include "workflow/keslave.h"
@@ -5,16 +6,46 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
+namespace {
+
+QByteArrayList argumentsOf(int argc, char *argv[])
+{
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    return arguments;
+}
+
+// Help and version need no window, nor a display to show one on.
+bool answeredWithoutWindow(const CommandLine &line)
+{
+    if (line.action == CommandLine::Action::Help)
+        std::fputs(usageText().constData(), stdout);
+    else if (line.action == CommandLine::Action::Version)
+        std::fputs(versionText().constData(), stdout);
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (answeredWithoutWindow(parseCommandLine(argumentsOf(argc, argv))))
+        return 0;
     QApplication app(argc, argv);
-    MainWidget *window = startUp(app);
     // The toolkit has taken its own options out; what is left is what to open, as bytes.
-    QByteArrayList paths;
-    for (int i = 1; i < argc; ++i)
-        paths.append(QByteArray(argv[i]));
-    if (!paths.isEmpty() && window->slave)
-        window->slave->openpaths(paths);
+    const CommandLine line = parseCommandLine(argumentsOf(argc, argv));
+    if (line.action == CommandLine::Action::BadOption) {
+        std::fputs(badOptionText(line.badOption).constData(), stderr);
+        return 2;
+    }
+    MainWidget *window = startUp(app);
+    if (!line.paths.isEmpty() && window->slave)
+        window->slave->openpaths(line.paths);
     // Once the window shows: a run that a crash cut short asks what to do with it.
     QTimer::singleShot(0, window->slave, &KeSlave::recoverInterrupted);
     return app.exec();

@@ -118,7 +118,9 @@ int KeSlave::opendir(const QByteArray &path, int clear)
         if (r.readable || r.stopped)
             continue;
         std::fprintf(stderr, "Cannot open the directory\n");
-        QMessageBox::warning(w, tr("Error"), tr("I Could not open the directory"));
+        // Named, so that the user knows which of several reads it was.
+        warnPlain(w, tr("Error"),
+                  tr("I Could not open the directory") + QLatin1Char('\n') + displayName(r.path));
     }
     if (!read.readable() && !read.reads.front().stopped)
         return -1;

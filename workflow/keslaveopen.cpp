@@ -3,11 +3,12 @@
 #include "ui/directoryview.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
+#include "workflow/core/displayname.h"
 #include "workflow/core/openplan.h"
+#include "workflow/plainbox.h"
 
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 
 #include <cstdio>
 
@@ -21,9 +22,10 @@ int KeSlave::openpaths(const QByteArrayList &paths)
 
     int result = 0;
     // The box a failed read shows, without the read: the window stays as it starts.
-    for (size_t i = 0; i < plan.missing.size(); ++i) {
+    for (const std::string &missing : plan.missing) {
         std::fprintf(stderr, "Cannot open the directory\n");
-        QMessageBox::warning(mainWindow, tr("Error"), tr("I Could not open the directory"));
+        warnPlain(mainWindow, tr("Error"),
+                  tr("I Could not open the directory") + QLatin1Char('\n') + displayName(missing));
         result = -1;
     }
     bool first = true;

@@ -390,7 +390,9 @@ void TestMainWidget::unreadableDirectoryIsReported()
     BoxAnswerer boxes;
     QCOMPARE(w->slave->opendir(path("missing"), 1), -1);
     QCOMPARE(boxes.titles, QStringList{"Error"});
-    QCOMPARE(boxes.texts, QStringList{"I Could not open the directory"});
+    // The box names the directory it could not open.
+    QCOMPARE(boxes.texts,
+             QStringList{"I Could not open the directory\n" + QFile::decodeName(path("missing"))});
     QCOMPARE(w->slave->directoryOpen, 0);
     QCOMPARE(w->SourceList->count(), 0);
     QCOMPARE(rows(w->TargetList), QStringList{"There is not correct control string."});
@@ -470,7 +472,10 @@ void TestMainWidget::unreadableSubdirectoryIsReportedAndSkipped()
         if (line.startsWith("Reading directory :")) // the test log shares the stream
             reads << line;
     QCOMPARE(rows(w->SourceList), (QStringList{"a.txt", "z.txt"}));
-    QCOMPARE(boxes.texts, QStringList{"I Could not open the directory"});
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.front().startsWith("I Could not open the directory\n" +
+                                            QFile::decodeName(path() + '/' + part)),
+             qPrintable(boxes.texts.front()));
     QVERIFY(errors.contains("Cannot open the directory\n"));
     QCOMPARE(errors.count("Cannot open the directory"), 1);
     QCOMPARE(reads.first(), "Reading directory :" + path());

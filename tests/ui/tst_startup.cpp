@@ -1,4 +1,5 @@
 #include "tests/temporaryhome.h"
+#include "ui/commandline.h"
 #include "ui/directoryview.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
@@ -67,6 +68,10 @@ private slots:
     void withoutCatalogueShowsBuiltInTexts();
     void catalogueTranslatesTheWindow();
     void closingTheWindowEndsTheLoop();
+    void commandLine_data();
+    void commandLine();
+    void programAnswersOptions_data();
+    void programAnswersOptions();
 };
 
 void TestStartup::withoutCatalogueShowsBuiltInTexts()
@@ -137,6 +142,94 @@ void TestStartup::closingTheWindowEndsTheLoop()
     connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
     guard.start(10000);
     QCOMPARE(QApplication::exec(), 0);
+}
+
+void TestStartup::commandLine_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QByteArrayList>("paths");
+    QTest::addColumn<QByteArray>("badOption");
+    using A = CommandLine::Action;
+    QTest::newRow("nothing") << QByteArrayList{} << int(A::Open) << QByteArrayList{}
+                             << QByteArray();
+    QTest::newRow("paths") << QByteArrayList{"a", "b/c"} << int(A::Open)
+                           << QByteArrayList{"a", "b/c"} << QByteArray();
+    QTest::newRow("--help") << QByteArrayList{"--help"} << int(A::Help) << QByteArrayList{}
+                            << QByteArray();
+    QTest::newRow("-h after a path")
+        << QByteArrayList{"a", "-h"} << int(A::Help) << QByteArrayList{"a"} << QByteArray();
+    QTest::newRow("--version") << QByteArrayList{"--version"} << int(A::Version) << QByteArrayList{}
+                               << QByteArray();
+    QTest::newRow("-v") << QByteArrayList{"-v"} << int(A::Version) << QByteArrayList{}
+                        << QByteArray();
+    QTest::newRow("help wins over a bad option")
+        << QByteArrayList{"-x", "--help"} << int(A::Help) << QByteArrayList{} << QByteArray();
+    QTest::newRow("unknown option")
+        << QByteArrayList{"a", "--frobnicate", "-q"} << int(A::BadOption) << QByteArrayList{"a"}
+        << QByteArray("--frobnicate");
+    QTest::newRow("-- ends options") << QByteArrayList{"--", "-h", "--x"} << int(A::Open)
+                                     << QByteArrayList{"-h", "--x"} << QByteArray();
+    QTest::newRow("lone dash is a path")
+        << QByteArrayList{"-"} << int(A::Open) << QByteArrayList{"-"} << QByteArray();
+}
+
+void TestStartup::commandLine()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(int, action);
+    QFETCH(QByteArrayList, paths);
+    QFETCH(QByteArray, badOption);
+    const CommandLine line = parseCommandLine(arguments);
+    QCOMPARE(int(line.action), action);
+    QCOMPARE(line.paths, paths);
+    QCOMPARE(line.badOption, badOption);
+}
+
+void TestStartup::programAnswersOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: quillet"
+                            << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: quillet"
+                        << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "quillet " QUILLET_VERSION "\n"
+                               << "";
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << "quillet " QUILLET_VERSION "\n"
+                        << "";
+    QTest::newRow("unknown") << QStringList{"--nope"} << 2 << ""
+                             << "quillet: unknown option --nope";
+}
+
+// The built program, as a shell runs it: the answers go to the right stream, with the right
+// exit code, and no window opens for them.
+void TestStartup::programAnswersOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QUILLET_GUI), arguments);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    const QString stdOut = QString::fromUtf8(program.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(program.readAllStandardError());
+    if (out.isEmpty())
+        QCOMPARE(stdOut, QString());
+    else
+        QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+    if (err.isEmpty())
+        QVERIFY2(!stdErr.contains(QStringLiteral("quillet")), qPrintable(stdErr));
+    else
+        QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
 }
 
 QTEST_MAIN(TestStartup)

@@ -147,7 +147,8 @@ void TestOpenPaths::opensWhatItIsGiven()
 void TestOpenPaths::missingPathShowsTheUsualBoxAndTheStartWindow()
 {
     QCOMPARE(w->slave->openpaths({path("nothing-here")}), -1);
-    QCOMPARE(boxes, QStringList{"Error: I Could not open the directory"});
+    QCOMPARE(boxes, QStringList{"Error: I Could not open the directory\n" +
+                                QFile::decodeName(path("nothing-here"))});
     QCOMPARE(w->slave->directoryOpen, 0);
     QCOMPARE(rows(w->SourceList, false), QStringList{"There is no opened directory."});
     QCOMPARE(rows(w->TargetList, false), QStringList{"There is not opened directory."});
