@@ -145,6 +145,104 @@ TEST_F(JournalTest, DefaultPathFollowsXdgStateHome)
               home.path().toStdString() + "/.local/state/quillet/journal.sqlite3");
 }
 
+// The journal tells the names of every run: it is never written where a link points, nor
+// where another user can read it.
+struct PlantedState {
+    const char *what;
+    const char *errorHas;
+    void (*plant)(const std::string &state, const std::string &elsewhere);
+};
+
+void PrintTo(const PlantedState &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class JournalPrivacy : public JournalTest, public ::testing::WithParamInterface<PlantedState> {};
+
+TEST_P(JournalPrivacy, RefusesAndWritesNothingThere)
+{
+    files({"a"});
+    const std::string state = home.path().toStdString() + "/state";
+    const std::string elsewhere = home.path().toStdString() + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+    GetParam().plant(state, elsewhere);
+    Journal journal;
+    std::string error;
+    EXPECT_FALSE(journal.open(Journal::defaultPath(), error));
+    EXPECT_NE(error.find(GetParam().errorHas), std::string::npos) << error;
+    // Nothing renamed without a yes.
+    EXPECT_EQ(run(&journal, {{"a", "b"}}), RenameRun::End::Aborted);
+    EXPECT_EQ(disk(), "a=a ");
+    EXPECT_TRUE(QDir(QString::fromStdString(elsewhere))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, JournalPrivacy,
+    ::testing::Values(
+        PlantedState{"StateHomeIsALink", "state: is a symbolic link",
+                     [](const std::string &state, const std::string &elsewhere) {
+                         ASSERT_EQ(::symlink(elsewhere.c_str(), state.c_str()), 0);
+                     }},
+        PlantedState{"ProgramFolderIsALink", "quillet: is a symbolic link",
+                     [](const std::string &state, const std::string &elsewhere) {
+                         ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+                         ASSERT_EQ(::symlink(elsewhere.c_str(), (state + "/quillet").c_str()), 0);
+                     }},
+        PlantedState{"JournalIsALink", "journal.sqlite3: is a symbolic link",
+                     [](const std::string &state, const std::string &elsewhere) {
+                         ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+                         ASSERT_EQ(::mkdir((state + "/quillet").c_str(), 0700), 0);
+                         ASSERT_EQ(::symlink((elsewhere + "/j").c_str(),
+                                             (state + "/quillet/journal.sqlite3").c_str()),
+                                   0);
+                     }},
+        PlantedState{"ProgramFolderOfAnotherUser", "quillet: belongs to another user",
+                     [](const std::string &state, const std::string &) {
+                         ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+                         ASSERT_EQ(::mkdir((state + "/quillet").c_str(), 0777), 0);
+                         if (::chown((state + "/quillet").c_str(), ::getuid() + 1, ::getgid()) != 0)
+                             GTEST_SKIP() << "cannot give a folder to another user here";
+                     }}),
+    [](const ::testing::TestParamInfo<PlantedState> &info) { return info.param.what; });
+
+mode_t modeOf(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Made private, and an older journal left open to others is made private again.
+TEST_F(JournalTest, JournalFilesAreTheUsersOnly)
+{
+    files({"a"});
+    const mode_t saved = ::umask(022);
+    const std::string folder = home.path().toStdString() + "/state/quillet";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    const std::string file = folder + "/journal.sqlite3";
+    {
+        sqlite3 *db = nullptr; // an older journal, as SQLite makes it
+        ASSERT_EQ(::sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(::sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x)", nullptr, nullptr,
+                                 nullptr),
+                  SQLITE_OK);
+        ::sqlite3_close(db);
+    }
+    ASSERT_EQ(modeOf(file), 0644u);
+    {
+        Journal journal;
+        open(journal);
+        EXPECT_EQ(run(&journal, {{"a", "b"}}), RenameRun::End::Completed);
+        EXPECT_EQ(modeOf(folder), 0700u);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            EXPECT_EQ(modeOf(file + suffix), 0600u) << suffix;
+    }
+    ::umask(saved);
+}
+
 // Chains, swaps and cycles reversed through the same ordering, with the exchange and without.
 TEST_F(JournalTest, UndoOfChainSwapAndCycle)
 {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +118,24 @@ TEST_F(SettingsFileTest, RoundTripKeepsEveryValueExactly)
     EXPECT_EQ(read.settings.history, s.history);
     EXPECT_EQ(read.settings.lastDirectory, s.lastDirectory);
     EXPECT_TRUE(read.settings == s);
+}
+
+// The history and the last directory are the user's own, also in a file made open to others.
+TEST_F(SettingsFileTest, TheFileIsTheUsersOnly)
+{
+    const mode_t saved = ::umask(022);
+    const auto mode = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    UserSettingsStore st = store();
+    ASSERT_TRUE(st.addControlString("first"));
+    EXPECT_EQ(mode(), 0600u);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    ASSERT_TRUE(st.addControlString("second"));
+    EXPECT_EQ(mode(), 0600u);
+    EXPECT_EQ(readUserSettings(path).settings.history, (QStringList{"second", "first"}));
+    ::umask(saved);
 }
 
 TEST_F(SettingsFileTest, NoFileYetGivesDefaultsQuietly)

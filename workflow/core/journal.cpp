@@ -1,5 +1,6 @@
 #include "workflow/core/journal.h"
 
+#include "workflow/core/privatestate.h"
 #include "workflow/core/saferename.h"
 
 #include <sqlite3.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -167,19 +169,6 @@ bool isDamage(int code)
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-bool makeDirectories(const std::string &path, std::string &error)
-{
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = part + ": " + std::strerror(errno);
-            return false;
-        }
-        if (slash == std::string::npos)
-            return true;
-    }
-}
-
 } // namespace
 
 Journal::~Journal()
@@ -231,10 +220,37 @@ bool Journal::openOnce(const std::string &path, std::string &error, bool &damage
         close();
         return false;
     };
-    const int rc =
-        ::sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Made here, private, so that SQLite's log files take the same mode.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const int dir = privatestate::openDirectory(folder, error);
+    if (dir < 0)
+        return false;
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const int file = privatestate::openFile(dir, name, path, error);
+    const bool logsPrivate = file >= 0 &&
+                             privatestate::makePrivate(dir, name + "-wal", path + "-wal", error) &&
+                             privatestate::makePrivate(dir, name + "-shm", path + "-shm", error);
+    ::close(dir);
+    struct stat made {};
+    if (file >= 0) {
+        ::fstat(file, &made);
+        ::close(file);
+    }
+    if (!logsPrivate)
+        return false;
+    const int rc = ::sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+        nullptr);
     if (rc != SQLITE_OK)
         return failed(rc);
+    struct stat opened {};
+    if (::stat(path.c_str(), &opened) != 0 || opened.st_dev != made.st_dev ||
+        opened.st_ino != made.st_ino) {
+        error = path + ": was replaced while it was being opened";
+        close();
+        return false;
+    }
     ::sqlite3_extended_result_codes(db, 1);
     ::sqlite3_busy_timeout(db, 2000);
     if (::sqlite3_db_readonly(db, "main") == 1) {
@@ -295,9 +311,6 @@ bool Journal::open(const std::string &path, std::string &error)
 {
     close();
     setAsidePath.clear();
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash), error))
-        return false;
     bool damaged = false;
     if (openOnce(path, error, damaged))
         return true;

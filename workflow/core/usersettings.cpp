@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString historyKey = QStringLiteral("history");
@@ -95,6 +99,19 @@ private:
     QMutex mutex;
     QHash<QString, std::pair<qint64, QDateTime>> stamps;
 };
+
+// Made (empty) when missing; group and others lose what they could do with it.
+void keepPrivate(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::fchmod(fd, st.st_mode & 0700);
+    ::close(fd);
+}
 
 void toStandardError(const QString &line)
 {
@@ -213,9 +230,13 @@ QString writeUserSettings(const QString &path, const UserSettings &settings)
     s.setValue(warnLongNamesKey, settings.warnLongNames);
     s.setValue(lastDirectoryKey, settings.lastDirectory);
     s.setValue(concatenateKey, settings.concatenate);
+    // The history and the last directory are the user's own: the file is private before it
+    // is written (its replacement keeps the mode), and after.
+    keepPrivate(path);
     s.sync();
     if (s.status() != QSettings::NoError)
         return whyNotWritable(path);
+    keepPrivate(path);
     return {};
 }
 
