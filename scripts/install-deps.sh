@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those missing.
+# Installs the Debian packages the build, the tests, the package and the benchmarks need, only
+# those missing. Needs root or sudo to install; --list prints the list and installs nothing.
 set -euo pipefail
 
 packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev libtag1-dev libsqlite3-dev cmake make g++ file
           libgtest-dev libbenchmark-dev desktop-file-utils
           appstream librsvg2-bin dpkg-dev man-db
+          # the face the windows are laid out for, and one more the window tests may fall back to
           fonts-urw-base35
+          fonts-dejavu-core
           # encoders the tag tests make their audio files with
           lame flac vorbis-tools opus-tools
           # the command line's checks and benchmark
           binutils rename mmv)
+
+if [ "${1:-}" = --list ]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,9 +28,17 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "install-deps: these packages are missing: ${missing[*]}" >&2
+        echo "install-deps: installing them needs root or sudo; as root, run:" >&2
+        echo "    apt-get install --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
