@@ -3,6 +3,9 @@ cmake_minimum_required(VERSION 3.22)
 # section that the whatis database (apropos) cannot read.
 set(ENV{MANWIDTH} 80)
 set(ENV{MANPAGER} cat)
+# man's own messages and the page's layout, whatever locale the developer's shell has.
+set(ENV{LC_ALL} C.UTF-8)
+unset(ENV{LANGUAGE})
 get_filename_component(man_dir ${MAN} DIRECTORY)
 find_program(LEXGROG lexgrog HINTS ${man_dir})
 foreach(page ${PAGES})

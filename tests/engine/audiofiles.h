@@ -68,7 +68,8 @@ inline bool onPath(const std::string &program)
     return false;
 }
 
-// Empty when the format can be made here, else why not: for GTEST_SKIP.
+// Empty when the format can be made here, else why not. scripts/install-deps.sh installs every
+// encoder, so a test that lacks one fails with this rather than skip.
 inline std::string missingTool(Format format)
 {
     const char *program = encoder(format);

@@ -201,7 +201,7 @@ protected:
 TEST_P(TaggedFileTest, readsEveryField)
 {
     if (const std::string why = audio::missingTool(GetParam().format); !why.empty())
-        GTEST_SKIP() << why;
+        FAIL() << why;
     const std::string path = make(GetParam(), fullTag);
     EXPECT_EQ(apply(everyField, path), fullTagFields);
     EXPECT_FALSE(engine.failed());
@@ -210,7 +210,7 @@ TEST_P(TaggedFileTest, readsEveryField)
 TEST_P(TaggedFileTest, aFileWithoutTagInsertsNothing)
 {
     if (const std::string why = audio::missingTool(GetParam().format); !why.empty())
-        GTEST_SKIP() << why;
+        FAIL() << why;
     const std::string path = make(GetParam(), {});
     // The encoders' own ENCODER comments are no fields of ours: still no tag, letter unread.
     EXPECT_EQ(apply("Ta<_>Tn<_>Tq*", path), "__name");
@@ -220,7 +220,7 @@ TEST_P(TaggedFileTest, aFileWithoutTagInsertsNothing)
 TEST_P(TaggedFileTest, keepsASlashForTheNewNameCheckToRefuse)
 {
     if (const std::string why = audio::missingTool(GetParam().format); !why.empty())
-        GTEST_SKIP() << why;
+        FAIL() << why;
     const std::string path = make(GetParam(), {{"TITLE", "AC/DC"}});
     EXPECT_EQ(apply("Tt<.x>!", path), "AC/DC.x");
 }
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(TaggedFileTest, aFieldOfAnyLengthComesWhole)
 {
     if (const std::string why = audio::missingTool(GetParam().format); !why.empty())
-        GTEST_SKIP() << why;
+        FAIL() << why;
     std::string comment;
     for (int k = 0; comment.size() < 50000; ++k)
         comment += std::to_string(k) + " Grüße ";
@@ -262,7 +262,7 @@ TEST_P(TaggedFileTest, aFieldOfAnyLengthComesWhole)
 TEST_P(TaggedFileTest, aDamagedFileGivesItsTagOrNone)
 {
     if (const std::string why = audio::missingTool(GetParam().format); !why.empty())
-        GTEST_SKIP() << why;
+        FAIL() << why;
     const std::string path = make(GetParam(), {{"TITLE", "Song"}});
     std::ifstream in(path, std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(in)), {});
@@ -281,7 +281,7 @@ TEST_P(TaggedFileTest, aDamagedFileGivesItsTagOrNone)
 TEST(Id3v22Test, readsTheThreeLetterFrames)
 {
     if (const std::string why = audio::missingTool(audio::Format::mp3); !why.empty())
-        GTEST_SKIP() << why;
+        FAIL() << why;
     TempDir dir;
     const std::string encoded = dir.path("tone.mp3");
     ASSERT_TRUE(audio::makeFile(audio::Format::mp3, encoded));
@@ -303,7 +303,7 @@ TEST(Id3v22Test, readsTheThreeLetterFrames)
 TEST(Id3v1AndV2Test, theVersion1TrailerWins)
 {
     if (const std::string why = audio::missingTool(audio::Format::mp3); !why.empty())
-        GTEST_SKIP() << why;
+        FAIL() << why;
     TempDir dir;
     const std::string path = dir.path("both.mp3");
     ASSERT_TRUE(audio::makeFile(audio::Format::mp3, path));

@@ -19,7 +19,7 @@ private slots:
 void TestTagPreview::previewShowsTheTagOfAnMp3File()
 {
     if (const std::string why = audio::missingTool(audio::Format::mp3); !why.empty())
-        QSKIP(why.c_str());
+        QFAIL(why.c_str());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::string song = QFile::encodeName(dir.filePath("track01.mp3")).toStdString();

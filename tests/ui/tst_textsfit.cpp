@@ -113,8 +113,8 @@ void TestTextsFit::initTestCase()
     QDir::setCurrent(before);
     // Families carry their foundry: "Nimbus Sans [urw]".
     const QRegularExpression nimbus(QStringLiteral("^Nimbus Sans( \\[.*\\])?$"));
-    if (QFontDatabase::families().indexOf(nimbus) < 0)
-        QSKIP("Nimbus Sans is not installed (scripts/install-deps.sh installs it)");
+    QVERIFY2(QFontDatabase::families().indexOf(nimbus) >= 0,
+             "Nimbus Sans is not installed (scripts/install-deps.sh installs fonts-urw-base35)");
     QVERIFY2(nimbus.match(QFontInfo(QApplication::font()).family()).hasMatch(),
              qPrintable(QFontInfo(QApplication::font()).family()));
 }

@@ -49,7 +49,7 @@ protected:
 TEST_F(TagNamesTest, aTitleWithASlashIsRefusedAndNothingMoves)
 {
     if (const std::string why = audio::missingTool(audio::Format::flac); !why.empty())
-        GTEST_SKIP() << why;
+        FAIL() << why;
     flacTitled("a.flac", "Blues");
     flacTitled("b.flac", "AC/DC");
     flacTitled("c.flac", "..");
