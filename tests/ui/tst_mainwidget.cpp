@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,6 +152,10 @@ void TestMainWidget::initTestCase()
     qputenv("HOME", QFile::encodeName(home.path()));
     for (const char *variable : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
         qunsetenv(variable);
+    // The face and size the program starts with, not whatever sans font the machine has.
+    QApplication::setFont(QFont(QStringLiteral("Nimbus Sans"), 8));
+    QVERIFY2(QFontInfo(QApplication::font()).family().startsWith(QStringLiteral("Nimbus Sans")),
+             "Nimbus Sans is not installed (scripts/install-deps.sh installs fonts-urw-base35)");
 }
 
 void TestMainWidget::init()
@@ -941,8 +946,11 @@ void TestMainWidget::selectionFlagsFollowEveryCommand()
     QCOMPARE(rows(w->TargetList), (QStringList{"a", "b", "e"}));
 
     // Painted as selected exactly where the flags are set.
+    // The background is what the viewport fills with: a fixed pixel below the rows is not
+    // there when a taller font makes the rows fill the list.
     const QImage shot = w->SourceList->viewport()->grab().toImage();
-    const QColor base = shot.pixelColor(1, shot.height() - 2); // below the rows
+    const QColor base =
+        w->SourceList->viewport()->palette().color(w->SourceList->viewport()->backgroundRole());
     for (int r = 0; r < 5; ++r) {
         const QRect rect = w->SourceList->visualRect(w->SourceList->model()->index(r, 0));
         const QColor at = shot.pixelColor(rect.left() + 1, rect.center().y());
