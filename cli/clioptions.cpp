@@ -40,7 +40,7 @@ const char *cliUsageText()
            "      --undo             show what undoing the latest run would do; with -x, do it\n"
            "      --history          list the recorded runs\n"
            "  -h, --help             show this help and exit\n"
-           "      --version          show the version and exit\n"
+           "  -V, --version          show the version and exit\n"
            "\n"
            "Exit status: 0 when every entry is ok or unchanged (with -x: done), 1 when\n"
            "any entry conflicted, was refused, skipped or failed, 2 on a usage error or\n"
@@ -136,6 +136,9 @@ CliParse parseCliArguments(const std::vector<std::string> &args)
                 break;
             case 'h':
                 o.help = true;
+                break;
+            case 'V':
+                o.version = true;
                 break;
             case 'f':
                 if (k + 1 < a.size())

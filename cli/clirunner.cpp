@@ -62,7 +62,9 @@ bool wantColor(const CliOptions &o, const CliStreams &s)
         break;
     }
     const char *term = std::getenv("TERM");
-    return s.outIsTerminal && !std::getenv("NO_COLOR") && !(term && std::strcmp(term, "dumb") == 0);
+    // An empty NO_COLOR asks for nothing.
+    const char *noColor = std::getenv("NO_COLOR");
+    return s.outIsTerminal && !(noColor && *noColor) && !(term && std::strcmp(term, "dumb") == 0);
 }
 
 std::string failureText(const RenameFailure &f)

@@ -96,9 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(o.undo);
                       EXPECT_TRUE(o.execute);
                   }},
-        ParseCase{"HelpWinsOverMissingControl",
-                  {"-h"},
-                  [](const CliOptions &o) { EXPECT_TRUE(o.help); }}),
+        ParseCase{
+            "HelpWinsOverMissingControl", {"-h"}, [](const CliOptions &o) { EXPECT_TRUE(o.help); }},
+        ParseCase{"ShortVersion", {"-V"}, [](const CliOptions &o) { EXPECT_TRUE(o.version); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ErrorCase {

@@ -1,5 +1,6 @@
 // Drives the built program: exit statuses and which stream gets what.
 #include "../engine/tagfiles.h"
+#include "knownenvironment.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -41,7 +42,11 @@ std::string slurp(const std::string &path)
 class CliProgramTest : public ::testing::Test {
 protected:
     // A journal of this test's own, for the program it starts.
-    void SetUp() override { ASSERT_EQ(::setenv("XDG_STATE_HOME", state.path("").c_str(), 1), 0); }
+    void SetUp() override
+    {
+        useKnownEnvironment();
+        ASSERT_EQ(::setenv("XDG_STATE_HOME", state.path("").c_str(), 1), 0);
+    }
 
     // Runs quillet-cli in the work directory; the streams go through files of their own.
     Outcome run(const std::vector<std::string> &args, const std::string &input = {},

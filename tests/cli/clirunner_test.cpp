@@ -1,6 +1,7 @@
 #include "cli/clirunner.h"
 
 #include "../engine/tagfiles.h"
+#include "knownenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        useKnownEnvironment();
         ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
         ASSERT_EQ(::chdir(dir.path("").c_str()), 0);
         // A journal of this test's own.
@@ -373,6 +375,29 @@ TEST_F(CliTest, ColorOnlyOnATerminalOrWhenAsked)
     EXPECT_EQ(cli({"au"}, {}, true).out, "\033[32mok\033[0m         a → A\n");
     EXPECT_EQ(cli({"--color=never", "au"}, {}, true).out, "ok         a → A\n");
     EXPECT_EQ(cli({"--color=always", "au"}, {}, false).out, "\033[32mok\033[0m         a → A\n");
+}
+
+// On a terminal, a set NO_COLOR or a dumb terminal turns the colour off unless it is asked for;
+// an empty NO_COLOR asks for nothing.
+TEST_F(CliTest, NoColorAndDumbTerminalsTurnColourOff)
+{
+    files({"a"});
+    const std::string plain = "ok         a → A\n", green = "\033[32mok\033[0m         a → A\n";
+    const struct {
+        const char *variable, *value;
+        bool coloured;
+    } rows[] = {{"NO_COLOR", "1", false},
+                {"NO_COLOR", "", true},
+                {"TERM", "dumb", false},
+                {"TERM", "", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.variable) + "=" + row.value);
+        useKnownEnvironment();
+        ASSERT_EQ(::setenv(row.variable, row.value, 1), 0);
+        EXPECT_EQ(cli({"au"}, {}, true).out, row.coloured ? green : plain);
+        EXPECT_EQ(cli({"--color=always", "au"}, {}, true).out, green);
+    }
+    useKnownEnvironment();
 }
 
 // A name that carries terminal escapes must not reach the terminal raw.
