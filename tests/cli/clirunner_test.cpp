@@ -415,6 +415,18 @@ TEST_F(CliTest, EscapeSequencesInNamesAreShownEscaped)
     EXPECT_EQ(rest.find('\007'), std::string::npos) << r.out;
 }
 
+// Nor one that turns the rest of its line around or hides between letters.
+TEST_F(CliTest, BidiAndZeroWidthCharactersInNamesAreShownEscaped)
+{
+    files({"photo\xe2\x80\xaegpj.exe", "a\xe2\x80\x8b"});
+    const Result r = cli({"au"});
+    EXPECT_NE(r.out.find("photo\\xE2\\x80\\xAEgpj.exe → PHOTO\\xE2\\x80\\xAEGPJ.EXE"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("a\\xE2\\x80\\x8B → A\\xE2\\x80\\x8B"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\xe2\x80"), std::string::npos) << r.out;
+}
+
 TEST_F(CliTest, Print0GivesChangedEntriesOnly)
 {
     mkdir("d");

@@ -737,17 +737,32 @@ void TestMainWidget::costlyFilterKeepsSelection()
 // still matches their bytes.
 void TestMainWidget::hostileNamesShowEscaped()
 {
-    const QByteArray names[] = {"evil\nsecond.txt", "caf\\xE9", "caf\xe9",    "tab\there",
-                                "\x1b[31mred",      "del\x7f",  "c1\xc2\x9b", "caf\xc3\xa9"};
+    const QByteArray names[] = {"evil\nsecond.txt",
+                                "caf\\xE9",
+                                "caf\xe9",
+                                "tab\there",
+                                "\x1b[31mred",
+                                "del\x7f",
+                                "c1\xc2\x9b",
+                                "caf\xc3\xa9",
+                                "photo\xe2\x80\xaegpj.exe",
+                                "zero\xe2\x80\x8bwidth"};
     for (const QByteArray &name : names) {
         const int fd = ::open((path() + "/" + name).constData(), O_CREAT | O_WRONLY, 0644);
         QVERIFY2(fd >= 0, name.constData());
         ::close(fd);
     }
     QCOMPARE(w->slave->opendir(path(), 1), 0);
-    QStringList expected{
-        "\\x1B[31mred", "c1\\xC2\\x9B",        "caf\\\\xE9",   "caf\\xE9",
-        "del\\x7F",     "evil\\x0Asecond.txt", "tab\\x09here", QString::fromUtf8("caf\xc3\xa9")};
+    QStringList expected{"\\x1B[31mred",
+                         "c1\\xC2\\x9B",
+                         "caf\\\\xE9",
+                         "caf\\xE9",
+                         "del\\x7F",
+                         "evil\\x0Asecond.txt",
+                         "tab\\x09here",
+                         QString::fromUtf8("caf\xc3\xa9"),
+                         "photo\\xE2\\x80\\xAEgpj.exe",
+                         "zero\\xE2\\x80\\x8Bwidth"};
     QStringList shown = rows(w->SourceList);
     QCOMPARE(shown.size(), expected.size());
     std::sort(shown.begin(), shown.end());

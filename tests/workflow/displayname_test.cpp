@@ -56,7 +56,38 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"utf8", "caf\xc3\xa9", QString::fromUtf8("caf\xc3\xa9")},
         DisplayCase{"three-byte", "\xe6\x97\xa5\xe6\x9c\xac",
                     QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac")},
-        DisplayCase{"four-byte", "\xf0\x9f\x8e\xb5", QString::fromUtf8("\xf0\x9f\x8e\xb5")}),
+        DisplayCase{"four-byte", "\xf0\x9f\x8e\xb5", QString::fromUtf8("\xf0\x9f\x8e\xb5")},
+        // What turns the line around or is drawn as nothing, so that a name passes for another.
+        DisplayCase{"right-to-left override", "photo\xe2\x80\xaegpj.exe",
+                    QStringLiteral("photo\\xE2\\x80\\xAEgpj.exe")},
+        DisplayCase{"left-to-right embedding, first of the bidi controls", "\xe2\x80\xaa",
+                    QStringLiteral("\\xE2\\x80\\xAA")},
+        DisplayCase{"right-to-left isolate and pop", "\xe2\x81\xa7x\xe2\x81\xa9",
+                    QStringLiteral("\\xE2\\x81\\xA7x\\xE2\\x81\\xA9")},
+        DisplayCase{"zero-width space", "a\xe2\x80\x8b.txt",
+                    QStringLiteral("a\\xE2\\x80\\x8B.txt")},
+        DisplayCase{"zero-width joiner", "a\xe2\x80\x8d", QStringLiteral("a\\xE2\\x80\\x8D")},
+        DisplayCase{"right-to-left mark", "\xe2\x80\x8f", QStringLiteral("\\xE2\\x80\\x8F")},
+        DisplayCase{"word joiner", "\xe2\x81\xa0", QStringLiteral("\\xE2\\x81\\xA0")},
+        DisplayCase{"byte order mark",
+                    "\xef\xbb\xbf"
+                    "a",
+                    QStringLiteral("\\xEF\\xBB\\xBFa")},
+        DisplayCase{"soft hyphen",
+                    "a\xc2\xad"
+                    "b",
+                    QStringLiteral("a\\xC2\\xADb")},
+        DisplayCase{"variation selector", "\xef\xb8\x8f", QStringLiteral("\\xEF\\xB8\\x8F")},
+        DisplayCase{"tag character", "\xf3\xa0\x80\x81", QStringLiteral("\\xF3\\xA0\\x80\\x81")},
+        DisplayCase{"line separator",
+                    "a\xe2\x80\xa8"
+                    "b",
+                    QStringLiteral("a\\xE2\\x80\\xA8b")},
+        DisplayCase{"neighbours that are seen stay: hyphen, narrow space, superscript zero",
+                    "\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xb0",
+                    QString::fromUtf8("\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xb0")},
+        DisplayCase{"arabic and hebrew letters stay", "\xd8\xa8\xd7\x90",
+                    QString::fromUtf8("\xd8\xa8\xd7\x90")}),
     [](const ::testing::TestParamInfo<DisplayCase> &info) {
         std::string name;
         for (const char *p = info.param.what; *p; ++p)
@@ -106,11 +137,17 @@ TEST(DisplayNameRoundTrip, EveryShortNameAndRandomOnes)
     std::mt19937 random(20);
     std::uniform_int_distribution<int> byte(0, 255), length(0, 40);
     const char pieces[] = {'\\', 'x', 'A', '9', '\x1b', '\xc2', '\x9b', '\xe9'};
+    const char *unseen[] = {"\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x80\x8b", "\xef\xbb\xbf"};
     for (int round = 0; round < 20000; ++round) {
         std::string name;
         for (int n = length(random); n > 0; --n) {
             const int pick = byte(random);
-            name += pick < 128 ? pieces[pick % sizeof pieces] : char(byte(random));
+            if (pick < 128)
+                name += pieces[pick % sizeof pieces];
+            else if (pick < 160)
+                name += unseen[pick % 4];
+            else
+                name += char(byte(random));
         }
         const QString shown = displayName(name);
         ASSERT_EQ(displayNameBytes(shown), name);
@@ -118,6 +155,11 @@ TEST(DisplayNameRoundTrip, EveryShortNameAndRandomOnes)
             ASSERT_TRUE(c.unicode() >= 0x20 && c.unicode() != 0x7F &&
                         !(c.unicode() >= 0x80 && c.unicode() < 0xA0))
                 << "a control character is shown raw";
+        for (QChar c : shown)
+            ASSERT_FALSE((c.unicode() >= 0x200B && c.unicode() <= 0x200F) ||
+                         (c.unicode() >= 0x202A && c.unicode() <= 0x202E) ||
+                         (c.unicode() >= 0x2066 && c.unicode() <= 0x2069) || c.unicode() == 0xFEFF)
+                << "an invisible or bidi character is shown raw";
     }
 }
 

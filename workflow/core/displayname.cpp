@@ -2,6 +2,8 @@
 
 #include "engine/utf8.h"
 
+#include <utility>
+
 namespace {
 
 void appendEscaped(QString &out, unsigned char byte)
@@ -25,6 +27,26 @@ int hexValue(QChar c)
     return -1;
 }
 
+// C1 controls, which a terminal may act on like ESC [; and what is drawn as nothing or turns
+// the order of the text around it, so that one name can pass for another or reverse the
+// rest of its line: the default-ignorable code points (bidi embeddings, overrides and
+// isolates, zero-width characters, variation selectors, tags) and the line and paragraph
+// separators.
+bool unseen(char32_t cp)
+{
+    static constexpr std::pair<char32_t, char32_t> ranges[] = {
+        {0x0080, 0x009F},   {0x00AD, 0x00AD},   {0x034F, 0x034F}, {0x061C, 0x061C},
+        {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x200B, 0x200F},
+        {0x2028, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},
+        {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (const auto &[first, last] : ranges)
+        if (cp >= first && cp <= last)
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString displayName(std::string_view bytes)
@@ -45,8 +67,7 @@ QString displayName(std::string_view bytes)
             continue;
         }
         const size_t n = utf8::sequenceLength(bytes, i);
-        // C1 controls are C2 80 .. C2 9F in UTF-8; a terminal may act on them like ESC [.
-        if (n == 0 || (n == 2 && c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0)) {
+        if (n == 0 || unseen(utf8::decode(bytes, i, n))) {
             const size_t end = i + (n ? n : 1);
             for (; i < end; ++i)
                 appendEscaped(out, static_cast<unsigned char>(bytes[i]));

@@ -6,12 +6,16 @@
 #include <string_view>
 
 // A file name's bytes as text for the screen, one rule wherever a name is shown:
-//   - bytes that are not part of valid UTF-8, C0 controls (tab and newline too), DEL and the
-//     C1 controls U+0080..U+009F appear as \xNN, one per byte, NN upper-case hex;
+//   - bytes that are not part of valid UTF-8, C0 controls (tab and newline too), DEL, the
+//     C1 controls U+0080..U+009F, the line and paragraph separators and the characters drawn
+//     as nothing or that turn the text's direction (default-ignorable code points: U+200B..
+//     U+200F, U+202A..U+202E, U+2060..U+206F, U+FEFF, variation selectors and others) appear
+//     as \xNN, one per byte, NN upper-case hex;
 //   - a backslash appears as \\;
 //   - everything else appears as it is.
-// So "evil\nsecond.txt" shows as evil\x0Asecond.txt, the byte 0xE9 as \xE9 and the four
-// characters \xE9 as \\xE9: the text reads back to exactly one byte sequence.
+// So "evil\nsecond.txt" shows as evil\x0Asecond.txt, "a\u202Etxt.exe" as a\xE2\x80\xAEtxt.exe,
+// the byte 0xE9 as \xE9 and the four characters \xE9 as \\xE9: the text reads back to
+// exactly one byte sequence.
 QString displayName(std::string_view bytes);
 
 // The bytes a display text stands for: displayNameBytes(displayName(b)) == b for every b.
