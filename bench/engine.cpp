@@ -1,5 +1,7 @@
 // Time per name of a loaded engine over generated file names. Run from an optimised build:
 //   build/bench/bench_engine --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// Pairs to compare (regexSwap with findReplace, zeroFilled with number) are best run with
+//   --benchmark_enable_random_interleaving=true --benchmark_repetitions=15
 #include "engine/controlstringengine.h"
 
 #include <benchmark/benchmark.h>
@@ -79,5 +81,12 @@ BENCHMARK_CAPTURE(applyEngine, findReplace, "c-\"_\"-\" \"");
 BENCHMARK_CAPTURE(applyEngine, wordsUpperRestLower, "awl");
 BENCHMARK_CAPTURE(applyEngine, reversedNumber, "*<_>)1(n");
 BENCHMARK_CAPTURE(applyEngine, threeCommands, "c-\"_\"-\" \"|awl|n(1)<_>*");
+// The newer forms, each against the older one it is held to (run with random interleaving).
+BENCHMARK_CAPTURE(applyEngine, regexSwap, R"~(r-"(\d+)_(.*)"-"\2 \1")~");
+BENCHMARK_CAPTURE(applyEngine, regexCaseInReplacement, R"~(r-"(\w+)"-"\u\L\1")~");
+BENCHMARK_CAPTURE(applyEngine, number, "n<_>*");
+BENCHMARK_CAPTURE(applyEngine, zeroFilled, "###<_>*");
+BENCHMARK_CAPTURE(applyEngine, composed, "an");
+BENCHMARK_CAPTURE(applyEngine, toAscii, "aa");
 
 BENCHMARK_MAIN();

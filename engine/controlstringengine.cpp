@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -37,12 +38,16 @@ std::string_view trimmed(std::string_view s)
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-// Reads a start value the way "%d" does: blanks, a sign, digits, and whatever follows is
-// ignored. False when there is no number or it does not fit 32 bits.
-bool parseStart(std::string_view text, std::int32_t &value)
+bool isBlank(char c)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Reads blanks, a sign and digits from text[i] on, the way "%d" does, and leaves i after them.
+// False when there is no number or it does not fit 32 bits.
+bool readNumber(std::string_view text, std::size_t &i, std::int32_t &value)
+{
+    while (i < text.size() && isBlank(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
@@ -59,6 +64,34 @@ bool parseStart(std::string_view text, std::int32_t &value)
         return false;
     value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
     return true;
+}
+
+// A start value as "%d" reads it: whatever follows the number is ignored.
+bool parseStart(std::string_view text, std::int32_t &value)
+{
+    std::size_t i = 0;
+    return readNumber(text, i, value);
+}
+
+// "start" or "start,step", blanks allowed around each, nothing else.
+bool parseStartStep(std::string_view text, std::int32_t &start, bool &hasStep, std::int32_t &step)
+{
+    std::size_t i = 0;
+    const auto blanks = [&] {
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+    };
+    if (!readNumber(text, i, start))
+        return false;
+    blanks();
+    hasStep = i < text.size() && text[i] == ',';
+    if (hasStep) {
+        ++i;
+        if (!readNumber(text, i, step))
+            return false;
+        blanks();
+    }
+    return i == text.size();
 }
 
 std::vector<std::string_view> characters(std::string_view s)
@@ -147,6 +180,31 @@ void reverseBytes(std::string &text)
     std::reverse(p + i, p + j);
 }
 
+// The sign, then the digits zero-filled to at least width: -7 at width 2 is "-07". Reversed,
+// the bytes go in back to front like every piece of a reversed command.
+void writeZeroFilled(std::int64_t value, int width, bool reversed, std::string &out)
+{
+    char digits[24];
+    const bool negative = value < 0;
+    // The magnitude of the smallest int64 does not fit int64; it fits its unsigned twin.
+    const std::uint64_t magnitude = negative ? 0 - std::uint64_t(value) : std::uint64_t(value);
+    const auto result = std::to_chars(digits, digits + sizeof digits, magnitude);
+    const std::size_t count = std::size_t(result.ptr - digits);
+    const std::size_t zeros = std::size_t(width) > count ? std::size_t(width) - count : 0;
+    if (!reversed) {
+        if (negative)
+            out.push_back('-');
+        out.append(zeros, '0');
+        out.append(digits, count);
+        return;
+    }
+    for (std::size_t k = count; k > 0; --k)
+        out.push_back(digits[k - 1]);
+    out.append(zeros, '0');
+    if (negative)
+        out.push_back('-');
+}
+
 } // namespace
 
 ControlStringEngine::ControlStringEngine() : tagSource(&TagSource::files()) {}
@@ -193,6 +251,7 @@ ControlStringEngine &ControlStringEngine::load(std::string_view text)
     try {
         controlString.assign(text);
         failedFlag = false;
+        problem_ = ControlStringProblem();
         commands.clear();
         // Splitting depends only on the control string, so it is done once here.
         bool doubleQuoted = false, singleQuoted = false;
@@ -214,6 +273,10 @@ ControlStringEngine &ControlStringEngine::load(std::string_view text)
             }
             const std::string_view piece(controlString.data() + begin, i - begin);
             commands.push_back(parseCommand(trimmed(piece)));
+            const Command &made = commands.back();
+            if (made.regex && !made.regex->ok() &&
+                problem_.kind == ControlStringProblem::Kind::None)
+                problem_ = made.regex->problem();
             begin = i + 1;
         }
     } catch (const std::bad_alloc &) {
@@ -227,6 +290,11 @@ bool ControlStringEngine::failed() const
     return failedFlag;
 }
 
+const ControlStringProblem &ControlStringEngine::problem() const
+{
+    return problem_;
+}
+
 ControlStringEngine::Command ControlStringEngine::parseCommand(std::string_view piece)
 {
     if (piece.empty())
@@ -235,6 +303,10 @@ ControlStringEngine::Command ControlStringEngine::parseCommand(std::string_view 
         return parseFindReplace(piece);
     if (piece[0] == 'a')
         return parseCase(piece);
+    // A command that begins with "r" and ends with a quote has never been a position command,
+    // which ends with "*" or "!"; any other keeps its old reading.
+    if (piece[0] == 'r' && (piece.back() == '"' || piece.back() == '\''))
+        return parseRegex(piece);
     return parsePosition(piece);
 }
 
@@ -333,6 +405,27 @@ ControlStringEngine::Command ControlStringEngine::parsePosition(std::string_view
             }
             e.kind = c == 'n' ? Element::number : Element::paddedNumber;
             break;
+        case '#': {
+            std::size_t last = i;
+            while (last + 1 < n && isChar(chars[last + 1], '#'))
+                ++last;
+            e.count = int(last - i + 1);
+            if (last + 1 < n && isChar(chars[last + 1], '(')) {
+                const std::size_t close = find(last + 2, ')');
+                if (close >= n)
+                    break;
+                std::string text;
+                for (std::size_t k = last + 2; k < close; ++k)
+                    text.append(chars[k]);
+                if (!parseStartStep(text, e.start, e.hasStep, e.step))
+                    break;
+                e.hasStart = true;
+                last = close;
+            }
+            i = last;
+            e.kind = Element::zeroNumber;
+            break;
+        }
         case 'T':
             e.kind = Element::tag;
             if (i + 1 < n) {
@@ -358,30 +451,70 @@ ControlStringEngine::Command ControlStringEngine::parsePosition(std::string_view
     return command;
 }
 
+namespace {
+
+constexpr std::string_view quotes = "\"'";
+
+// The text between the first quote at or after from and the next quote of the same kind;
+// false when either is missing. after is left just past the closing quote.
+bool quotedText(std::string_view piece, std::size_t from, std::string_view &text,
+                std::size_t &after)
+{
+    const std::size_t open = piece.find_first_of(quotes, from);
+    if (open == std::string_view::npos)
+        return false;
+    const std::size_t close = piece.find(piece[open], open + 1);
+    if (close == std::string_view::npos)
+        return false;
+    text = piece.substr(open + 1, close - open - 1);
+    after = close + 1;
+    return true;
+}
+
+// The two texts of "c-'find'-'replace'" and of the regex command: anything before each quote
+// is ignored, but a "-" must stand between the two.
+bool twoTexts(std::string_view piece, std::string_view &first, std::string_view &second,
+              std::size_t &after)
+{
+    if (!quotedText(piece, 1, first, after))
+        return false;
+    const std::size_t dash = piece.find('-', after);
+    return dash != std::string_view::npos && quotedText(piece, dash + 1, second, after);
+}
+
+} // namespace
+
 ControlStringEngine::Command ControlStringEngine::parseFindReplace(std::string_view piece)
 {
     Command command;
     command.kind = Command::malformed;
-    constexpr std::string_view quotes = "\"'";
-    const std::size_t open1 = piece.find_first_of(quotes, 1);
-    if (open1 == std::string_view::npos)
-        return command;
-    const std::size_t close1 = piece.find(piece[open1], open1 + 1);
-    if (close1 == std::string_view::npos)
-        return command;
-    const std::size_t dash = piece.find('-', close1 + 1);
-    if (dash == std::string_view::npos)
-        return command;
-    const std::size_t open2 = piece.find_first_of(quotes, dash + 1);
-    if (open2 == std::string_view::npos)
-        return command;
-    const std::size_t close2 = piece.find(piece[open2], open2 + 1);
-    if (close2 == std::string_view::npos)
+    std::string_view find, replace;
+    std::size_t after = 0;
+    if (!twoTexts(piece, find, replace, after))
         return command;
     command.kind = Command::findReplace;
-    command.find = piece.substr(open1 + 1, close1 - open1 - 1);
-    command.replace = piece.substr(open2 + 1, close2 - open2 - 1);
+    command.find = find;
+    command.replace = replace;
     command.findIsValidUtf8 = isValidUtf8(command.find);
+    return command;
+}
+
+ControlStringEngine::Command ControlStringEngine::parseRegex(std::string_view piece)
+{
+    Command command;
+    command.kind = Command::malformed;
+    std::string_view pattern, replacement, flags;
+    std::size_t after = 0;
+    if (!twoTexts(piece, pattern, replacement, after))
+        return command;
+    // Then only blanks and "-" up to the flags, and nothing after them.
+    const std::size_t open = piece.find_first_not_of(" -", after);
+    if (open != std::string_view::npos &&
+        (!quotedText(piece, open, flags, after) || after != piece.size()))
+        return command;
+    command.regex = std::make_unique<RegexReplace>(pattern, replacement, flags);
+    if (command.regex->ok())
+        command.kind = Command::regexReplace;
     return command;
 }
 
@@ -394,7 +527,18 @@ ControlStringEngine::Command ControlStringEngine::parseCase(std::string_view pie
         if (piece == codes[mode]) {
             command.kind = Command::caseConversion;
             command.caseMode = mode;
-            break;
+            return command;
+        }
+    }
+    static constexpr std::pair<std::string_view, UnicodeForm::Form> forms[] = {
+        {"an", UnicodeForm::Form::composed},
+        {"ad", UnicodeForm::Form::decomposed},
+        {"aa", UnicodeForm::Form::ascii},
+    };
+    for (const auto &[code, form] : forms) {
+        if (piece == code) {
+            command.kind = Command::unicodeForm;
+            command.form = std::make_unique<UnicodeForm>(form);
         }
     }
     return command;
@@ -440,8 +584,19 @@ std::string_view ControlStringEngine::applyView(std::string_view name, std::stri
             case Command::findReplace:
                 findReplaceCommand(command, current, out);
                 break;
+            case Command::regexReplace:
+                if (command.regex->apply(current, out) != RegexReplace::Result::Done) {
+                    failedFlag = true;
+                    if (problem_.kind == ControlStringProblem::Kind::None)
+                        problem_ = command.regex->problem();
+                    out.assign(noResult);
+                }
+                break;
             case Command::caseConversion:
                 caseCommand(command, current, out);
+                break;
+            case Command::unicodeForm:
+                command.form->apply(current, out);
                 break;
             }
             current = out;
@@ -479,6 +634,7 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
     // Forward: the next unread byte. Reversed: the end of the unread part.
     std::size_t pos = reversed ? name.size() : 0;
     std::int64_t start = 0;
+    std::int64_t numberStep = 1;
     std::int64_t numberCounter = counter;
     const auto write = [&](std::string_view text) {
         if constexpr (reversed)
@@ -544,20 +700,28 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
             break;
         }
         case Element::number:
-        case Element::paddedNumber: {
+        case Element::paddedNumber:
+        case Element::zeroNumber: {
             if (e.hasStart)
                 start = e.start;
+            if (e.hasStep)
+                numberStep = e.step;
+            const std::int64_t value = start + numberCounter * numberStep;
+            ++numberCounter;
+            if (e.kind == Element::zeroNumber) {
+                writeZeroFilled(value, e.count, reversed, out);
+                break;
+            }
             // "%2d" fills with a space; the fill is part of the text a reversed command turns.
             char digits[24] = {' '};
             char *first = digits + 1;
-            const auto result = std::to_chars(first, digits + sizeof digits, start + numberCounter);
+            const auto result = std::to_chars(first, digits + sizeof digits, value);
             if (e.kind == Element::paddedNumber && result.ptr - first < 2)
                 first = digits;
             // Byte by byte: a wide copy of bytes just written one at a time waits for them.
             const std::size_t count = result.ptr - first;
             for (std::size_t k = 0; k < count; ++k)
                 out.push_back(reversed ? first[count - 1 - k] : first[k]);
-            ++numberCounter;
             break;
         }
         case Element::tag: {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/controlstringproblem.h"
+#include "engine/regexreplace.h"
 #include "engine/tagsource.h"
+#include "engine/unicodeforms.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,18 +18,23 @@
 //   position   "B*"             "hello"          -> "Hello"
 //              "++<_>!"         "abcdef"         -> "ab_"
 //              "n(1)<_>*"       "a", counter 2   -> "3_a"
+//              "##(10,10)<_>*"  "a", counter 2   -> "30_a"
 //              "Tt<.mp3>!"      "x", title Song  -> "Song.mp3"
 //   reversed   "*<.bak>"        "report.txt"     -> "report.txt.bak"
 //   find       "c-\"_\"-\"-\""  "my_song_01"     -> "my-song-01"
+//   regex      "r-'(\\d+)_(.*)'-'\\2 \\1'"  "01_intro" -> "intro 01"
 //   case       "awl"            "MY SONG.MP3"    -> "My Song.mp3"
+//              "aa"             "Straße"         -> "Strasse"
 //   pipeline   "c-'_'-' '|awl"  "my_song"        -> "My Song"
 //
 // The tag element reads the file at path through a TagSource, at most once per apply however
 // many "T" elements the commands hold ("Ta<->Tt*" reads one tag).
 //
 // A malformed command sets failed() and yields noResult; a name used up before the command
-// ends yields noResult with failed() clear ("+++*" on "abc"). Characters are UTF-8 characters;
-// a byte that starts no valid sequence is a character of its own and comes back unchanged.
+// ends yields noResult with failed() clear ("+++*" on "abc"); problem() then says more where
+// the engine knows more (a pattern that does not compile, a match that gave up). Characters are
+// UTF-8 characters; a byte that starts no valid sequence is a character of its own and comes back
+// unchanged.
 class ControlStringEngine {
 public:
     static constexpr std::string_view noResult = "-nothing- !!!";
@@ -41,6 +50,9 @@ public:
     // (or, where no command changed it, for as long as name does).
     std::string_view applyView(std::string_view name, std::string_view path, int counter);
     bool failed() const;
+    // Why the control string was refused: set by load for a regex that does not compile, by
+    // apply for a match that gave up; Kind::None where failed() alone says it all.
+    const ControlStringProblem &problem() const;
     // Whether any element reads the file's tag: only then does apply look at the path.
     bool readsTags() const;
 
@@ -56,6 +68,7 @@ private:
             dropToDot,    // ".!": the dot only
             number,       // "n": start value plus counter
             paddedNumber, // "N": the same, at least two wide, space-filled
+            zeroNumber,   // "#": the same, at least count digits, zero-filled, in steps
             tag,          // "T": a field of the file's MP3 tag
             rest,         // "*": the rest of the name, then done
             drop,         // "!": done
@@ -66,12 +79,22 @@ private:
         bool hasStart = false;
         char field = 0;
         int count = 0;
+        bool hasStep = false;
         std::int32_t start = 0;
+        std::int32_t step = 1;
         std::string text; // insert: bytes in output order (reversed for a reversed command)
     };
 
     struct Command {
-        enum Kind : std::uint8_t { empty, malformed, position, findReplace, caseConversion };
+        enum Kind : std::uint8_t {
+            empty,
+            malformed,
+            position,
+            findReplace,
+            regexReplace,
+            caseConversion,
+            unicodeForm,
+        };
         Kind kind = empty;
         bool reversed = false;
         bool findIsValidUtf8 = true;
@@ -79,12 +102,16 @@ private:
         std::vector<Element> elements;
         std::string find;
         std::string replace;
+        // Made once per load: the compiled pattern and the ICU converter.
+        std::unique_ptr<RegexReplace> regex;
+        std::unique_ptr<UnicodeForm> form;
     };
 
     static Command parseCommand(std::string_view piece);
     static Command parsePosition(std::string_view piece);
     static Command parseFindReplace(std::string_view piece);
     static Command parseCase(std::string_view piece);
+    static Command parseRegex(std::string_view piece);
 
     void positionCommand(const Command &command, std::string_view name, std::string_view path,
                          int counter, std::string &out);
@@ -100,6 +127,7 @@ private:
     std::vector<Command> commands;
     std::string buffers[2]; // each command reads one and writes the other
     bool failedFlag = false;
+    ControlStringProblem problem_;
     TagSource *tagSource;
     // The tag of the file of the running apply, read by its first "T" element.
     bool tagRead = false;

@@ -12,7 +12,9 @@ packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev libtag1-dev lib
           # encoders the tag tests make their audio files with
           lame flac vorbis-tools opus-tools
           # the command line's checks and benchmark
-          binutils rename mmv)
+          binutils rename mmv
+          # normal forms and transliteration of the case codes an, ad and aa
+          libicu-dev)
 
 if [ "${1:-}" = --list ]; then
     printf '%s\n' "${packages[@]}"

@@ -1,4 +1,5 @@
 #include "engine/controlstringengine.h"
+#include "enginerows.h"
 #include "tagfiles.h"
 
 #include <gtest/gtest.h>
@@ -7,38 +8,11 @@ namespace {
 
 const std::string none(ControlStringEngine::noResult);
 
-struct Row {
-    const char *label;
-    std::string control;
-    std::string name;
-    std::string expected;
-    bool failed = false;
-    int counter = 0;
-};
-
-void PrintTo(const Row &row, std::ostream *os)
-{
-    *os << row.label << ": " << testing::PrintToString(row.control) << " on "
-        << testing::PrintToString(row.name) << " counter " << row.counter;
-}
-
-std::string rowName(const testing::TestParamInfo<Row> &info)
-{
-    return info.param.label;
-}
-
 class EngineTable : public testing::TestWithParam<Row> {};
 
 TEST_P(EngineTable, appliesTheControlString)
 {
-    const Row &row = GetParam();
-    ControlStringEngine engine;
-    engine.load(row.control);
-    const std::string result = engine.apply(row.name, "/no/such/dir/file.mp3", row.counter);
-    EXPECT_EQ(result, row.expected);
-    EXPECT_EQ(engine.failed(), row.failed);
-    EXPECT_EQ(engine.apply(row.name, "/no/such/dir/file.mp3", row.counter), result)
-        << "a second apply of the loaded engine must give the same name";
+    checkRow(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

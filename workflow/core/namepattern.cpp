@@ -1,25 +1,13 @@
 #include "workflow/core/namepattern.h"
 
+#include "engine/pcre2error.h"
+
 #include <pcre2.h>
 
 namespace {
 
 // Names between two looks at the clock: one look costs about as much as a cheap match.
 constexpr size_t namesPerClockLook = 16;
-
-std::string errorText(int code)
-{
-    std::string text(256, '\0');
-    for (;;) {
-        const int n = pcre2_get_error_message(code, reinterpret_cast<PCRE2_UCHAR *>(text.data()),
-                                              text.size());
-        if (n != PCRE2_ERROR_NOMEMORY) {
-            text.resize(n < 0 ? 0 : size_t(n));
-            return text;
-        }
-        text.resize(text.size() * 2);
-    }
-}
 
 } // namespace
 
@@ -31,7 +19,7 @@ NamePattern::NamePattern(std::string_view pattern, const NamePatternLimits &limi
                           PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
     if (!code_) {
         status_ = Status::CompileError;
-        message_ = errorText(error);
+        message_ = pcre2ErrorText(error);
         offset_ = offset;
         return;
     }
@@ -40,7 +28,7 @@ NamePattern::NamePattern(std::string_view pattern, const NamePatternLimits &limi
         const int jit = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
         if (jit != 0 && jit != PCRE2_ERROR_JIT_BADOPTION) {
             status_ = Status::JitError;
-            message_ = errorText(jit);
+            message_ = pcre2ErrorText(jit);
             return;
         }
     }
@@ -48,7 +36,7 @@ NamePattern::NamePattern(std::string_view pattern, const NamePatternLimits &limi
     context_ = pcre2_match_context_create(nullptr);
     if (!matchData_ || !context_) {
         status_ = Status::JitError;
-        message_ = errorText(PCRE2_ERROR_NOMEMORY);
+        message_ = pcre2ErrorText(PCRE2_ERROR_NOMEMORY);
         return;
     }
     pcre2_set_match_limit(context_, limits.match);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/patternlimits.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -12,16 +14,7 @@ struct pcre2_real_code_8;
 struct pcre2_real_match_context_8;
 struct pcre2_real_match_data_8;
 
-// How much one match may cost. Measured with bench/filterlimits.cpp on names of up to 255
-// bytes: ordinary patterns need a match limit of at most 8 255 with JIT code and 699 138 in
-// the interpreter (.*a.*b.*c on "c" then "ab" 127 times; all others below 1 000), and a depth
-// of at most 258. Nested quantifiers such as (a+)+$ reach any limit; at these they give up
-// after a few milliseconds (JIT) or a few tens (interpreter) instead of PCRE2's 40 or more.
-struct NamePatternLimits {
-    std::uint32_t match = 1000000; // backtracking steps (PCRE2's match limit)
-    std::uint32_t depth = 10000;   // nested backtracking points; JIT code has none
-    bool jit = true;               // false: always the interpreter, as without JIT support
-};
+using NamePatternLimits = PatternLimits;
 
 // A grep-like pattern over file names: PCRE2, case-sensitive, found anywhere in the name.
 // UTF-8 names are matched character by character; bytes that are not UTF-8 match no
