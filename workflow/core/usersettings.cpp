@@ -1,21 +1,15 @@
 #include "workflow/core/usersettings.h"
 
-#include <QDateTime>
+#include "workflow/core/settingsfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -47,76 +41,6 @@ bool readBool(const QSettings &s, const QString &key, bool fallback, QStringList
     }
     unusable << key;
     return fallback;
-}
-
-QString whyNotWritable(const QString &path)
-{
-    const QFileInfo file(path);
-    if (file.isDir())
-        return QStringLiteral("it is a folder");
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.exists())
-        return QStringLiteral("its folder %1 cannot be made").arg(folder.filePath());
-    if (!folder.isDir())
-        return QStringLiteral("%1 is no folder").arg(folder.filePath());
-    if (file.exists() && !file.isWritable())
-        return QStringLiteral("it is read-only");
-    if (!folder.isWritable())
-        return QStringLiteral("the folder %1 is read-only").arg(folder.filePath());
-    return QStringLiteral("access denied");
-}
-
-// QSettings keeps each file it parsed for the whole process and parses it again only when its
-// size or time changes; a format error shows on the first parse only. So the damaged files are
-// remembered here the same way.
-class DamagedFiles {
-public:
-    static DamagedFiles &instance()
-    {
-        static DamagedFiles files;
-        return files;
-    }
-    void add(const QString &path)
-    {
-        const QFileInfo file(path);
-        const QMutexLocker lock(&mutex);
-        stamps.insert(file.absoluteFilePath(), {file.size(), file.lastModified()});
-    }
-    bool stillDamaged(const QString &path)
-    {
-        const QFileInfo file(path);
-        const QMutexLocker lock(&mutex);
-        const auto found = stamps.constFind(file.absoluteFilePath());
-        if (found == stamps.constEnd())
-            return false;
-        if (found->first == file.size() && found->second == file.lastModified())
-            return true;
-        stamps.erase(found);
-        return false;
-    }
-
-private:
-    QMutex mutex;
-    QHash<QString, std::pair<qint64, QDateTime>> stamps;
-};
-
-// Made (empty) when missing; group and others lose what they could do with it.
-void keepPrivate(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
-        ::fchmod(fd, st.st_mode & 0700);
-    ::close(fd);
-}
-
-void toStandardError(const QString &line)
-{
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
 }
 
 } // namespace
@@ -188,17 +112,13 @@ UserSettingsRead readUserSettings(const QString &path)
     else if (directory.isValid())
         read.unusable << lastDirectoryKey;
 
-    // Sections are parsed as values are asked for, so the status is known only now.
-    switch (s.status()) {
-    case QSettings::NoError:
-        if (DamagedFiles::instance().stillDamaged(path))
-            read.status = UserSettingsRead::Status::Damaged;
+    switch (settingsfile::statusAfterRead(s, path)) {
+    case settingsfile::ReadStatus::Ok:
         break;
-    case QSettings::AccessError:
+    case settingsfile::ReadStatus::Unreadable:
         read.status = UserSettingsRead::Status::Unreadable;
         break;
-    case QSettings::FormatError:
-        DamagedFiles::instance().add(path);
+    case settingsfile::ReadStatus::Damaged:
         read.status = UserSettingsRead::Status::Damaged;
         break;
     }
@@ -212,12 +132,8 @@ UserSettingsRead readUserSettings(const QString &path)
 QString writeUserSettings(const QString &path, const UserSettings &settings)
 {
     QSettings s(path, QSettings::IniFormat);
-    // isWritable() also makes the missing folders. The file is replaced, not written in place,
-    // so the folder must take a new file. A write that fails leaves its changes pending in
-    // QSettings' cache of the file, where every later QSettings of this process would try them
-    // again; most failures are seen here instead.
-    if (!s.isWritable() || !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
-        return whyNotWritable(path);
+    if (!settingsfile::writable(s, path))
+        return settingsfile::whyNotWritable(path);
     s.clear();
     s.beginWriteArray(historyKey, int(settings.history.size()));
     for (int i = 0; i < settings.history.size(); ++i) {
@@ -232,16 +148,17 @@ QString writeUserSettings(const QString &path, const UserSettings &settings)
     s.setValue(concatenateKey, settings.concatenate);
     // The history and the last directory are the user's own: the file is private before it
     // is written (its replacement keeps the mode), and after.
-    keepPrivate(path);
+    settingsfile::keepPrivate(path);
     s.sync();
     if (s.status() != QSettings::NoError)
-        return whyNotWritable(path);
-    keepPrivate(path);
+        return settingsfile::whyNotWritable(path);
+    settingsfile::keepPrivate(path);
     return {};
 }
 
 UserSettingsStore::UserSettingsStore(QString path, Reporter reporter)
-    : filePath(std::move(path)), report(reporter ? std::move(reporter) : toStandardError)
+    : filePath(std::move(path)),
+      report(reporter ? std::move(reporter) : settingsfile::toStandardError)
 {
 }
 
@@ -292,10 +209,8 @@ bool UserSettingsStore::change(const std::function<void(UserSettings &)> &edit)
     current = next;
 
     if (read.status == UserSettingsRead::Status::Damaged) {
-        // Replacing it loses what is in it; a copy lets the user look.
-        const QString kept = filePath + QStringLiteral(".damaged");
-        QFile::remove(kept);
-        if (QFile::copy(filePath, kept))
+        const QString kept = settingsfile::keepDamagedCopy(filePath);
+        if (!kept.isEmpty())
             report(QStringLiteral("Quillet: the damaged settings file is kept as %1").arg(kept));
     }
     const QString why = writeUserSettings(filePath, next);
