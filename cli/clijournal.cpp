@@ -1,5 +1,7 @@
 #include "cli/clijournal.h"
 
+#include "cli/clijson.h"
+
 #include "workflow/core/displayname.h"
 #include "workflow/core/journal.h"
 #include "workflow/core/reason.h"
@@ -48,6 +50,10 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
         say(streams.err, "quillet-cli: the journal cannot be opened: " + displayNameUtf8(error));
         return CliUsage;
     }
+    if (options.history && options.json) {
+        printHistoryJson(streams.out, journal.history());
+        return CliDone;
+    }
     if (options.history) {
         for (const JournalRun &run : journal.history()) {
             const char *state = run.undone          ? "undone"
@@ -75,6 +81,10 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
                          displayNameUtf8(run.controlString));
     if (!options.execute) {
         const JournalPlan plan = journal.undoPlan(id);
+        if (options.json) {
+            printUndoJson(streams.out, run, plan);
+            return plan.problems.empty() ? CliDone : CliProblems;
+        }
         for (const PlanMove &move : plan.plan.moves) {
             const std::string &dir = plan.plan.directories[move.directory].path;
             say(streams.out, "undo       " + displayNameUtf8(dir + '/' + move.oldName) + " → " +

@@ -20,6 +20,9 @@ bool takeColor(const std::string &when, CliOptions &o)
 const char *cliUsageText()
 {
     return "Usage: quillet-cli [OPTIONS] CONTROL [PATH...]\n"
+           "       quillet-cli [OPTIONS] --preset NAME [PATH...]\n"
+           "       quillet-cli [OPTIONS] --edit[=CONTROL] [PATH...]\n"
+           "       quillet-cli [OPTIONS] --from-map FILE\n"
            "Renames files with a control string, as the Quillet window does.\n"
            "Without -x it only shows what would happen.\n"
            "\n"
@@ -39,12 +42,23 @@ const char *cliUsageText()
            "                         what is replaced goes to the trash\n"
            "      --undo             show what undoing the latest run would do; with -x, do it\n"
            "      --history          list the recorded runs\n"
+           "      --json             the plan (or --history, or --undo's plan) as JSON\n"
+           "      --preset NAME      the control string saved under NAME, in place of CONTROL\n"
+           "      --list-presets     list the saved presets: name TAB control string\n"
+           "      --save-preset NAME CONTROL\n"
+           "                         save CONTROL under NAME (replacing a preset of that name)\n"
+           "      --from-map FILE    new names from FILE (\"-\": standard input), one\n"
+           "                         \"old<TAB>new\" line per entry; with -0 \"old NUL new NUL\"\n"
+           "      --edit[=CONTROL]   edit the names (or CONTROL's new names) in $VISUAL,\n"
+           "                         $EDITOR or vi; the edited lines are the new names\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"
            "\n"
            "Exit status: 0 when every entry is ok or unchanged (with -x: done), 1 when\n"
            "any entry conflicted, was refused, skipped or failed, 2 on a usage error or\n"
-           "a control string that is not correct.\n";
+           "a control string that is not correct, an unknown preset, a map or edited\n"
+           "lines that do not give one new name per entry. With --edit, 1 when the\n"
+           "editor cannot be run or exits with a non-zero status.\n";
 }
 
 CliParse parseCliArguments(const std::vector<std::string> &args)
@@ -100,7 +114,33 @@ CliParse parseCliArguments(const std::vector<std::string> &args)
                 ok = flag(o.help);
             else if (name == "version")
                 ok = flag(o.version);
-            else if (name == "color" || name == "colour") {
+            else if (name == "json")
+                ok = flag(o.json);
+            else if (name == "list-presets")
+                ok = flag(o.listPresets);
+            else if (name == "edit") {
+                o.edit = true;
+                o.hasEditControl = hasValue;
+                o.controlString = value;
+            } else if (name == "preset" || name == "from-map" || name == "save-preset") {
+                std::string &target = name == "preset"     ? o.preset
+                                      : name == "from-map" ? o.mapFile
+                                                           : o.preset;
+                if (hasValue)
+                    target = value;
+                else if (i + 1 < args.size())
+                    target = args[++i];
+                else
+                    return fail("option '--" + name + "' requires an argument");
+                if (name == "save-preset") {
+                    if (i + 1 >= args.size())
+                        return fail("option '--save-preset' requires a name and a control string");
+                    o.controlString = args[++i];
+                    o.savePreset = true;
+                } else {
+                    (name == "preset" ? o.hasPreset : o.hasMap) = true;
+                }
+            } else if (name == "color" || name == "colour") {
                 if (!hasValue)
                     o.color = CliOptions::Color::Always;
                 else if (!takeColor(value, o))
@@ -162,6 +202,42 @@ CliParse parseCliArguments(const std::vector<std::string> &args)
     }
     if (o.print0 && o.execute)
         return fail("--print0 shows a plan; it does not go with -x");
+    if (o.json && (o.execute || o.print0))
+        return fail(std::string("--json shows a plan; it does not go with ") +
+                    (o.execute ? "-x" : "--print0"));
+    if (o.listPresets || o.savePreset) {
+        if (o.listPresets && o.savePreset)
+            return fail("--list-presets and --save-preset do not go together");
+        if (!positional.empty() || o.execute || o.hasPreset || o.hasMap || o.edit || o.undo ||
+            o.history)
+            return fail(std::string(o.listPresets ? "--list-presets" : "--save-preset") +
+                        " goes with no other option, control string or PATH");
+        parse.ok = true;
+        return parse;
+    }
+    if (int(o.hasPreset) + int(o.hasMap) + int(o.hasEditControl) > 1)
+        return fail("--preset, --from-map and --edit=CONTROL each give the new names; "
+                    "use one of them");
+    if ((o.hasPreset || o.hasMap || o.edit) && (o.undo || o.history))
+        return fail(std::string(o.undo ? "--undo" : "--history") + " takes no new names");
+    if (o.hasMap) {
+        if (o.edit)
+            return fail("--from-map and --edit do not go together");
+        if (!positional.empty())
+            return fail("--from-map takes no control string or PATH: the map names the entries");
+        if (o.recursive || o.hasFilter)
+            return fail("--from-map names its entries; -r and -f do not go with it");
+        parse.ok = true;
+        return parse;
+    }
+    if (o.edit && o.nullSeparated)
+        return fail("--edit reads the terminal; -0 does not go with it");
+    if (o.hasPreset || o.edit) {
+        // Every argument is a PATH; the control string comes from the preset or --edit=.
+        o.paths = positional;
+        parse.ok = true;
+        return parse;
+    }
     if (o.undo || o.history) {
         if (o.undo && o.history)
             return fail("--undo and --history do not go together");

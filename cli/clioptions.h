@@ -22,6 +22,18 @@ struct CliOptions {
     bool help = false;
     bool version = false;
     Color color = Color::Auto;
+    bool json = false; // the dry run, --history or --undo's dry run as one JSON document
+    // --preset NAME in place of a control string; --list-presets; --save-preset NAME CONTROL.
+    bool hasPreset = false;
+    std::string preset;
+    bool listPresets = false;
+    bool savePreset = false;
+    // --from-map FILE ("-": standard input): old and new names from a map, not a control string.
+    bool hasMap = false;
+    std::string mapFile;
+    // --edit[=CONTROL] [PATH...]: new names edited as text.
+    bool edit = false;
+    bool hasEditControl = false;
 };
 
 struct CliParse {

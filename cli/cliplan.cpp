@@ -209,7 +209,8 @@ std::string CliEntries::pathOf(std::size_t row) const
     return pathIn(row, names[row]);
 }
 
-CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recursive)
+CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recursive,
+                         GivenPaths mode)
 {
     CliEntries out;
     std::unordered_map<std::string, std::uint32_t> byPath;
@@ -238,6 +239,7 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
 
     const std::vector<std::string> current{"."};
     const std::vector<std::string> &paths = givenPaths.empty() ? current : givenPaths;
+    const bool expand = mode == GivenPaths::Expand;
     for (const std::string &given : paths) {
         if (given.empty()) {
             out.problems.push_back("'': No such file or directory");
@@ -245,7 +247,7 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
         }
         const std::string path = withoutTrailingSlashes(given);
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (expand && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             const DirectoryListing listing = listDirectory(path, recursive);
             std::vector<long> indexOfRead(listing.reads.size(), -1);
             for (std::size_t r = 0; r < listing.reads.size(); ++r) {
@@ -360,6 +362,10 @@ bool filterEntries(CliEntries &entries, const std::string &pattern, std::string 
     return true;
 }
 
+namespace {
+CliPlan decideNames(const CliEntries &entries, CliPlan plan, bool overwrite, bool forExecution);
+} // namespace
+
 std::size_t CliPlan::count(RowStatus status) const
 {
     std::size_t n = 0;
@@ -403,6 +409,30 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         plan.newNameEnd[i] = plan.newNameBytes.size();
     }
 
+    return decideNames(entries, std::move(plan), overwrite, forExecution);
+}
+
+CliPlan planNames(const CliEntries &entries, const std::vector<std::string> &newNames,
+                  bool overwrite, bool forExecution)
+{
+    CliPlan plan;
+    if (newNames.size() != entries.size()) {
+        plan.rejected = true;
+        return plan;
+    }
+    plan.newNameEnd.reserve(newNames.size());
+    for (const std::string &name : newNames) {
+        plan.newNameBytes += name;
+        plan.newNameEnd.push_back(plan.newNameBytes.size());
+    }
+    return decideNames(entries, std::move(plan), overwrite, forExecution);
+}
+
+namespace {
+
+CliPlan decideNames(const CliEntries &entries, CliPlan plan, bool overwrite, bool forExecution)
+{
+    const std::size_t n = entries.size();
     plan.rows.resize(n);
     if (forExecution)
         plan.identities.resize(n);
@@ -546,3 +576,5 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
     }
     return plan;
 }
+
+} // namespace

@@ -34,7 +34,10 @@ struct CliEntries {
 
 // A directory stands for its entries as the window lists it (recursively with `recursive`),
 // anything else for that one entry. An entry reached twice is kept where it came first.
-CliEntries gatherEntries(const std::vector<std::string> &paths, bool recursive);
+// With AsEntries, a directory too stands for itself alone (a name map names entries).
+enum class GivenPaths { Expand, AsEntries };
+CliEntries gatherEntries(const std::vector<std::string> &paths, bool recursive,
+                         GivenPaths given = GivenPaths::Expand);
 
 // Keeps the entries whose name matches; false with a message when the pattern is wrong.
 bool filterEntries(CliEntries &entries, const std::string &pattern, std::string &error);
@@ -74,3 +77,8 @@ struct CliPlan {
 // is no conflict. `forExecution` keeps the identities read on the way for the run.
 CliPlan planEntries(const CliEntries &entries, std::string_view controlString, bool overwrite,
                     bool forExecution = false);
+
+// The same decision for new names from elsewhere (a name map, edited lines): one per entry, in
+// row order.
+CliPlan planNames(const CliEntries &entries, const std::vector<std::string> &newNames,
+                  bool overwrite, bool forExecution = false);

@@ -1,8 +1,12 @@
 #include "cli/clirunner.h"
 
+#include "cli/cliedit.h"
 #include "cli/clijournal.h"
+#include "cli/clijson.h"
+#include "cli/climap.h"
 #include "cli/clioptions.h"
 #include "cli/cliplan.h"
+#include "cli/clipresets.h"
 #include "cli/cliprinter.h"
 #include "engine/controlstringengine.h"
 #include "workflow/core/displayname.h"
@@ -318,7 +322,7 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
         std::fputs("Try 'quillet-cli --help' for more information.\n", s.err);
         return CliUsage;
     }
-    const CliOptions &o = parse.options;
+    CliOptions o = parse.options;
     if (o.help) {
         std::fputs(cliUsageText(), s.out);
         return CliDone;
@@ -329,19 +333,45 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
     }
     if (o.undo || o.history)
         return runJournalCommand(o, s);
+    if (o.listPresets || o.savePreset)
+        return runPresetCommand(o, s);
+    if (o.hasPreset) {
+        if (!presetControlString(o.preset, s, o.controlString))
+            return CliUsage;
+        o.hasEditControl = o.edit;
+    }
+    // What the journal records of a run whose names come from no control string.
+    const std::string recorded = o.hasMap                      ? "--from-map " + o.mapFile
+                                 : o.edit && !o.hasEditControl ? std::string("--edit")
+                                 : o.edit                      ? "--edit=" + o.controlString
+                                                               : o.controlString;
 
     // The journal opens while the entries are read and planned: it waits on the disk, they on
     // the processor. The future's end waits for it on every way out.
     std::future<OpenedJournal> opening;
     if (o.execute)
-        opening = std::async(std::launch::async, [&o] {
+        opening = std::async(std::launch::async, [&recorded] {
             OpenedJournal opened;
-            opened.journal = openCliJournal(o.controlString, opened.error);
+            opened.journal = openCliJournal(recorded, opened.error);
             return opened;
         });
 
     CliEntries entries;
-    if (o.nullSeparated) {
+    std::vector<std::string> newNames;
+    const bool namesGiven = o.hasMap || o.edit;
+    const auto takeNames = [&](CliNewNames given) {
+        for (const std::string &error : given.errors)
+            message(s, error);
+        entries = std::move(given.entries);
+        newNames = std::move(given.names);
+        return given.ok;
+    };
+    if (o.hasMap) {
+        CliNewNames map = namesFromMap(o, s);
+        const CliExit status = map.status;
+        if (!takeNames(std::move(map)))
+            return status;
+    } else if (o.nullSeparated) {
         const std::vector<std::string> paths = readNullSeparated(s.in);
         if (!paths.empty())
             entries = gatherEntries(paths, o.recursive);
@@ -358,7 +388,15 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
         }
     }
 
-    const CliPlan plan = planEntries(entries, o.controlString, o.overwrite, o.execute);
+    if (o.edit) {
+        CliNewNames edited = namesFromEditor(o, std::move(entries));
+        const CliExit status = edited.status;
+        if (!takeNames(std::move(edited)))
+            return status;
+    }
+
+    const CliPlan plan = namesGiven ? planNames(entries, newNames, o.overwrite, o.execute)
+                                    : planEntries(entries, o.controlString, o.overwrite, o.execute);
     if (plan.rejected) {
         message(s, "There is not correct control string: " + displayNameUtf8(o.controlString));
         return CliUsage;
@@ -366,7 +404,9 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
     if (o.execute)
         return execute(o, s, entries, plan, opening);
 
-    if (o.print0)
+    if (o.json)
+        printPlanJson(s.out, entries, plan);
+    else if (o.print0)
         printPairs(s.out, entries, plan);
     else
         printTable(s.out, entries, plan, wantColor(o, s));
