@@ -5,6 +5,8 @@
 #include "cli/climap.h"
 #include "cli/clirunner.h"
 
+#include "incli.h"
+
 #include "../engine/tagfiles.h"
 
 #include <gtest/gtest.h>
@@ -28,34 +30,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result cli(const std::vector<std::string> &args, const std::string &input = {})
-{
-    char *outData = nullptr, *errData = nullptr;
-    std::size_t outSize = 0, errSize = 0;
-    CliStreams s;
-    s.out = open_memstream(&outData, &outSize);
-    s.err = open_memstream(&errData, &errSize);
-    s.in = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), s.in);
-    std::rewind(s.in);
-    Result r;
-    r.status = runCli(args, s);
-    std::fclose(s.out);
-    std::fclose(s.err);
-    std::fclose(s.in);
-    r.out.assign(outData, outSize);
-    r.err.assign(errData, errSize);
-    std::free(outData);
-    std::free(errData);
-    return r;
-}
 
 std::string fileText(const std::string &path)
 {
