@@ -1,6 +1,7 @@
 #include "cli/clijson.h"
 
 #include "cli/cliprinter.h"
+#include "workflow/core/reason.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -10,50 +11,54 @@
 
 namespace {
 
-const char *reasonCode(RowReason reason)
+// The reason as a word for scripts; null for none.
+const char *reasonCode(Reason reason)
 {
     switch (reason) {
-    case RowReason::None:
+    case Reason::None:
         return nullptr;
-    case RowReason::NoResult:
+    case Reason::NoResult:
         return "no-result";
-    case RowReason::Empty:
+    case Reason::Empty:
         return "empty";
-    case RowReason::Dot:
+    case Reason::Dot:
         return "dot";
-    case RowReason::Slash:
+    case Reason::Slash:
         return "slash";
-    case RowReason::NulByte:
+    case Reason::NulByte:
         return "nul-byte";
-    case RowReason::TooLong:
+    case Reason::TooLong:
         return "too-long";
-    case RowReason::SameNewName:
+    case Reason::SameNewName:
         return "same-new-name";
-    case RowReason::KeptName:
+    case Reason::KeptName:
         return "kept-name";
-    case RowReason::Exists:
+    case Reason::Exists:
         return "exists";
-    case RowReason::SameFile:
+    case Reason::SameFile:
         return "same-file";
-    case RowReason::Replaces:
+    case Reason::Replaces:
         return "replaces";
+    case Reason::OntoRunEntry:
+        return "onto-run-entry";
+    case Reason::Changed:
+        return "changed";
+    case Reason::NotMoved:
+        return "not-moved";
+    case Reason::System:
+        return "system";
+    case Reason::NoTrash:
+        return "no-trash";
+    case Reason::MovedSince:
+        return "moved-since";
+    case Reason::OldNameTaken:
+        return "old-name-taken";
+    case Reason::NewNameTaken:
+        return "new-name-taken";
+    case Reason::NotTheDirectory:
+        return "not-the-directory";
     }
     return nullptr;
-}
-
-const char *problemCode(JournalProblem::Reason reason)
-{
-    switch (reason) {
-    case JournalProblem::Reason::Changed:
-        return "changed";
-    case JournalProblem::Reason::NameTaken:
-        return "name-taken";
-    case JournalProblem::Reason::DirectoryChanged:
-        return "directory-changed";
-    case JournalProblem::Reason::Failed:
-        return "failed";
-    }
-    return "";
 }
 
 QJsonValue orNull(const char *text)
@@ -135,13 +140,13 @@ void printPlanJson(std::FILE *out, const CliEntries &entries, const CliPlan &pla
         if (!message.empty())
             object.insert("message", QString::fromUtf8(message.data(), qsizetype(message.size())));
         switch (d.reason) {
-        case RowReason::SameNewName:
-        case RowReason::KeptName:
+        case Reason::SameNewName:
+        case Reason::KeptName:
             object.insert("conflictsWith", jsonBytes(entries.pathOf(std::size_t(d.other))));
             break;
-        case RowReason::Exists:
-        case RowReason::SameFile:
-        case RowReason::Replaces:
+        case Reason::Exists:
+        case Reason::SameFile:
+        case Reason::Replaces:
             object.insert("conflictsWith", jsonBytes(newPath));
             break;
         default:
@@ -180,7 +185,8 @@ void printUndoJson(std::FILE *out, const JournalRun &run, const JournalPlan &pla
     QJsonArray leftAlone;
     for (const JournalProblem &p : plan.problems) {
         QJsonObject object{{"path", jsonBytes(p.path)},
-                           {"reason", QString::fromLatin1(problemCode(p.reason))}};
+                           {"reason", orNull(reasonCode(reasonOf(p, false)))},
+                           {"message", QString::fromStdString(reasonTextUtf8(p, false))}};
         if (!p.targetPath.empty())
             object.insert("target", jsonBytes(p.targetPath));
         if (!p.detail.empty())
