@@ -1,12 +1,16 @@
 #include "workflow/core/planexecutor.h"
 
+#include "workflow/core/workerpool.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -64,18 +68,21 @@ constexpr std::size_t journalBatch = 4096;
 // most `lead` steps ahead, and under its new name just after, while this thread renames. A
 // rename in a large directory costs many checks, so the checks leave the renames' path. A
 // step whose check has not come in is checked here, as in a short plan; a check after the
-// rename that fails ends the run at that step.
+// rename that fails ends the run at that step. With nothing to check the thread sleeps until
+// half its lead is used up, so that waking it costs one system call per batch, not per step;
+// with fewer than three cores the second thread would only take turns with the renames.
 class Checker {
 public:
     static constexpr std::size_t minimumSteps = 256;
     static constexpr std::size_t lead = 64;
+    static constexpr unsigned minimumCores = 3;
 
     static bool wanted(const RenamePlan &plan)
     {
         namespace hooks = saferename::hooks;
         // Tests that stand in for system calls expect them in one thread, in order.
         return plan.steps.size() >= minimumSteps && !hooks::statat && !hooks::beforeRename &&
-               !hooks::renameat2 && !hooks::linkat;
+               !hooks::renameat2 && !hooks::linkat && WorkerPool::usableCores() >= minimumCores;
     }
 
     Checker(const RenamePlan &plan, const OpenDirectories &dirs)
@@ -103,7 +110,11 @@ public:
     void done(std::size_t i, bool checkAfter)
     {
         after[i] = checkAfter;
-        doneUpTo.store(i + 1, std::memory_order_release);
+        doneUpTo.store(i + 1, std::memory_order_seq_cst);
+        std::size_t due = wakeAt.load(std::memory_order_seq_cst);
+        // Only one call wakes it for each time it sleeps.
+        if (i + 1 >= due && wakeAt.compare_exchange_strong(due, never))
+            wake();
     }
     long failedStep() const { return failed.load(std::memory_order_acquire); }
     // Waits for every check of the steps done.
@@ -111,7 +122,8 @@ public:
     {
         if (!worker.joinable())
             return;
-        quit.store(true, std::memory_order_release);
+        quit.store(true, std::memory_order_seq_cst);
+        wake();
         worker.join();
     }
 
@@ -150,11 +162,35 @@ private:
             }
             if (last)
                 return;
-            if (!worked) {
-                const timespec pause{0, 100000};
-                ::nanosleep(&pause, nullptr);
-            }
+            if (!worked)
+                sleepUntil(nextAfter + lead / 2);
         }
+    }
+
+    static constexpr std::size_t never = std::numeric_limits<std::size_t>::max();
+
+    // Sleeps until the renames are done up to step `until`, or the run ends. The other thread
+    // stores its progress before it reads wakeAt, this one wakeAt before it reads the
+    // progress, so one of the two sees the other's store.
+    void sleepUntil(std::size_t until)
+    {
+        const auto due = [&] {
+            return quit.load(std::memory_order_seq_cst) ||
+                   doneUpTo.load(std::memory_order_seq_cst) >= until;
+        };
+        std::unique_lock<std::mutex> lock(mutex);
+        wakeAt.store(until, std::memory_order_seq_cst);
+        wakeUp.wait(lock, due);
+        wakeAt.store(never, std::memory_order_relaxed);
+    }
+    // Taking the lock once means the sleeper is either waiting already or has yet to look at
+    // the progress; the notice goes out after, so that it wakes to a free lock.
+    void wake()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+        }
+        wakeUp.notify_one();
     }
 
     const RenamePlan &plan;
@@ -167,6 +203,9 @@ private:
     std::atomic<std::size_t> doneUpTo{0};
     std::atomic<long> failed{-1};
     std::atomic<bool> quit{false};
+    std::atomic<std::size_t> wakeAt{never};
+    std::mutex mutex;
+    std::condition_variable wakeUp;
     std::thread worker;
 };
 
