@@ -385,6 +385,7 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         // Nothing to rename, but a wrong control string is still an error.
         engine.apply("quillet", "/dev/null", 0);
         plan.rejected = engine.failed();
+        plan.problem = engine.problem();
         return plan;
     }
 
@@ -403,6 +404,7 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         const std::string_view next = engine.applyView(entries.names[i], path, int(i));
         if (engine.failed()) {
             plan.rejected = true;
+            plan.problem = engine.problem();
             return plan;
         }
         plan.newNameBytes += next;

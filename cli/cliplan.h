@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/controlstringproblem.h"
 #include "workflow/core/reason.h"
 #include "workflow/core/renameplan.h"
 
@@ -55,7 +56,8 @@ struct RowDecision {
 // a name that an entry of the run leaves is free (chains, swaps, cycles).
 struct CliPlan {
     std::vector<RowDecision> rows;
-    bool rejected = false; // the engine refused the control string
+    bool rejected = false;        // the engine refused the control string
+    ControlStringProblem problem; // and why, where it knows more
 
     std::string newNameBytes; // all new names, back to back
     std::vector<std::size_t> newNameEnd;

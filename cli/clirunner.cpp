@@ -10,6 +10,7 @@
 #include "cli/cliprinter.h"
 #include "engine/controlstringengine.h"
 #include "workflow/core/displayname.h"
+#include "workflow/core/problemtext.h"
 #include "workflow/core/reason.h"
 #include "workflow/core/renamerun.h"
 #include "workflow/core/workerpool.h"
@@ -399,6 +400,8 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
                                     : planEntries(entries, o.controlString, o.overwrite, o.execute);
     if (plan.rejected) {
         message(s, "There is not correct control string: " + displayNameUtf8(o.controlString));
+        if (const QString reason = problemText(plan.problem); !reason.isEmpty())
+            message(s, reason.toStdString());
         return CliUsage;
     }
     if (o.execute)

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" sourcelanguage="en">
 <context>
+    <name>ControlStringProblem</name>
+    <message>
+        <source>Error in the regular expression at offset %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The replacement refers to a group the pattern does not have, at offset %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The replacement has a \ or $ that means nothing at offset %1 (write \\ and \$ for the characters themselves).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown flag at offset %1 of the flags (they are i, 1 and x).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The pattern is too costly for these names. Matching gave up at: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Matching failed at %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>KeSlave</name>
     <message>
         <source>help</source>

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
+    <name>ControlStringProblem</name>
+    <message>
+        <source>Error in the regular expression at offset %1: %2</source>
+        <translation>Fehler im regulären Ausdruck an Stelle %1: %2</translation>
+    </message>
+    <message>
+        <source>The replacement refers to a group the pattern does not have, at offset %1.</source>
+        <translation>Die Ersetzung nennt an Stelle %1 eine Gruppe, die das Muster nicht hat.</translation>
+    </message>
+    <message>
+        <source>The replacement has a \ or $ that means nothing at offset %1 (write \\ and \$ for the characters themselves).</source>
+        <translation>Die Ersetzung hat an Stelle %1 ein \ oder $ ohne Bedeutung (\\ und \$ schreiben die Zeichen selbst).</translation>
+    </message>
+    <message>
+        <source>Unknown flag at offset %1 of the flags (they are i, 1 and x).</source>
+        <translation>Unbekannter Schalter an Stelle %1 der Schalter (es gibt i, 1 und x).</translation>
+    </message>
+    <message>
+        <source>The pattern is too costly for these names. Matching gave up at: %1</source>
+        <translation>Das Muster ist für diese Namen zu aufwendig. Der Vergleich gab auf bei: %1</translation>
+    </message>
+    <message>
+        <source>Matching failed at %1: %2</source>
+        <translation>Der Vergleich schlug fehl bei %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>KeSlave</name>
     <message>
         <source>Error</source>

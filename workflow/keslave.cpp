@@ -9,6 +9,7 @@
 #include "workflow/core/journal.h"
 #include "workflow/core/namepattern.h"
 #include "workflow/core/preview.h"
+#include "workflow/core/problemtext.h"
 #include "workflow/core/workerpool.h"
 #include "workflow/plainbox.h"
 
@@ -246,6 +247,9 @@ int KeSlave::smodify()
     }
     auto row = std::make_shared<NameList>();
     row->push_back(tr("There is not correct control string.").toStdString());
+    // The reason goes under it, not into a box: the user is still typing.
+    if (const QString reason = problemText(preview.problem); !reason.isEmpty())
+        row->push_back(reason.toStdString());
     w->TargetList->setRows(std::move(row));
     return 1;
 }

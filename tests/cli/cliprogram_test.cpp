@@ -206,6 +206,14 @@ TEST_F(CliProgramTest, RejectedControlString)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "quillet-cli: There is not correct control string: zz<\n");
     EXPECT_TRUE(exists("ab"));
+
+    const Outcome bad = run({"-x", "r-'a'-'b'-'q'"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err,
+              "quillet-cli: There is not correct control string: r-'a'-'b'-'q'\n"
+              "quillet-cli: Unknown flag at offset 0 of the flags (they are i, 1 and x).\n");
+    EXPECT_TRUE(exists("ab"));
 }
 
 // A kill -9 in the middle of a large run, then --undo -x: every file back under its old name

@@ -127,6 +127,7 @@ private slots:
     void previewRejectsAtThirdEntry();
     void previewNoResultRow();
     void typingRefreshesPreview();
+    void typingABadPatternSaysWhyWithoutABox();
     void clickInSourceListRefreshesPreview();
     void previewMarksWhatTheRunWillMeet();
     void selectionFlagsFollowEveryCommand();
@@ -861,6 +862,25 @@ void TestMainWidget::typingRefreshesPreview()
     QCOMPARE(w->TargetList->text(0), QStringLiteral("A.TXT"));
     w->ControlString->setCurrentIndex(1);
     QCOMPARE(w->TargetList->text(0), QStringLiteral("1_a.txt"));
+}
+
+void TestMainWidget::typingABadPatternSaysWhyWithoutABox()
+{
+    makeTree();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    BoxAnswerer boxes;
+    w->ControlString->setFocus();
+    QTest::keyClicks(w->ControlString->lineEdit(), "r-'(a'-'x'");
+    QTRY_COMPARE(rows(w->TargetList),
+                 (QStringList{"There is not correct control string.",
+                              "Error in the regular expression at offset 2: missing closing "
+                              "parenthesis"}));
+    QTest::keyClick(w->ControlString->lineEdit(), Qt::Key_End);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(w->ControlString->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(w->ControlString->lineEdit(), ")'-'x'");
+    QTRY_COMPARE(rows(w->TargetList), (QStringList{"x.txt", "b", "B.txt", "c.txt", "link"}));
+    QVERIFY(boxes.texts.isEmpty());
 }
 
 void TestMainWidget::clickInSourceListRefreshesPreview()

@@ -221,6 +221,7 @@ void computePreview(Preview &out, std::string_view controlString, const Director
 {
     const std::size_t rows = listing.size();
     out.rejected = false;
+    out.problem = ControlStringProblem();
     out.marks.clear();
 
     std::size_t slices = 1;
@@ -253,6 +254,8 @@ void computePreview(Preview &out, std::string_view controlString, const Director
     }
 
     std::atomic<bool> rejected{false};
+    // Each slice's reason; the earliest slice that has one gives the one shown.
+    std::vector<ControlStringProblem> problems(slices);
     out.rows.resetSegments(slices);
     // Every slice's room is mapped here, before the threads start: a mapping made while
     // other threads fault pages in stalls them all, and each growth would map, copy and unmap.
@@ -291,6 +294,7 @@ void computePreview(Preview &out, std::string_view controlString, const Director
             }
             const std::string_view newName = engine.applyView(name, path, int(k));
             if (engine.failed()) {
+                problems[slice] = engine.problem();
                 rejected = true;
                 return;
             }
@@ -316,6 +320,12 @@ void computePreview(Preview &out, std::string_view controlString, const Director
     out.rows.seal();
     if (rejected) {
         out.rejected = true;
+        for (ControlStringProblem &problem : problems) {
+            if (problem.kind != ControlStringProblem::Kind::None) {
+                out.problem = std::move(problem);
+                break;
+            }
+        }
         out.rows.clear();
         out.marks.clear();
         return;

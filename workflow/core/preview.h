@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/controlstringproblem.h"
 #include "workflow/core/directorylisting.h"
 #include "workflow/core/namelist.h"
 
@@ -39,6 +40,8 @@ enum PreviewMark : std::uint8_t {
 struct Preview {
     // The engine refused the control string for some entry; rows and marks are then empty.
     bool rejected = false;
+    // When rejected: the engine's reason, for the first entry it refused.
+    ControlStringProblem problem;
     NameList rows;
     // One set of PreviewMark bits per row; empty when the listing was not given.
     std::vector<std::uint8_t> marks;
