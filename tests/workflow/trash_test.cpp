@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -496,5 +497,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, OtherFileSystem,
                                            TopdirCase{"TrashIsAFile", "file", ""},
                                            TopdirCase{"TrashIsASymlink", "symlink", ""}),
                          [](const auto &info) { return std::string(info.param.label); });
+
+// A home trash that is a link to another file system takes the entries of that one; entries of
+// the root file system find no trash there, and none is made at its top.
+TEST_F(TrashTest, HomeTrashThatIsALinkToAnotherFileSystem)
+{
+    const std::string mountPoint = dir + "/mnt";
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+    const std::string rootTrash = "/.Trash-" + std::to_string(::getuid());
+    struct stat st {};
+    const bool rootTrashBefore = ::lstat(rootTrash.c_str(), &st) == 0;
+    ::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=8m,mode=0755") != 0)
+            ::_exit(77);
+        ::mkdir((home.path().toStdString() + "/data").c_str(), 0700);
+        ::mkdir((mountPoint + "/Trash").c_str(), 0700);
+        EXPECT_EQ(::symlink((mountPoint + "/Trash").c_str(), trashRoot.c_str()), 0);
+
+        const std::string there = mountPoint + "/sub";
+        ::mkdir(there.c_str(), 0755);
+        writeFile(there + "/a", "new");
+        writeFile(there + "/b", "old");
+        RenameFailure failure;
+        EXPECT_EQ(renameIn(there, {{"a", "b"}}, overwrite(), &failure), RenameRun::End::Completed)
+            << failure.trashError;
+        EXPECT_EQ(readFile(there + "/b"), "new");
+        EXPECT_EQ(readFile(mountPoint + "/Trash/files/b"), "old");
+        EXPECT_EQ(readFile(mountPoint + "/Trash/info/b.trashinfo")
+                      .rfind("[Trash Info]\nPath=" + trash::encodePath(there) + "/b\n", 0),
+                  0u);
+
+        struct stat here {};
+        struct stat top {};
+        if (::stat(dir.c_str(), &here) == 0 && ::stat("/", &top) == 0 &&
+            here.st_dev == top.st_dev && !rootTrashBefore) {
+            writeFile(at("c"), "new");
+            writeFile(at("d"), "old");
+            EXPECT_EQ(renameIn(dir, {{"c", "d"}}, overwrite(), &failure), RenameRun::End::Failed);
+            EXPECT_EQ(failure.step, StepProblem::NoTrash);
+            EXPECT_NE(failure.trashError.find(trashRoot + " (a link to " + mountPoint +
+                                              "/Trash) is on another file system, and none is "
+                                              "made at the top of the root file system"),
+                      std::string::npos)
+                << failure.trashError;
+            EXPECT_EQ(readFile(at("c")), "new");
+            EXPECT_EQ(readFile(at("d")), "old");
+            EXPECT_NE(::lstat(rootTrash.c_str(), &st), 0) << "a trash was made at /";
+        }
+        ::fflush(nullptr);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (!rootTrashBefore && ::lstat(rootTrash.c_str(), &st) == 0)
+        std::filesystem::remove_all(rootTrash);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are printed above";
+}
 
 } // namespace

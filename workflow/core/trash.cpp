@@ -148,7 +148,19 @@ bool find(const std::string &dirPath, std::uint64_t dev, Place &out, std::string
         error = reason(dirPath, errno);
         return false;
     }
-    const std::string home = homeTrash();
+    std::string home = homeTrash();
+    // A home trash that is a link of the user's own stands for the folder it points at: it
+    // takes the entries of that folder's file system.
+    std::string homeLink;
+    struct stat link {};
+    if (!home.empty() && ::lstat(home.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+        link.st_uid == ::getuid()) {
+        const std::string target = canonical(home);
+        if (!target.empty()) {
+            homeLink = home;
+            home = target;
+        }
+    }
     std::uint64_t homeDev = 0;
     if (!home.empty() && deviceOfNearest(home, homeDev) && homeDev == dev) {
         out = Place{home, directory};
@@ -186,6 +198,14 @@ bool find(const std::string &dirPath, std::uint64_t dev, Place &out, std::string
         }
     }
     out = Place{base + "/.Trash-" + uid, relative};
+    // The top of the root file system is the system's, not a place for a user's trash: one
+    // that is there already is used, none is made.
+    if (topdir == "/" && ::lstat(out.root.c_str(), &st) != 0) {
+        error = "no trash takes files of " + directory + ": the home trash " +
+                (homeLink.empty() ? home : homeLink + " (a link to " + home + ")") +
+                " is on another file system, and none is made at the top of the root file system";
+        return false;
+    }
     return usable(out.root, dev, error);
 }
 
