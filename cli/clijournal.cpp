@@ -29,12 +29,24 @@ std::string when(std::int64_t time)
     return text.str();
 }
 
+std::string setAsideNotice(const Journal &journal)
+{
+    if (journal.setAsidePath.empty())
+        return {};
+    return "the journal of rename runs was damaged: it was kept as " +
+           displayNameUtf8(journal.setAsidePath) +
+           " and a new one was started; the runs recorded in it cannot be undone from here";
+}
+
 } // namespace
 
-std::unique_ptr<RunJournal> openCliJournal(const std::string &controlString, std::string &error)
+std::unique_ptr<RunJournal> openCliJournal(const std::string &controlString, std::string &error,
+                                           std::string &notice)
 {
     auto journal = std::make_unique<Journal>();
-    if (!journal->open(Journal::defaultPath(), error))
+    const bool opened = journal->open(Journal::defaultPath(), error);
+    notice = setAsideNotice(*journal);
+    if (!opened)
         return nullptr;
     journal->setRunInfo(controlString);
     // The next open, which runs beside the reading of the entries, copies this run's record.
@@ -48,8 +60,10 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
     std::string error;
     if (!journal.open(Journal::defaultPath(), error)) {
         say(streams.err, "quillet-cli: the journal cannot be opened: " + displayNameUtf8(error));
-        return CliUsage;
+        return CliProblems;
     }
+    if (const std::string notice = setAsideNotice(journal); !notice.empty())
+        say(streams.err, "quillet-cli: " + notice);
     if (options.history && options.json) {
         printHistoryJson(streams.out, journal.history());
         return CliDone;

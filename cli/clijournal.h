@@ -9,7 +9,9 @@
 
 // The journal an executed run is recorded in; null while this build has none, and the run
 // then goes unrecorded.
-std::unique_ptr<RunJournal> openCliJournal(const std::string &controlString, std::string &error);
+// notice says so when a damaged journal was set aside.
+std::unique_ptr<RunJournal> openCliJournal(const std::string &controlString, std::string &error,
+                                           std::string &notice);
 
 // --undo and --history; returns the exit status.
 int runJournalCommand(const CliOptions &options, const CliStreams &streams);

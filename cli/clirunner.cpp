@@ -161,6 +161,7 @@ private:
 struct OpenedJournal {
     std::unique_ptr<RunJournal> journal;
     std::string error;
+    std::string notice; // a damaged journal set aside
 };
 
 int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
@@ -246,6 +247,8 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
     OpenedJournal opened = opening.get();
     std::string &journalError = opened.error;
     const std::unique_ptr<RunJournal> &journal = opened.journal;
+    if (!opened.notice.empty())
+        message(s, opened.notice);
     if (!journal && !journalError.empty()) {
         message(s, "nothing renamed: " + journalError);
         return CliProblems;
@@ -353,7 +356,7 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
     if (o.execute)
         opening = std::async(std::launch::async, [&recorded] {
             OpenedJournal opened;
-            opened.journal = openCliJournal(recorded, opened.error);
+            opened.journal = openCliJournal(recorded, opened.error, opened.notice);
             return opened;
         });
 

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -277,6 +278,40 @@ TEST_F(CliTest, UndoAfterExecute)
     EXPECT_EQ(cli({"--undo", "-x"}).status, 1); // nothing left to undo
 }
 
+// A damaged journal is set aside, and said so; one that cannot be opened is no usage error.
+TEST_F(CliTest, DamagedAndUnusableJournalsAreSaid)
+{
+    files({"a"});
+    ASSERT_EQ(::mkdir(state.path("quillet").c_str(), 0700), 0);
+    const std::string journal = state.path("quillet/journal.sqlite3");
+    write(journal, std::string(8192, 'x'));
+    Result r = cli({"--undo", "-x"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quillet-cli: the journal of rename runs was damaged: it was kept as " +
+                         journal + ".damaged-"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(" and a new one was started"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("there is no rename to undo"), std::string::npos) << r.err;
+
+    write(journal, std::string(8192, 'x'));
+    r = cli({"-x", "au", "a"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("the journal of rename runs was damaged"), std::string::npos) << r.err;
+    EXPECT_EQ(disk(), "A=a");
+
+    std::filesystem::remove_all(state.path("quillet"));
+    ASSERT_EQ(::symlink(dir.path("").c_str(), state.path("quillet").c_str()), 0);
+    for (const char *option : {"--history", "--undo"}) {
+        r = cli({option});
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_NE(r.err.find("the journal cannot be opened: " + state.path("quillet") +
+                             ": is a symbolic link"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 // What --overwrite replaces goes to the trash and the undo brings it back; where no trash can
 // take it, nothing is replaced.
 TEST_F(CliTest, OverwriteMovesTheReplacedFileToTheTrash)
@@ -394,6 +429,61 @@ TEST_F(CliTest, EscapeSequencesInNamesAreShownEscaped)
             rest.erase(at, std::strlen(colour));
     EXPECT_EQ(rest.find('\033'), std::string::npos) << r.out;
     EXPECT_EQ(rest.find('\007'), std::string::npos) << r.out;
+}
+
+// In a shared directory with the sticky bit, another user's file cannot be replaced: the message
+// names that file, not the one that was to take its name.
+TEST_F(CliTest, AnotherUsersFileInAStickyDirectoryIsNamed)
+{
+    TempDir shared;
+    const std::string sticky = shared.path("tmp");
+    ASSERT_EQ(::chmod(shared.path("").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    const uid_t other = 65534;
+    for (const char *folder : {"home", "state"}) {
+        ASSERT_EQ(::mkdir(shared.path(folder).c_str(), 0700), 0);
+        ASSERT_EQ(::chown(shared.path(folder).c_str(), other, other), 0);
+    }
+    std::ofstream(sticky + "/A") << "root's";
+    std::ofstream(sticky + "/a") << "mine";
+    ASSERT_EQ(::chown((sticky + "/a").c_str(), other, other), 0);
+    const std::string report = shared.path("home/report");
+    ::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::getuid() != 0 || ::setgid(other) != 0 || ::setuid(other) != 0)
+            ::_exit(77);
+        ::setenv("HOME", shared.path("home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", shared.path("home/data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", shared.path("state").c_str(), 1);
+        if (::chdir(sticky.c_str()) != 0)
+            ::_exit(2);
+        const Result r = cli({"-x", "--overwrite", "au", "a"});
+        std::ofstream(report) << r.status << ' ' << r.err;
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(report);
+    std::stringstream said;
+    said << in.rdbuf();
+    EXPECT_EQ(said.str().rfind("1 ", 0), 0u) << said.str();
+    EXPECT_NE(said.str().find("cannot rename ./a to ./A: the file to replace cannot be moved to "
+                              "the trash: ./A: belongs to another user, and in this directory "
+                              "only its owner may move or replace it"),
+              std::string::npos)
+        << said.str();
+    std::ifstream mine(sticky + "/a"), roots(sticky + "/A");
+    std::stringstream a, A;
+    a << mine.rdbuf();
+    A << roots.rdbuf();
+    EXPECT_EQ(a.str() + "/" + A.str(), "mine/root's");
 }
 
 // Nor one that turns the rest of its line around or hides between letters.

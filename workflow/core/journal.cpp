@@ -193,6 +193,8 @@ std::string Journal::defaultPath()
         const char *home = std::getenv("HOME");
         base = std::string(home ? home : "") + "/.local/state";
     }
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
     return base + "/quillet/journal.sqlite3";
 }
 

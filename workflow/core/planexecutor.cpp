@@ -63,6 +63,22 @@ namespace {
 
 constexpr std::size_t journalBatch = 4096;
 
+// In a directory with the sticky bit only an entry's owner (or the directory's) may move it:
+// when that refused the move, the entry to replace is the one to name, whatever path the
+// system gave. Empty otherwise.
+std::string ownedByAnother(int dir, const std::string &path, const std::string &name,
+                           const Outcome &outcome)
+{
+    struct stat folder {};
+    struct stat entry {};
+    if ((outcome.error == EPERM || outcome.error == EACCES) && ::fstat(dir, &folder) == 0 &&
+        (folder.st_mode & S_ISVTX) && folder.st_uid != ::geteuid() && statAt(dir, name, entry) &&
+        entry.st_uid != ::geteuid())
+        return path + ": belongs to another user, and in this directory only its owner may move "
+                      "or replace it";
+    return {};
+}
+
 // In a long plan a second thread does the identity checks of the plain moves (one rename,
 // a unit of its own): it looks at each entry under its old name shortly before its rename, at
 // most `lead` steps ahead, and under its new name just after, while this thread renames. A
@@ -318,6 +334,11 @@ private:
         return true;
     }
 
+    std::string pathOf(const PlanStep &step) const
+    {
+        return plan.directories[step.directory].path + '/' + step.to;
+    }
+
     bool noTrash(std::string why)
     {
         result.trashError = std::move(why);
@@ -387,7 +408,8 @@ private:
             const Outcome in = trash::moveIn(fd, step.to, trashed);
             if (!in) {
                 trash::release(trashed);
-                return noTrash(saferename::describe(in));
+                const std::string why = ownedByAnother(fd, pathOf(step), step.to, in);
+                return noTrash(why.empty() ? saferename::describe(in) : why);
             }
             if (!renameChecked(fd, step.entry, step.from, step.to)) {
                 Outcome back;
@@ -397,6 +419,9 @@ private:
             }
         } else {
             trash::release(trashed);
+            const std::string why = ownedByAnother(fd, pathOf(step), step.to, swapped);
+            if (!why.empty())
+                return noTrash(why);
             return fail(StepProblem::System, std::move(swapped));
         }
         if (control.journal)
