@@ -1,6 +1,8 @@
 #include "builder/wizardform.h"
 
 #include "builder/wwslave.h"
+#include "workflow/keslave.h"
+#include "workflow/presetslave.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,6 +100,8 @@ WizardForm::WizardForm(KeSlave *mainLogic, QWidget *parent, const char *name, Qt
     undoThis->setToolTip(tr("Erase the control string in the builder."));
     undoAll = button(this, "undoAll", tr("undoAll"), 410, 295, 80, 20);
     undoAll->setToolTip(tr("Erase the control string in the whole program."));
+    SavePresetButton = button(this, "SavePresetButton", tr("Save as preset…"), 170, 295, 140, 20);
+    SavePresetButton->setToolTip(tr("Keep the control string under a name of your own."));
 
     // Names for a screen reader where a field's group title or its neighbours say it only to
     // the eye.
@@ -114,6 +118,10 @@ WizardForm::WizardForm(KeSlave *mainLogic, QWidget *parent, const char *name, Qt
     this->mainLogic = mainLogic;
     logic = new WWSlave(this);
     connectLogic();
+    connect(SavePresetButton, &QPushButton::clicked, this, [this] {
+        if (this->mainLogic)
+            this->mainLogic->presetSlave()->savepreset(this);
+    });
 }
 
 WizardForm::~WizardForm()

@@ -86,6 +86,7 @@ public:
     QCheckBox *ConcatenateCommands;
     QPushButton *undoThis;
     QPushButton *undoAll;
+    QPushButton *SavePresetButton; // keeps the control string under a name
 
 private:
     void buildPositionPage();

@@ -1,6 +1,5 @@
 #include "cli/clipresets.h"
 
-#include "cli/cliplan.h"
 #include "workflow/core/presets.h"
 
 #include <QByteArray>
@@ -68,8 +67,7 @@ int runPresetCommand(const CliOptions &o, const CliStreams &s)
                                                         : "a preset's name must be UTF-8"));
         return CliUsage;
     }
-    // The same test as every run's: the engine on no entries.
-    if (planEntries(CliEntries(), o.controlString, false).rejected) {
+    if (!acceptedControlString(o.controlString)) {
         line(s.err, "quillet-cli: There is not correct control string: " + o.controlString +
                         "; no preset saved");
         return CliUsage;

@@ -378,6 +378,73 @@
     </message>
 </context>
 <context>
+    <name>PresetSlave</name>
+    <message>
+        <source>Save as preset…</source>
+        <translation>Als Vorlage speichern…</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Vorlagen</translation>
+    </message>
+    <message>
+        <source>No presets yet</source>
+        <translation>Noch keine Vorlagen</translation>
+    </message>
+    <message>
+        <source>Rename preset</source>
+        <translation>Vorlage umbenennen</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>Vorlage löschen</translation>
+    </message>
+    <message>
+        <source>Warning!</source>
+        <translation>Warnung!</translation>
+    </message>
+    <message>
+        <source>There is no control string to save.</source>
+        <translation>Es gibt keine Steuerzeichenkette zum Speichern.</translation>
+    </message>
+    <message>
+        <source>There is not correct control string.</source>
+        <translation>Die Steuerzeichenkette ist nicht korrekt.</translation>
+    </message>
+    <message>
+        <source>Save as preset</source>
+        <translation>Als Vorlage speichern</translation>
+    </message>
+    <message>
+        <source>A preset named &quot;%1&quot; exists. Replace its control string?</source>
+        <translation>Eine Vorlage namens „%1“ gibt es schon. Ihre Steuerzeichenkette ersetzen?</translation>
+    </message>
+    <message>
+        <source>Delete the preset &quot;%1&quot;?</source>
+        <translation>Die Vorlage „%1“ löschen?</translation>
+    </message>
+    <message>
+        <source>Name of the preset:</source>
+        <translation>Name der Vorlage:</translation>
+    </message>
+    <message>
+        <source>There is already a preset named &quot;%1&quot;.</source>
+        <translation>Es gibt schon eine Vorlage namens „%1“.</translation>
+    </message>
+    <message>
+        <source>There is no preset named &quot;%1&quot; any more.</source>
+        <translation>Eine Vorlage namens „%1“ gibt es nicht mehr.</translation>
+    </message>
+    <message>
+        <source>A preset&apos;s name cannot hold a line break, a tab or another control character.</source>
+        <translation>Der Name einer Vorlage darf keinen Zeilenumbruch, keinen Tabulator und kein anderes Steuerzeichen enthalten.</translation>
+    </message>
+    <message>
+        <source>The presets cannot be written to %1; the change is kept only until Quillet ends.</source>
+        <translation>Die Vorlagen können nicht in %1 geschrieben werden; die Änderung gilt nur, bis Quillet endet.</translation>
+    </message>
+</context>
+<context>
     <name>Question</name>
     <message>
         <source>Warning</source>
@@ -698,6 +765,14 @@ Zum Beispiel:
 </context>
 <context>
     <name>WizardForm</name>
+    <message>
+        <source>Save as preset…</source>
+        <translation>Als Vorlage speichern…</translation>
+    </message>
+    <message>
+        <source>Keep the control string under a name of your own.</source>
+        <translation>Die Steuerzeichenkette unter einem eigenen Namen aufbewahren.</translation>
+    </message>
     <message>
         <source>Control String Builder</source>
         <translation>Steuerzeichenketten-Baukasten</translation>

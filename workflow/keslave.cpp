@@ -12,6 +12,7 @@
 #include "workflow/core/problemtext.h"
 #include "workflow/core/workerpool.h"
 #include "workflow/plainbox.h"
+#include "workflow/presetslave.h"
 
 #include "workflow/stopguard.h"
 
@@ -288,6 +289,8 @@ int KeSlave::popp(int, const QPoint &globalPos)
     menu->addAction(tr("Unselect Directories"), this, &KeSlave::unseldirs);
     menu->addSeparator();
     menu->addAction(tr("Free list!"), this, &KeSlave::closedir);
+    menu->addSeparator();
+    presetSlave()->addTo(menu);
     menu->addSeparator();
     menu->addAction(tr("Undo last rename"), this, &KeSlave::undoLast);
     menu->addAction(tr("Clear history"), this, &KeSlave::clearhistory);

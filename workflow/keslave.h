@@ -16,6 +16,7 @@ class Journal;
 class MainWidget;
 class WizardForm;
 class NameList;
+class PresetSlave;
 struct DirectoryListing;
 
 // The logic behind the main window: it reaches every widget through mainWindow.
@@ -55,6 +56,8 @@ public:
     void rememberDirectory(const QByteArray &path);
     // Where the directory dialog starts: the directory read last, while it is there.
     QString dialogStart() const;
+    // The named presets, in a file beside the settings; made at the first need.
+    PresetSlave *presetSlave();
     // The builder's "Concatenate Commands" starts as last left and is kept when changed.
     void keepBuilderChoice(WizardForm *form);
     // What the reads since the last clear found. SourceList shows its names (the same
@@ -88,7 +91,10 @@ public slots:
     int undoLast();
     // At start-up: a run that never finished gets its box ("Undo it", "Finish it", "Later").
     int recoverInterrupted();
+    // Keeps the control string under a name the user types.
+    int savepreset();
 
 private:
     std::unique_ptr<UserSettingsStore> settings;
+    PresetSlave *presets = nullptr; // a child of this object
 };

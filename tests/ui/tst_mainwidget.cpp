@@ -610,7 +610,8 @@ void TestMainWidget::contextMenu()
     for (QAction *action : menu->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(items, (QStringList{"Select all", "UnSelect All", "Invert selection", "-",
-                                 "Unselect Directories", "-", "Free list!", "-", "Undo last rename",
+                                 "Unselect Directories", "-", "Free list!", "-",
+                                 "Save as preset…", "Presets", "-", "Undo last rename",
                                  "Clear history"}));
 
     menu->actions().at(2)->trigger(); // invert: the preview follows, as for the inv button

@@ -2,6 +2,8 @@
 
 #include "workflow/core/settingsfile.h"
 
+#include "engine/controlstringengine.h"
+
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -43,6 +45,14 @@ PresetNameProblem checkPresetName(const QString &name)
     if (name.trimmed() != name)
         return PresetNameProblem::Blanks;
     return PresetNameProblem::None;
+}
+
+bool acceptedControlString(std::string_view controlString)
+{
+    ControlStringEngine engine;
+    engine.load(controlString);
+    engine.apply("quillet", "/dev/null", 0);
+    return !engine.failed();
 }
 
 PresetsRead readPresets(const QString &path)

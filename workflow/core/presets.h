@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 // A control string kept under a name of the user's ("Album tracks", "Photos by date").
 struct Preset {
@@ -68,3 +69,6 @@ private:
     QList<Preset> current;
     QString lastProblem;
 };
+
+// Whether the engine takes the control string: what a preset must be to be saved.
+bool acceptedControlString(std::string_view controlString);
