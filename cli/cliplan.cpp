@@ -1,39 +1,21 @@
 #include "cli/cliplan.h"
 
 #include "engine/controlstringengine.h"
-#include "workflow/core/directoryentries.h"
 #include "workflow/core/directorylisting.h"
 #include "workflow/core/namepattern.h"
 #include "workflow/core/nametable.h"
 #include "workflow/core/planexecutor.h"
-#include "workflow/core/renamename.h"
-#include "workflow/core/saferename.h"
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
-#include <linux/fs.h>
 #include <memory>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 #include <unordered_map>
 
-#ifndef FS_CASEFOLD_FL
-#define FS_CASEFOLD_FL 0x40000000
-#endif
-
 namespace {
-
-struct IdentityHash {
-    std::size_t operator()(const FileIdentity &id) const
-    {
-        return std::hash<std::uint64_t>()(id.ino * 0x9E3779B97F4A7C15ull ^ id.dev);
-    }
-};
 
 // Rows found by (directory, name): a table of names per directory, keyOf(row) giving the name.
 template <class KeyOf> class RowIndex {
@@ -85,87 +67,6 @@ std::string joined(const std::string &directory, std::string_view name)
     return path;
 }
 
-// Whether the directory has an entry of exactly this name, not just one that folds to it.
-bool holdsExactly(int dirFd, std::string_view name)
-{
-    bool found = false;
-    if (!readDirectoryEntries(dirFd, [&](const DirectoryEntry &e) { found |= e.name == name; }))
-        return true;
-    return found;
-}
-
-// Whether a name can only be found under exactly its own bytes: a set of the names read from
-// the directory then answers for a lookup.
-bool exactNames(int fd)
-{
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53:     // ext2, ext3, ext4
-    case 0x58465342: // xfs
-    case 0x9123683E: // btrfs
-    case 0x01021994: // tmpfs
-    case 0xF2F52010: // f2fs
-        break;
-    default:
-        return false;
-    }
-    int flags = 0;
-    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || !(flags & FS_CASEFOLD_FL);
-}
-
-// The names of a directory that are not rows of the run: hidden ones, FIFOs, entries the
-// filter left out. One read of the directory instead of a lookup per new name.
-class OtherNames {
-public:
-    template <typename IsRow> bool read(int dirFd, const IsRow &isRow)
-    {
-        if (!readDirectoryEntries(dirFd, [&](const DirectoryEntry &e) {
-                if (!isRow(e.name, e))
-                    add(e.name);
-            }))
-            return false;
-        buildIndex();
-        return true;
-    }
-    // The names a read of the directory found besides the entries.
-    void take(const std::vector<std::string> &names)
-    {
-        for (const std::string &name : names)
-            add(name);
-        buildIndex();
-    }
-    bool holds(std::string_view name) const { return index.find(name) >= 0; }
-
-private:
-    void add(std::string_view name)
-    {
-        begins.push_back(bytes.size());
-        bytes += name;
-    }
-    void buildIndex()
-    {
-        index.reserve(begins.size());
-        for (std::size_t i = 0; i < begins.size(); ++i)
-            index.insert(nameAt(std::uint32_t(i)), std::uint32_t(i));
-    }
-    std::string_view nameAt(std::uint32_t i) const
-    {
-        const std::size_t begin = begins[std::size_t(i)];
-        const std::size_t end =
-            std::size_t(i) + 1 < begins.size() ? begins[std::size_t(i) + 1] : bytes.size();
-        return std::string_view(bytes).substr(begin, end - begin);
-    }
-    struct Names {
-        const OtherNames *of;
-        std::string_view operator()(std::uint32_t i) const { return of->nameAt(i); }
-    };
-    std::string bytes;
-    std::vector<std::size_t> begins;
-    NameTable<Names> index{Names{this}};
-};
-
 class DirectoryFds {
 public:
     explicit DirectoryFds(const std::vector<PlanDirectory> &directories)
@@ -182,8 +83,6 @@ public:
     DirectoryFds(const DirectoryFds &) = delete;
     DirectoryFds &operator=(const DirectoryFds &) = delete;
     int operator[](std::size_t directory) const { return fds[directory]; }
-
-private:
     std::vector<int> fds;
 };
 
@@ -214,7 +113,7 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
 {
     CliEntries out;
     std::unordered_map<std::string, std::uint32_t> byPath;
-    std::unordered_map<FileIdentity, std::uint32_t, IdentityHash> byIdentity;
+    std::unordered_map<FileIdentity, std::uint32_t, FileIdentityHash> byIdentity;
     // The index of a directory, the same for every spelling of it; -1 when it is gone.
     const auto directoryIndex = [&](const std::string &path) -> long {
         const auto known = byPath.find(path);
@@ -439,143 +338,64 @@ CliPlan decideNames(const CliEntries &entries, CliPlan plan, bool overwrite, boo
     if (forExecution)
         plan.identities.resize(n);
     const DirectoryFds fds(entries.directories);
-    const auto statIn = [&](std::size_t row, std::string_view name, struct stat &st) {
-        const int fd = fds[entries.directoryOf[row]];
-        if (fd >= 0)
-            return saferename::statAt(fd, std::string(name), st);
-        return saferename::statAt(AT_FDCWD, entries.pathIn(row, name), st);
-    };
-
     const std::vector<std::size_t> rowsIn =
         rowsPerDirectory(entries.directoryOf, entries.directories.size());
-    const auto oldNameOf = [&](std::uint32_t row) { return std::string_view(entries.names[row]); };
-    RowIndex sources(oldNameOf, rowsIn);
+    std::vector<std::vector<std::size_t>> rowsOf(entries.directories.size());
     for (std::size_t i = 0; i < n; ++i)
-        sources.insert(std::int32_t(i), entries.directoryOf[i], entries.names[i]);
-    const auto newNameOf = [&](std::uint32_t row) { return plan.newName(row); };
-    RowIndex claimed(newNameOf, rowsIn);
+        rowsOf[entries.directoryOf[i]].push_back(i);
 
-    // Where the run covers a good part of a directory, one read of its other names replaces a
-    // lookup per new name.
-    std::vector<std::unique_ptr<OtherNames>> others(entries.directories.size());
     // A directory read whole when the entries were gathered: that read knows every name it
-    // held, and the rows' inodes.
-    std::vector<char> readWhole(entries.directories.size(), 0);
-    for (std::size_t d = 0; d < others.size(); ++d) {
-        struct stat st {};
+    // held, and the rows' inodes. Where the run covers a good part of another directory, one
+    // read of it replaces a lookup per new name; elsewhere only the rows' names are known.
+    for (std::size_t d = 0; d < entries.directories.size(); ++d) {
+        auto snapshot = std::make_unique<DirectorySnapshot>();
         const int fd = fds[d];
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !exactNames(fd))
-            continue;
-        if (d < entries.readWhole.size() && entries.readWhole[d]) {
-            readWhole[d] = 1;
-            others[d] = std::make_unique<OtherNames>();
-            others[d]->take(entries.otherNames[d]);
-            continue;
-        }
-        if (rowsIn[d] < 64)
-            continue;
-        // About 32 bytes of directory per entry on the usual file systems.
-        if (rowsIn[d] * 8 < std::size_t(st.st_size) / 32)
-            continue;
-        auto names = std::make_unique<OtherNames>();
-        // The listing has the rows' names but not their identities; this read has both. A
-        // directory may be a mount point, whose inode number here is not the one stat sees.
-        const auto isRow = [&](std::string_view name, const DirectoryEntry &e) {
-            const std::int32_t row = sources.find(std::uint32_t(d), name);
-            if (row >= 0 && forExecution && e.type != DT_DIR && e.type != DT_UNKNOWN)
-                plan.identities[std::size_t(row)] = FileIdentity{std::uint64_t(st.st_dev), e.ino};
-            return row >= 0;
-        };
-        if (names->read(fd, isRow))
-            others[d] = std::move(names);
-    }
-    if (forExecution)
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t d = entries.directoryOf[i];
-            if (readWhole[d] && i < entries.inodes.size() && entries.inodes[i] != 0)
-                plan.identities[i] = FileIdentity{entries.directories[d].id.dev, entries.inodes[i]};
-        }
-
-    // Entries of the run by identity, read only when a new name turns out to be taken on disk.
-    std::unordered_map<FileIdentity, std::int32_t, IdentityHash> identities;
-    bool identitiesRead = false;
-    const auto runEntryWith = [&](const FileIdentity &id) -> std::int32_t {
-        if (!identitiesRead) {
-            identitiesRead = true;
-            for (std::size_t i = 0; i < n; ++i) {
-                struct stat st {};
-                if (statIn(i, entries.names[i], st))
-                    identities.emplace(identityOf(st), std::int32_t(i));
-            }
-        }
-        const auto it = identities.find(id);
-        return it == identities.end() ? -1 : it->second;
-    };
-
-    std::vector<std::int32_t> blockedBy(n, -1);
-    const auto decide = [&](std::size_t i) -> RowDecision {
-        const std::string_view next = plan.newName(i);
-        const std::uint32_t directory = entries.directoryOf[i];
-        if (next == ControlStringEngine::noResult)
-            return {RowStatus::Unchanged, Reason::NoResult};
-        if (const Reason refused = reasonOf(checkNewName(next)); refused != Reason::None)
-            return {RowStatus::Refused, refused};
-        if (next == entries.names[i])
-            return {RowStatus::Unchanged};
-        const std::int32_t earlier = claimed.find(directory, next);
-        if (earlier >= 0)
-            return {RowStatus::Conflict, Reason::SameNewName, earlier};
-        const std::int32_t holder = sources.find(directory, next);
-        if (holder >= 0) {
-            blockedBy[i] = holder;
-            return {RowStatus::Ok};
-        }
-        const OtherNames *other = others[directory].get();
-        if (other && !other->holds(next))
-            return {RowStatus::Ok};
         struct stat st {};
-        if (!statIn(i, next, st))
-            return {RowStatus::Ok};
-        const FileIdentity id = identityOf(st);
-        struct stat own {};
-        if (statIn(i, entries.names[i], own) && identityOf(own) == id) {
-            // A change of case on a file system that ignores it finds the entry itself.
-            const int fd = fds[directory];
-            if (st.st_nlink > 1 && fd >= 0 && holdsExactly(fd, next))
-                return {RowStatus::Conflict, Reason::SameFile};
-            return {RowStatus::Ok};
+        const bool readWhole = d < entries.readWhole.size() && entries.readWhole[d];
+        const bool worthReading = fd >= 0 && rowsIn[d] >= 64 && ::fstat(fd, &st) == 0 &&
+                                  // About 32 bytes of directory per entry.
+                                  rowsIn[d] * 8 >= std::size_t(st.st_size) / 32;
+        if (readWhole) {
+            for (std::size_t i : rowsOf[d])
+                snapshot->add(entries.names[i], i < entries.inodes.size() ? entries.inodes[i] : 0);
+            for (const std::string &name : entries.otherNames[d])
+                snapshot->add(name, 0);
+            snapshot->seal(fd, true);
+        } else if (!(worthReading && snapshot->read(fd))) {
+            snapshot = std::make_unique<DirectorySnapshot>();
+            for (std::size_t i : rowsOf[d])
+                snapshot->add(entries.names[i], 0);
+            snapshot->seal(fd, false);
         }
-        const std::int32_t member = runEntryWith(id);
-        if (member >= 0 && size_t(member) != i) {
-            blockedBy[i] = member;
-            return {RowStatus::Ok};
-        }
-        if (overwrite)
-            return {RowStatus::Ok, Reason::Replaces};
-        return {RowStatus::Conflict, Reason::Exists};
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        plan.rows[i] = decide(i);
-        if (plan.rows[i].status == RowStatus::Ok)
-            claimed.insert(std::int32_t(i), entries.directoryOf[i], plan.newName(i));
+        for (std::size_t i : rowsOf[d])
+            if (DirectorySnapshot::Entry *e = snapshot->find(entries.names[i])) {
+                e->row = long(i);
+                if (forExecution && e->ino != 0 && (!readWhole || entries.inodes[i] != 0))
+                    plan.identities[i] = FileIdentity{snapshot->dev, e->ino};
+            }
+        plan.snapshots.push_back(std::move(snapshot));
     }
 
-    // A row that waits for a name whose entry stays cannot move either, nor the row that waits
-    // for it in turn. At most one row waits for each name, since each new name is claimed once.
-    std::vector<std::int32_t> waiter(n, -1);
-    for (std::size_t i = 0; i < n; ++i)
-        if (blockedBy[i] >= 0 && plan.rows[i].status == RowStatus::Ok)
-            waiter[size_t(blockedBy[i])] = std::int32_t(i);
-    for (std::size_t j = 0; j < n; ++j) {
-        if (plan.rows[j].status == RowStatus::Ok)
-            continue;
-        std::int32_t keeper = std::int32_t(j);
-        for (std::int32_t i = waiter[j]; i >= 0 && plan.rows[size_t(i)].status == RowStatus::Ok;
-             i = waiter[size_t(i)]) {
-            plan.rows[size_t(i)] = {RowStatus::Conflict, Reason::KeptName, keeper};
-            keeper = i;
+    std::vector<FileIdentity> identity(n);
+    std::vector<char> looked(n, 0);
+    DecisionRows rows;
+    rows.count = n;
+    rows.directoryOf = [&](std::size_t i) { return entries.directoryOf[i]; };
+    rows.name = [&](std::size_t i) { return std::string_view(entries.names[i]); };
+    rows.newName = [&](std::size_t i) { return plan.newName(i); };
+    rows.identity = [&](std::size_t i) {
+        if (!looked[i]) {
+            looked[i] = 1;
+            const std::uint32_t d = entries.directoryOf[i];
+            const DirectorySnapshot &snapshot = *plan.snapshots[d];
+            if (const DirectorySnapshot::Entry *e = snapshot.find(entries.names[i]))
+                identity[i] = snapshot.identity(*e, fds[d], entries.names[i]);
         }
-    }
+        return identity[i];
+    };
+    DecisionPolicy policy;
+    policy.overwrite = overwrite;
+    plan.rows = decideRows(plan.snapshots, fds.fds, rows, policy);
     return plan;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "engine/controlstringproblem.h"
-#include "workflow/core/reason.h"
+#include "workflow/core/decision.h"
 #include "workflow/core/renameplan.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,17 +44,7 @@ CliEntries gatherEntries(const std::vector<std::string> &paths, bool recursive,
 // Keeps the entries whose name matches; false with a message when the pattern is wrong.
 bool filterEntries(CliEntries &entries, const std::string &pattern, std::string &error);
 
-enum class RowStatus : std::uint8_t { Ok, Unchanged, Conflict, Refused };
-
-struct RowDecision {
-    RowStatus status = RowStatus::Ok;
-    Reason reason = Reason::None;
-    std::int32_t other = -1;
-};
-
-// The new names and what a run would do with each row, decided as the rename run decides:
-// rows in order, a name taken by an earlier row or by an entry that keeps it is a conflict,
-// a name that an entry of the run leaves is free (chains, swaps, cycles).
+// The new names and what a run would do with each row (see decideRows).
 struct CliPlan {
     std::vector<RowDecision> rows;
     bool rejected = false;        // the engine refused the control string
@@ -70,6 +61,9 @@ struct CliPlan {
     // With forExecution, where the planning read them without a lookup of its own; unknown
     // otherwise.
     std::vector<FileIdentity> identities;
+    // What each directory held, per entry's directory; the run takes the complete ones as its
+    // own read.
+    std::vector<std::unique_ptr<DirectorySnapshot>> snapshots;
 
     std::size_t count(RowStatus status) const;
     bool clean() const { return count(RowStatus::Conflict) == 0 && count(RowStatus::Refused) == 0; }

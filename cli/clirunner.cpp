@@ -164,8 +164,8 @@ struct OpenedJournal {
     std::string notice; // a damaged journal set aside
 };
 
-int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
-            const CliPlan &plan, std::future<OpenedJournal> &opening)
+int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries, CliPlan &plan,
+            std::future<OpenedJournal> &opening)
 {
     const std::size_t n = entries.size();
     const bool clean = plan.clean() && entries.problems.empty();
@@ -263,29 +263,8 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
     };
     run.stop = s.stop;
     run.pool = &WorkerPool::shared();
-    // A directory read whole a moment ago, while gathering, need not be read again. Its rows
-    // by directory, made once: a recursive read has many directories.
-    std::vector<std::size_t> rowsFrom, rowOrder;
-    run.namesRead = [&](std::size_t d, const auto &each) {
-        if (d >= entries.readWhole.size() || !entries.readWhole[d])
-            return false;
-        if (rowsFrom.empty()) {
-            rowsFrom.assign(entries.directories.size() + 1, 0);
-            for (std::uint32_t dir : entries.directoryOf)
-                ++rowsFrom[dir + 1];
-            for (std::size_t k = 1; k < rowsFrom.size(); ++k)
-                rowsFrom[k] += rowsFrom[k - 1];
-            rowOrder.resize(n);
-            std::vector<std::size_t> next(rowsFrom.begin(), rowsFrom.end() - 1);
-            for (std::size_t i = 0; i < n; ++i)
-                rowOrder[next[entries.directoryOf[i]]++] = i;
-        }
-        for (std::size_t k = rowsFrom[d]; k < rowsFrom[d + 1]; ++k)
-            each(entries.names[rowOrder[k]], entries.inodes[rowOrder[k]]);
-        for (const std::string &name : entries.otherNames[d])
-            each(name, 0);
-        return true;
-    };
+    // The directories read a moment ago, while gathering and planning, need not be read again.
+    run.snapshots = std::move(plan.snapshots);
 
     RenameRun::End end;
     {
@@ -399,8 +378,8 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
             return status;
     }
 
-    const CliPlan plan = namesGiven ? planNames(entries, newNames, o.overwrite, o.execute)
-                                    : planEntries(entries, o.controlString, o.overwrite, o.execute);
+    CliPlan plan = namesGiven ? planNames(entries, newNames, o.overwrite, o.execute)
+                              : planEntries(entries, o.controlString, o.overwrite, o.execute);
     if (plan.rejected) {
         message(s, "There is not correct control string: " + displayNameUtf8(o.controlString));
         if (const QString reason = problemText(plan.problem); !reason.isEmpty())

@@ -177,10 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-x", "--overwrite", "n(2)!", "1", "2"},
                 0,
                 "2=1 3=2"},
-        // An entry of the run is never replaced, not even with --overwrite.
-        RunCase{"NameKeptByRowOfTheRun",
+        // An entry of the run that keeps its name is replaced as an outsider would be...
+        RunCase{"NameKeptByRowOfTheRunIsReplaced",
                 {"a", "b"},
                 {"-x", "--overwrite", "c-\"a\"-\"b\""},
+                0,
+                "b=a"},
+        // ...but without --overwrite it is a conflict.
+        RunCase{"NameKeptByRowOfTheRun",
+                {"a", "b"},
+                {"-x", "c-\"a\"-\"b\""},
                 1,
                 "a=a b=b",
                 "b keeps that name"},

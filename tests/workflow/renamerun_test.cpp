@@ -129,12 +129,15 @@ protected:
         r.stop = &stop;
         r.useExchange = useExchange;
         r.pool = pool;
-        if (!namesRead.empty())
-            r.namesRead = [this](std::size_t, const auto &each) {
-                for (const std::string &name : namesRead)
-                    each(name, 0);
-                return true;
-            };
+        if (!namesRead.empty()) {
+            const int fd = ::open(dir.path().toStdString().c_str(), O_RDONLY | O_DIRECTORY);
+            auto snapshot = std::make_unique<DirectorySnapshot>();
+            for (const std::string &name : namesRead)
+                snapshot->add(name, 0);
+            snapshot->seal(fd, true);
+            ::close(fd);
+            r.snapshots.push_back(std::move(snapshot));
+        }
         const RenameRun::End end = r.run();
         failure = r.failure;
         moves = r.plan.moves.size();
@@ -468,6 +471,22 @@ INSTANTIATE_TEST_SUITE_P(
                                {overwrite},
                                RenameRun::End::Failed,
                                "a=a b=b ",
+                               1},
+                      PlanCase{"overwrite replaces a later row that keeps its name",
+                               {"a", "b"},
+                               {},
+                               {{"a", "b"}},
+                               {overwrite},
+                               RenameRun::End::Completed,
+                               "b=a ",
+                               1},
+                      PlanCase{"overwrite replaces an earlier row that keeps its name",
+                               {"a", "b"},
+                               {},
+                               {{"b", "a"}},
+                               {overwrite},
+                               RenameRun::End::Completed,
+                               "a=b ",
                                1},
                       PlanCase{"a name kept by a later row is asked about",
                                {"a", "b"},

@@ -14,6 +14,14 @@ struct FileIdentity {
     bool operator!=(const FileIdentity &o) const { return !(*this == o); }
 };
 
+// For tables keyed by identity.
+struct FileIdentityHash {
+    std::size_t operator()(const FileIdentity &id) const
+    {
+        return std::size_t(id.ino * 0x9E3779B97F4A7C15ull ^ id.dev);
+    }
+};
+
 struct PlanDirectory {
     std::string path; // bytes
     FileIdentity id;  // as read

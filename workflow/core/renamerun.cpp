@@ -1,7 +1,7 @@
 #include "workflow/core/renamerun.h"
 
 #include "engine/controlstringengine.h"
-#include "workflow/core/directoryentries.h"
+#include "workflow/core/decision.h"
 #include "workflow/core/nametable.h"
 #include "workflow/core/workerpool.h"
 
@@ -16,97 +16,6 @@
 
 namespace {
 
-struct IdentityHash {
-    std::size_t operator()(const FileIdentity &id) const
-    {
-        return std::hash<std::uint64_t>()(id.ino * 0x9E3779B97F4A7C15ull ^ id.dev);
-    }
-};
-
-// Every name of a directory with its inode, read once when the run starts, so that deciding
-// a row costs no system call. Names that appear later are caught by the no-replace renames.
-struct SnapshotEntry {
-    std::size_t offset = 0; // into the arena
-    std::uint32_t size = 0;
-    std::uint64_t ino = 0;
-    long row = -1; // the selected row listed under this name
-};
-
-struct Snapshot {
-    struct Names {
-        const Snapshot *of;
-        std::string_view operator()(std::uint32_t i) const
-        {
-            const SnapshotEntry &e = of->entries[i];
-            return std::string_view(of->arena.data() + e.offset, e.size);
-        }
-    };
-    Snapshot() = default;
-    Snapshot(const Snapshot &) = delete; // names refers to this one
-    Snapshot &operator=(const Snapshot &) = delete;
-
-    // Who an entry is: its inode from the read or, where the read gave none, a stat of the
-    // name now; unknown when that fails.
-    FileIdentity identity(const SnapshotEntry &e, int dirFd, const std::string &name) const
-    {
-        if (e.ino != 0)
-            return FileIdentity{dev, e.ino};
-        struct stat st {};
-        return saferename::statAt(dirFd, name, st) ? identityOf(st) : FileIdentity{};
-    }
-
-    SnapshotEntry *find(std::string_view name)
-    {
-        const long i = names.find(name);
-        return i < 0 ? nullptr : &entries[std::size_t(i)];
-    }
-
-    std::string arena;
-    std::vector<SnapshotEntry> entries;
-    NameTable<Names> names{Names{this}};
-    std::uint64_t dev = 0;
-    bool foldsCase = false;
-};
-
-using NamesRead = std::function<bool(
-    std::size_t, const std::function<void(std::string_view name, std::uint64_t ino)> &)>;
-
-bool readSnapshot(int dirFd, std::size_t directory, const NamesRead &namesRead, Snapshot &snapshot)
-{
-    struct stat st {};
-    if (::fstat(dirFd, &st) != 0)
-        return false;
-    snapshot.dev = std::uint64_t(st.st_dev);
-    const auto add = [&](std::string_view name, std::uint64_t ino) {
-        snapshot.entries.push_back(
-            SnapshotEntry{snapshot.arena.size(), std::uint32_t(name.size()), ino, -1});
-        snapshot.arena += name;
-    };
-    if (!(namesRead && namesRead(directory, add)) &&
-        !readDirectoryEntries(dirFd, [&](const DirectoryEntry &e) { add(e.name, e.ino); }))
-        return false;
-    snapshot.names.reserve(snapshot.entries.size());
-    for (std::size_t i = 0; i < snapshot.entries.size(); ++i)
-        snapshot.names.insert(Snapshot::Names{&snapshot}(std::uint32_t(i)), std::uint32_t(i));
-    // A file system that folds case finds a name under another spelling: try one.
-    for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
-        std::string other(Snapshot::Names{&snapshot}(std::uint32_t(i)));
-        bool changed = false;
-        for (char &c : other)
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-                c ^= 0x20;
-                changed = true;
-            }
-        if (!changed || snapshot.find(other))
-            continue;
-        struct stat folded {};
-        snapshot.foldsCase = saferename::statAt(dirFd, other, folded) &&
-                             std::uint64_t(folded.st_ino) == snapshot.entries[i].ino;
-        break;
-    }
-    return true;
-}
-
 // New names the run gives, in one directory: the keys are the plan's moves' names.
 struct ClaimedNames {
     const std::vector<PlanMove> *moves;
@@ -115,8 +24,8 @@ struct ClaimedNames {
 
 enum class RowState : unsigned char { Undecided, Moving, Staying };
 
-// Who holds a new name now.
-enum class Holder {
+// Who holds a new name now, as the run sees it.
+enum class Held {
     Free,
     Self,     // the row's own entry, found under another spelling of its name
     Member,   // an entry of the run that has not kept its name (so far)
@@ -127,7 +36,7 @@ enum class Holder {
 };
 
 struct Lookup {
-    Holder kind = Holder::Free;
+    Held kind = Held::Free;
     long row = -1;
 };
 
@@ -211,19 +120,24 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     std::vector<NameTable<ClaimedNames>> claimed(
         directoryCount, NameTable<ClaimedNames>(ClaimedNames{&plan.moves}));
     // Only where the file system folds case: which row's entry an identity is.
-    std::vector<std::unordered_map<FileIdentity, long, IdentityHash>> identities(directoryCount);
+    std::vector<std::unordered_map<FileIdentity, long, FileIdentityHash>> identities(
+        directoryCount);
     std::vector<RowState> state(rows.size(), RowState::Undecided);
     std::vector<long> moveOfRow(rows.size(), -1);
-    std::vector<std::unique_ptr<Snapshot>> snapshots;
-    for (std::size_t d = 0; d < directoryCount; ++d)
-        snapshots.push_back(std::make_unique<Snapshot>());
-    for (std::size_t d = 0; d < directoryCount; ++d)
-        if (!readSnapshot(dirs.fd(d), d, namesRead, *snapshots[d])) {
+    snapshots.resize(directoryCount);
+    for (std::size_t d = 0; d < directoryCount; ++d) {
+        if (snapshots[d]) {
+            snapshots[d]->clearRows();
+            continue;
+        }
+        snapshots[d] = std::make_unique<DirectorySnapshot>();
+        if (!snapshots[d]->read(dirs.fd(d))) {
             failure.step = StepProblem::System;
             failure.outcome = saferename::Outcome{errno, directories[d].path};
             failure.oldPath = failure.newPath = directories[d].path;
             return End::Failed;
         }
+    }
 
     std::size_t selectedCount = 0;
     std::vector<std::size_t> selectedIn(directoryCount, 0);
@@ -246,8 +160,8 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
             RenameRow &row = rows[i];
             if (!row.selected)
                 continue;
-            Snapshot &snapshot = *snapshots[row.directory];
-            SnapshotEntry *now = snapshot.find(row.name);
+            DirectorySnapshot &snapshot = *snapshots[row.directory];
+            DirectorySnapshot::Entry *now = snapshot.find(row.name);
             const FileIdentity id =
                 now ? snapshot.identity(*now, dirs.fd(row.directory), row.name) : FileIdentity{};
             if (!id.known() || (row.entry.known() && row.entry.ino != id.ino)) {
@@ -272,40 +186,41 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         return End::Failed;
     }
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].selected && snapshots[rows[i].directory]->foldsCase)
+        if (rows[i].selected && snapshots[rows[i].directory]->mayHoldOthers())
             identities[rows[i].directory].emplace(rows[i].entry, long(i));
 
     const auto lookup = [&](std::size_t i, const std::string &name) {
         const RenameRow &row = rows[i];
         const auto held = [&](long j) {
-            return Lookup{state[size_t(j)] == RowState::Staying ? Holder::Staying : Holder::Member,
-                          j};
+            return Lookup{state[size_t(j)] == RowState::Staying ? Held::Staying : Held::Member, j};
         };
         const long c = claimed[row.directory].find(name);
         if (c >= 0)
-            return Lookup{Holder::Claimed, plan.moves[size_t(c)].row};
-        Snapshot &snapshot = *snapshots[row.directory];
-        if (const SnapshotEntry *exact = snapshot.find(name)) {
-            if (exact->row >= 0 && exact->row != long(i))
-                return held(exact->row);
-            if (snapshot.identity(*exact, dirs.fd(row.directory), name) == row.entry)
-                return Lookup{Holder::SameFile}; // a second name of the row's own file
-            return Lookup{Holder::Outsider};
+            return Lookup{Held::Claimed, plan.moves[size_t(c)].row};
+        const auto rowWith = [&](const FileIdentity &id) {
+            const auto m = identities[row.directory].find(id);
+            return m == identities[row.directory].end() ? -1L : m->second;
+        };
+        const NameHolder h = holderOf(
+            *snapshots[row.directory], dirs.fd(row.directory), long(i), [&] { return row.entry; },
+            name, rowWith);
+        switch (h.kind) {
+        case Holder::Free:
+            return Lookup{};
+        case Holder::Self:
+            return Lookup{Held::Self};
+        case Holder::Row:
+            return held(h.row);
+        case Holder::Outsider:
+            return Lookup{Held::Outsider};
+        case Holder::SameFile:
+            return Lookup{Held::SameFile};
         }
-        struct stat st {};
-        if (!snapshot.foldsCase || !saferename::statAt(dirs.fd(row.directory), name, st))
-            return Lookup{}; // free when the run started
-        const FileIdentity id = identityOf(st);
-        if (id == row.entry)
-            return Lookup{Holder::Self};
-        const auto m = identities[row.directory].find(id);
-        if (m != identities[row.directory].end())
-            return held(m->second);
-        return Lookup{Holder::Outsider};
+        return Lookup{};
     };
-    const auto isTaken = [](Holder h) {
-        return h == Holder::Claimed || h == Holder::Staying || h == Holder::Outsider ||
-               h == Holder::SameFile;
+    const auto isTaken = [](Held h) {
+        return h == Held::Claimed || h == Held::Staying || h == Held::Outsider ||
+               h == Held::SameFile;
     };
 
     std::vector<long> blockerRow;
@@ -329,16 +244,18 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
             failure.outcome = saferename::Outcome{EEXIST, failure.newPath};
             return false;
         }
-        move.viaTemporary = holder.kind == Holder::Self;
+        move.viaTemporary = holder.kind == Held::Self;
         return true;
     };
-    // An overwrite answer replaces only an entry outside the run.
+    // An overwrite answer replaces an entry outside the run, or one of the run that keeps its
+    // name; never a name another row takes or leaves.
+    const auto replaceable = [](Held h) { return h == Held::Outsider || h == Held::Staying; };
     const auto overwrite = [&](PlanMove &move, const Lookup &holder) {
-        if (holder.kind == Holder::SameFile) {
+        if (holder.kind == Held::SameFile) {
             failure.step = StepProblem::SameFile;
             return false;
         }
-        if (holder.kind != Holder::Outsider) {
+        if (!replaceable(holder.kind)) {
             failure.ontoRunEntry = true;
             return false;
         }
@@ -390,11 +307,11 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         move.newName = std::move(next.name);
         Lookup holder = lookup(i, move.newName);
         if (!isTaken(holder.kind)) {
-            move.viaTemporary = holder.kind == Holder::Self || (temporary && forAll);
+            move.viaTemporary = holder.kind == Held::Self || (temporary && forAll);
         } else if (forAll && answer == Action::Skip) {
             state[i] = RowState::Staying;
             continue;
-        } else if (forAll && answer == Action::Overwrite && holder.kind == Holder::Outsider) {
+        } else if (forAll && answer == Action::Overwrite && replaceable(holder.kind)) {
             move.replace = true;
             move.viaTemporary = temporary;
         } else {
@@ -424,7 +341,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
                 temporary = false;
         }
         moveOfRow[i] = long(plan.moves.size());
-        blockerRow.push_back(holder.kind == Holder::Member ? holder.row : -1);
+        blockerRow.push_back(holder.kind == Held::Member ? holder.row : -1);
         plan.moves.push_back(std::move(move));
         claimed[row.directory].insert(plan.moves.back().newName,
                                       std::uint32_t(plan.moves.size() - 1));
@@ -446,9 +363,24 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
             failure = RenameFailure{};
             failure.oldPath = pathOf(move.directory, move.oldName);
             failure.newPath = pathOf(move.directory, move.newName);
-            const RenameAnswer reply = ask(failure.newPath, move.newName);
-            Lookup holder{Holder::Staying, j};
+            Lookup holder{Held::Staying, j};
             blockerRow[m] = -1;
+            if (forAll && answer == Action::Skip) {
+                dropped[m] = 1;
+                state[i] = RowState::Staying;
+                again = true;
+                continue;
+            }
+            RenameAnswer reply;
+            if (forAll && answer == Action::Overwrite) {
+                reply.action = Action::Overwrite;
+                reply.temporary = temporary;
+            } else {
+                reply = ask(failure.newPath, move.newName);
+                answer = reply.action;
+                forAll = reply.forAll;
+                temporary = reply.temporary;
+            }
             if (reply.action == Action::UseOtherName) {
                 claimed[move.directory].erase(move.newName);
                 if (reply.otherName == move.oldName) {
@@ -457,12 +389,12 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
                     if (!useTyped(i, move, holder, reply.otherName))
                         return End::Failed;
                     claimed[move.directory].insert(plan.moves[m].newName, std::uint32_t(m));
-                    if (holder.kind == Holder::Member)
+                    if (holder.kind == Held::Member)
                         blockerRow[m] = holder.row;
                 }
             } else if (reply.action == Action::Overwrite) {
-                failure.ontoRunEntry = true;
-                return End::Failed;
+                move.replace = true;
+                move.viaTemporary = reply.temporary;
             } else if (reply.action == Action::Abort) {
                 return End::Aborted;
             } else {

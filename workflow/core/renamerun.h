@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workflow/core/directorysnapshot.h"
 #include "workflow/core/planexecutor.h"
 #include "workflow/core/renameanswer.h"
 #include "workflow/core/renamename.h"
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,13 +71,10 @@ public:
     bool useExchange = true;
     // Shares out the matching of many rows with their entries; may stay null.
     WorkerPool *pool = nullptr;
-    // For a directory the caller has just read whole: calls each(name, inode) for every name
-    // it held, with 0 for an inode it does not know, and returns true. The run then takes that
-    // read for its own instead of reading the directory again; its renames check each entry
-    // as they would after a read of their own. Unset, or false, and the run reads it.
-    std::function<bool(std::size_t directory,
-                       const std::function<void(std::string_view name, std::uint64_t ino)> &each)>
-        namesRead;
+    // Directories the caller has just read, by directory: the run takes a snapshot given here
+    // for its own read instead of reading the directory again; its renames check each entry
+    // as they would after a read of their own. Missing or null ones the run reads.
+    std::vector<std::unique_ptr<DirectorySnapshot>> snapshots;
 
     End run();
 

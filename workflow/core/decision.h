@@ -1,0 +1,80 @@
+#pragma once
+
+#include "workflow/core/directorysnapshot.h"
+#include "workflow/core/reason.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+// The one rule of whether a row's new name is free, and what a run does with each row. The
+// command line's table prints its result, the run asks about the rows it finds taken, and the
+// preview's marks follow the same rule (see preview.cpp).
+
+// Who holds a new name in the row's directory, besides the rows that take new names.
+enum class Holder : std::uint8_t {
+    Free,
+    Self,     // the row's own entry, found under another spelling of its name
+    Row,      // the entry of another row of the run (see row); free once that row moves
+    Outsider, // an entry outside the run
+    SameFile, // another hard link of the row's own file
+};
+
+struct NameHolder {
+    Holder kind = Holder::Free;
+    long row = -1;
+};
+
+// Which row of the run an identity is, for names found on disk under another spelling; -1
+// when none.
+using RowWithIdentity = std::function<long(const FileIdentity &)>;
+
+// Looks name up for row in its directory's snapshot, and on the disk only where the snapshot
+// cannot answer; own gives the row's entry when it is needed.
+NameHolder holderOf(const DirectorySnapshot &snapshot, int fd, long row,
+                    const std::function<FileIdentity()> &own, std::string_view name,
+                    const RowWithIdentity &rowWith);
+
+enum class RowStatus : std::uint8_t { Ok, Unchanged, Conflict, Refused };
+
+// How the counter runs over the rows, the one difference between the window's run and the
+// command line:
+//   EverySelectedEntry: the k-th selected entry gets k, whatever happens to the ones before it
+//     (the preview, the command line's table and its -x, which does exactly what the table
+//     showed);
+//   OnlyCarriedOut: an entry without a result or skipped does not advance it, so that the
+//     entries after it get numbers one lower than the preview showed (the window's run).
+enum class CounterRule : std::uint8_t { EverySelectedEntry, OnlyCarriedOut };
+
+struct DecisionPolicy {
+    // A name that an entry outside the run holds, or one that an entry of the run keeps
+    // (unchanged, skipped, without a result), is replaced instead of a conflict.
+    bool overwrite = false;
+};
+
+struct RowDecision {
+    RowStatus status = RowStatus::Ok;
+    Reason reason = Reason::None;
+    std::int32_t other = -1;     // the other row involved (SameNewName, KeptName, Replaces)
+    std::int32_t blockedBy = -1; // an Ok row waits for this row to leave the name
+    bool viaTemporary = false;   // a change of case that the file system does not tell apart
+};
+
+// The rows of one decision: row i is name(i) in directory directoryOf(i), to become newName(i).
+struct DecisionRows {
+    std::size_t count = 0;
+    std::function<std::uint32_t(std::size_t)> directoryOf;
+    std::function<std::string_view(std::size_t)> name;
+    std::function<std::string_view(std::size_t)> newName;
+    // The entry of a row, looked up when the decision needs it.
+    std::function<FileIdentity(std::size_t)> identity;
+};
+
+// Every row in order: a name taken by an earlier row, or by an entry that keeps it, is a
+// conflict; a name that an entry of the run leaves is free (chains, swaps, cycles). Each
+// row's snapshot entry (row field) must be set; fds has one descriptor per snapshot.
+std::vector<RowDecision>
+decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
+           const std::vector<int> &fds, const DecisionRows &rows, const DecisionPolicy &policy);
