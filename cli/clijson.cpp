@@ -45,6 +45,10 @@ const char *reasonCode(Reason reason)
         return "changed";
     case Reason::NotMoved:
         return "not-moved";
+    case Reason::SwappedBack:
+        return "swapped-back";
+    case Reason::SwappedIn:
+        return "swapped-in";
     case Reason::System:
         return "system";
     case Reason::NoTrash:

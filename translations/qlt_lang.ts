@@ -707,6 +707,14 @@ For example:
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>another file took its place just before the rename; that file is back at %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another file took its place just before the rename; that file is now at %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>the file to replace cannot be moved to the trash: %1</source>
         <translation type="unfinished"></translation>
     </message>

@@ -721,6 +721,14 @@ Zum Beispiel:
         <translation>die Umbenennung meldete Erfolg, aber die Datei wurde nicht verschoben</translation>
     </message>
     <message>
+        <source>another file took its place just before the rename; that file is back at %1</source>
+        <translation>eine andere Datei trat kurz vor der Umbenennung an ihre Stelle; diese Datei ist wieder unter %1</translation>
+    </message>
+    <message>
+        <source>another file took its place just before the rename; that file is now at %1</source>
+        <translation>eine andere Datei trat kurz vor der Umbenennung an ihre Stelle; diese Datei ist jetzt unter %1</translation>
+    </message>
+    <message>
         <source>the file to replace cannot be moved to the trash: %1</source>
         <translation>die zu ersetzende Datei kann nicht in den Papierkorb verschoben werden: %1</translation>
     </message>

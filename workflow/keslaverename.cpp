@@ -113,7 +113,7 @@ int KeSlave::srename()
         if (planDirectoryOfRead[read] < 0) {
             planDirectoryOfRead[read] = long(run->directories.size());
             run->directories.push_back(
-                PlanDirectory{from.path, FileIdentity{from.device, from.inode}});
+                PlanDirectory{from.path, FileIdentity{from.device, from.inode}, from.readAt});
         }
         r.directory = size_t(planDirectoryOfRead[read]);
         r.entry = FileIdentity{from.device, listing->inodes[row]};

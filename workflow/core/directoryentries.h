@@ -18,5 +18,13 @@ struct DirectoryEntry {
 // call, says to stop.
 //
 //   readDirectoryEntries(fd, [&](const DirectoryEntry &e) { names.insert(e.name); });
+//
+// Where the inodes the directory reports are not what stat says (exfat-fuse gives 4294967295
+// for every entry), every entry comes with inode 0, unknown, so that callers take stat's.
 bool readDirectoryEntries(int dirFd, const std::function<void(const DirectoryEntry &)> &each,
                           const std::function<bool()> &stop = {});
+
+namespace directoryentries::hooks {
+// Stands in for the inode the directory reports for an entry; tests make it exfat-like.
+extern std::function<std::uint64_t(std::uint64_t ino)> reportedInode;
+} // namespace directoryentries::hooks

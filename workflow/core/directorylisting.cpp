@@ -2,6 +2,7 @@
 
 #include "engine/utf8.h"
 #include "workflow/core/directoryentries.h"
+#include "workflow/core/renameplan.h"
 #include "workflow/core/workerpool.h"
 
 #include <QChar>
@@ -176,6 +177,7 @@ void sortBatch(Batch &batch)
 // stopped).
 bool readBatch(DirectoryListing::Read &read, Batch &batch, ReadControl *control)
 {
+    read.readAt = readTime();
     const int fd = ::open(read.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;

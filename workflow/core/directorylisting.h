@@ -33,10 +33,12 @@ struct DirectoryListing {
         // The directory's identity when it was read.
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
+        std::int64_t readAt = 0; // readTime() when the read began
     };
     // Every directory the read tried, in order; the first is the one asked for.
     std::vector<Read> reads;
-    // The entries in row order, and for each the read it came from and its inode (d_ino).
+    // The entries in row order, and for each the read it came from and its inode (d_ino; 0
+    // where the file system's are not stat's).
     NameList names;
     UniformColumn<std::uint32_t> readOf;
     NarrowColumn inodes;

@@ -290,7 +290,9 @@ JournalResult Journal::carryOut(std::int64_t id, bool forward)
                 }
             break;
         }
-        const ExecutionResult r = executePlan(p.plan, dirs);
+        ExecutionControl control;
+        control.secondLinks = true;
+        const ExecutionResult r = executePlan(p.plan, dirs, control);
         result.moved += r.movesDone;
         if (r.end != ExecutionResult::End::Failed) {
             result.problems = std::move(p.problems);

@@ -1,5 +1,7 @@
 #include "workflow/core/planexecutor.h"
 
+#include "workflow/core/directoryentries.h"
+#include "workflow/core/syscallfaults.h"
 #include "workflow/core/workerpool.h"
 
 #include <algorithm>
@@ -23,6 +25,11 @@ FileIdentity identityOf(const struct stat &st)
     return FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
 }
 
+FileIdentity identityOf(const saferename::Seen &seen)
+{
+    return FileIdentity{seen.dev, seen.ino, seen.born};
+}
+
 OpenDirectories::~OpenDirectories()
 {
     for (int fd : fds)
@@ -34,7 +41,8 @@ bool OpenDirectories::open(const std::vector<PlanDirectory> &directories)
 {
     fds.reserve(directories.size());
     for (std::size_t i = 0; i < directories.size(); ++i) {
-        const int fd = ::open(directories[i].path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd =
+            sys::openat(AT_FDCWD, directories[i].path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             failed = i;
             error = errno;
@@ -44,7 +52,7 @@ bool OpenDirectories::open(const std::vector<PlanDirectory> &directories)
         }
         fds.push_back(fd);
         struct stat st {};
-        if (::fstat(fd, &st) != 0) {
+        if (sys::fstat(fd, &st) != 0) {
             failed = i;
             error = errno;
             problem = StepProblem::System;
@@ -79,14 +87,56 @@ std::string ownedByAnother(int dir, const std::string &path, const std::string &
     return {};
 }
 
-// In a long plan a second thread does the identity checks of the plain moves (one rename,
-// a unit of its own): it looks at each entry under its old name shortly before its rename, at
-// most `lead` steps ahead, and under its new name just after, while this thread renames. A
-// rename in a large directory costs many checks, so the checks leave the renames' path. A
-// step whose check has not come in is checked here, as in a short plan; a check after the
-// rename that fails ends the run at that step. With nothing to check the thread sleeps until
-// half its lead is used up, so that waking it costs one system call per batch, not per step;
-// with fewer than three cores the second thread would only take turns with the renames.
+// Who each move's entry is: the plan's identity, with the birth time the first check of the
+// move saw where the plan had none, and refused when born after its directory was read.
+class Identities {
+public:
+    explicit Identities(const RenamePlan &plan) : plan(plan), learned(plan.moves.size()) {}
+
+    bool holds(int fd, std::size_t directory, const std::string &name, std::size_t move,
+               const FileIdentity &planned) const
+    {
+        saferename::Seen seen;
+        return saferename::seenAt(fd, name, seen) &&
+               matches(identityOf(seen), directory, move, planned);
+    }
+    // The same, on the renaming thread: the first match tells the move's birth time.
+    bool check(int fd, std::size_t directory, const std::string &name, std::size_t move,
+               const FileIdentity &planned)
+    {
+        saferename::Seen seen;
+        if (!saferename::seenAt(fd, name, seen))
+            return false;
+        const FileIdentity id = identityOf(seen);
+        if (!matches(id, directory, move, planned))
+            return false;
+        if (move < learned.size() && learned[move] == 0)
+            learned[move] = id.born;
+        return true;
+    }
+
+private:
+    bool matches(const FileIdentity &id, std::size_t directory, std::size_t move,
+                 const FileIdentity &planned) const
+    {
+        FileIdentity wanted = planned;
+        if (wanted.born == 0 && move < learned.size())
+            wanted.born = learned[move];
+        const std::int64_t readAt = plan.directories[directory].readAt;
+        return id == wanted && !(readAt != 0 && id.born > readAt);
+    }
+
+    const RenamePlan &plan;
+    std::vector<std::int64_t> learned;
+};
+
+// In a long plan a second thread does the checks after the plain moves (one rename, a unit
+// of its own): it looks at each entry under its new name just after its rename, while this
+// thread renames on. A rename in a large directory costs a lookup per check, so these leave
+// the renames' path; the check before a rename stays just before it, on this thread. A check
+// after that fails ends the run at that step. With nothing to check the thread sleeps until
+// `lead` / 2 more steps are done, so that waking it costs one system call per batch, not per
+// step; with fewer than three cores the second thread would only take turns with the renames.
 class Checker {
 public:
     static constexpr std::size_t minimumSteps = 256;
@@ -96,14 +146,13 @@ public:
     static bool wanted(const RenamePlan &plan)
     {
         namespace hooks = saferename::hooks;
-        // Tests that stand in for system calls expect them in one thread, in order.
+        // Tests that stand in for system calls with these expect them in one thread, in order.
         return plan.steps.size() >= minimumSteps && !hooks::statat && !hooks::beforeRename &&
                !hooks::renameat2 && !hooks::linkat && WorkerPool::usableCores() >= minimumCores;
     }
 
-    Checker(const RenamePlan &plan, const OpenDirectories &dirs)
-        : plan(plan), dirs(dirs), count(plan.steps.size()),
-          before(new std::atomic<unsigned char>[count]()), after(count, 0)
+    Checker(const RenamePlan &plan, const OpenDirectories &dirs, const Identities &identities)
+        : plan(plan), dirs(dirs), identities(identities), count(plan.steps.size()), after(count, 0)
     {
         plain.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -116,12 +165,6 @@ public:
     ~Checker() { finish(); }
 
     bool isPlain(std::size_t i) const { return plain[i] != 0; }
-    // This thread is at step i; true when the entry was seen under its old name just now.
-    bool heldBefore(std::size_t i)
-    {
-        at.store(i, std::memory_order_release);
-        return before[i].load(std::memory_order_acquire) == holds;
-    }
     // Step i is done; checkAfter: the new name is still to be checked.
     void done(std::size_t i, bool checkAfter)
     {
@@ -144,42 +187,24 @@ public:
     }
 
 private:
-    static constexpr unsigned char holds = 1, differs = 2;
-
-    bool holdsAt(std::size_t directory, const std::string &name, const FileIdentity &id) const
-    {
-        struct stat st {};
-        return statAt(dirs.fd(directory), name, st) && identityOf(st) == id;
-    }
-
     void work()
     {
-        std::size_t nextBefore = 0, nextAfter = 0;
+        std::size_t next = 0;
         for (;;) {
             const bool last = quit.load(std::memory_order_acquire);
             bool worked = false;
-            const std::size_t now = at.load(std::memory_order_acquire);
-            nextBefore = std::max(nextBefore, now + 1);
-            for (const std::size_t end = std::min(count, now + lead); !last && nextBefore < end;
-                 ++nextBefore) {
-                const PlanStep &s = plan.steps[nextBefore];
-                if (!plain[nextBefore])
-                    continue;
-                before[nextBefore].store(holdsAt(s.directory, s.from, s.entry) ? holds : differs,
-                                         std::memory_order_release);
-                worked = true;
-            }
             for (const std::size_t end = doneUpTo.load(std::memory_order_acquire);
-                 nextAfter < end && failed.load(std::memory_order_relaxed) < 0; ++nextAfter) {
-                const PlanStep &s = plan.steps[nextAfter];
-                if (after[nextAfter] && !holdsAt(s.directory, s.to, s.entry))
-                    failed.store(long(nextAfter), std::memory_order_release);
+                 next < end && failed.load(std::memory_order_relaxed) < 0; ++next) {
+                const PlanStep &s = plan.steps[next];
+                if (after[next] &&
+                    !identities.holds(dirs.fd(s.directory), s.directory, s.to, s.move, s.entry))
+                    failed.store(long(next), std::memory_order_release);
                 worked = true;
             }
             if (last)
                 return;
             if (!worked)
-                sleepUntil(nextAfter + lead / 2);
+                sleepUntil(next + lead / 2);
         }
     }
 
@@ -211,11 +236,10 @@ private:
 
     const RenamePlan &plan;
     const OpenDirectories &dirs;
+    const Identities &identities;
     const std::size_t count;
-    std::unique_ptr<std::atomic<unsigned char>[]> before;
     std::vector<char> after;
     std::vector<char> plain;
-    std::atomic<std::size_t> at{0};
     std::atomic<std::size_t> doneUpTo{0};
     std::atomic<long> failed{-1};
     std::atomic<bool> quit{false};
@@ -228,20 +252,20 @@ private:
 class Executor {
 public:
     Executor(const RenamePlan &plan, const OpenDirectories &dirs, const ExecutionControl &control)
-        : plan(plan), dirs(dirs), control(control)
+        : plan(plan), dirs(dirs), control(control), identities(plan)
     {
     }
 
     ExecutionResult run()
     {
         if (Checker::wanted(plan))
-            checker = std::make_unique<Checker>(plan, dirs);
+            checker = std::make_unique<Checker>(plan, dirs, identities);
         std::size_t unitStart = 0;
         for (std::size_t i = 0; i < plan.steps.size(); ++i) {
             const PlanStep &step = plan.steps[i];
             current = i;
             checkAfter = false;
-            if (!(checker && checker->isPlain(i) ? carryOutPlain(i, step) : carryOut(step))) {
+            if (!carryOut(step, checker && checker->isPlain(i))) {
                 result.end = ExecutionResult::End::Failed;
                 result.failedStep = i;
                 rollBack(unitStart, i);
@@ -275,10 +299,14 @@ public:
             const long late = checker->failedStep();
             if (late >= 0 && (result.end != ExecutionResult::End::Failed ||
                               std::size_t(late) < result.failedStep)) {
-                result.end = ExecutionResult::End::Failed;
+                const PlanStep &step = plan.steps[std::size_t(late)];
+                ExecutionResult failed;
+                failed.end = ExecutionResult::End::Failed;
+                failed.stepsDone = result.stepsDone;
+                failed.movesDone = result.movesDone;
+                result = std::move(failed);
                 result.failedStep = std::size_t(late);
-                result.problem = StepProblem::NotMoved;
-                result.outcome = Outcome{};
+                wrongMove(dirs.fd(step.directory), step, step.from, step.to);
             }
         }
         if (control.journal)
@@ -295,10 +323,17 @@ private:
         return false;
     }
 
-    bool holds(int fd, const std::string &name, const FileIdentity &id) const
+    // Whether name holds the entry of the step's move (other: the entry at its target).
+    bool holds(const PlanStep &step, const std::string &name, bool other = false)
     {
-        struct stat st {};
-        return statAt(fd, name, st) && identityOf(st) == id;
+        return identities.check(dirs.fd(step.directory), step.directory, name,
+                                other ? step.other : step.move,
+                                other ? step.otherEntry : step.entry);
+    }
+    bool holdsIdentity(int fd, const std::string &name, const FileIdentity &id) const
+    {
+        saferename::Seen seen;
+        return saferename::seenAt(fd, name, seen) && identityOf(seen) == id;
     }
     bool gone(int fd, const std::string &name) const
     {
@@ -306,31 +341,64 @@ private:
         return !statAt(fd, name, st) && errno == ENOENT;
     }
 
-    bool renameChecked(int fd, const FileIdentity &entry, const std::string &from,
-                       const std::string &to)
+    // The listed entry is not under `to` after a rename that reported success: either
+    // nothing moved, or an entry that took its old name just before moved in its place. That
+    // one goes back, never over anything, and the run says where it is.
+    bool wrongMove(int fd, const PlanStep &step, const std::string &from, const std::string &to)
     {
-        if (!holds(fd, from, entry))
+        saferename::Seen seen;
+        if (holds(step, from) || !saferename::seenAt(fd, to, seen))
+            return fail(StepProblem::NotMoved);
+        const FileIdentity intruder = identityOf(seen);
+        result.swappedIn = to;
+        result.putBack = false;
+        if (saferename::renameNoReplace(fd, to, from) && holdsIdentity(fd, from, intruder)) {
+            result.swappedIn = from;
+            result.putBack = true;
+        }
+        return fail(StepProblem::SwappedIn);
+    }
+
+    // Undo and recovery: both names hold the entry as two links of it, and the directory
+    // lists both (a file system that folds case finds one entry under two spellings).
+    bool secondLink(int fd, const PlanStep &step, const std::string &from, const std::string &to)
+    {
+        saferename::Seen seen;
+        if (!control.secondLinks || !saferename::seenAt(fd, to, seen) || seen.directory ||
+            seen.links < 2 || !holds(step, to))
+            return false;
+        bool fromListed = false, toListed = false;
+        if (!readDirectoryEntries(fd,
+                                  [&](const DirectoryEntry &e) {
+                                      fromListed |= e.name == from;
+                                      toListed |= e.name == to;
+                                  }) ||
+            !fromListed || !toListed || !holds(step, from))
+            return false;
+        return sys::unlinkat(fd, from.c_str(), 0) == 0 && holds(step, to) && gone(fd, from);
+    }
+
+    // One rename onto a free name, checked just before and after. With the checker, a rename
+    // that the kernel did without replacing leaves its check after to the other thread.
+    bool renameChecked(const PlanStep &step, const std::string &from, const std::string &to,
+                       bool deferAfter = false)
+    {
+        const int fd = dirs.fd(step.directory);
+        if (!holds(step, from))
             return fail(StepProblem::EntryChanged);
         Outcome outcome = saferename::renameNoReplace(fd, from, to);
         if (!outcome)
-            return fail(StepProblem::System, std::move(outcome));
-        if (!holds(fd, to, entry) || (!outcome.atomicNoReplace && !gone(fd, from)))
+            return outcome.error == EEXIST && secondLink(fd, step, from, to)
+                       ? true
+                       : fail(StepProblem::System, std::move(outcome));
+        if (deferAfter && outcome.atomicNoReplace) {
+            checkAfter = true;
+            return true;
+        }
+        if (!holds(step, to))
+            return wrongMove(fd, step, from, to);
+        if (!outcome.atomicNoReplace && !gone(fd, from))
             return fail(StepProblem::NotMoved);
-        return true;
-    }
-
-    // A plain move with the checker: its checks come from the other thread when they can.
-    bool carryOutPlain(std::size_t i, const PlanStep &step)
-    {
-        const int fd = dirs.fd(step.directory);
-        if (!checker->heldBefore(i) && !holds(fd, step.from, step.entry))
-            return fail(StepProblem::EntryChanged);
-        Outcome outcome = saferename::renameNoReplace(fd, step.from, step.to);
-        if (!outcome)
-            return fail(StepProblem::System, std::move(outcome));
-        if (!outcome.atomicNoReplace && (!holds(fd, step.to, step.entry) || !gone(fd, step.from)))
-            return fail(StepProblem::NotMoved);
-        checkAfter = outcome.atomicNoReplace;
         return true;
     }
 
@@ -354,7 +422,7 @@ private:
         if (!p.looked) {
             p.looked = true;
             struct stat st {};
-            if (::fstat(dirs.fd(directory), &st) != 0)
+            if (sys::fstat(dirs.fd(directory), &st) != 0)
                 p.error = plan.directories[directory].path + ": " + std::strerror(errno);
             else
                 p.ok = trash::find(plan.directories[directory].path, std::uint64_t(st.st_dev),
@@ -363,22 +431,40 @@ private:
         return p.ok ? &p.place : nullptr;
     }
 
+    // After an exchange the two names should hold the two entries swapped. When one did not
+    // (another entry took a name just before), the exchange is made again, which puts every
+    // entry back where it was, and the run says which name held the wrong one.
+    bool exchangedChecked(const PlanStep &step, const FileIdentity &displaced)
+    {
+        const int fd = dirs.fd(step.directory);
+        const bool entryMoved = holds(step, step.to);
+        const bool otherMoved = step.kind == PlanStep::Kind::Exchange
+                                    ? holds(step, step.from, true)
+                                    : holdsIdentity(fd, step.from, displaced);
+        if (entryMoved && otherMoved)
+            return true;
+        result.putBack = bool(saferename::exchange(fd, step.from, step.to));
+        // The wrong one came from `from` when the listed entry is not at `to`.
+        result.swappedIn = entryMoved == result.putBack ? step.to : step.from;
+        return fail(StepProblem::SwappedIn);
+    }
+
     // Onto a taken name: the name changes hands in one exchange, then the displaced entry
     // goes to the trash; without the exchange, the trash takes it first. Its content is
     // somewhere at every moment, and no trash means no replacement.
     bool replaceChecked(const PlanStep &step)
     {
         const int fd = dirs.fd(step.directory);
-        if (!holds(fd, step.from, step.entry))
+        if (!holds(step, step.from))
             return fail(StepProblem::EntryChanged);
-        struct stat st {};
-        if (!statAt(fd, step.to, st)) {
+        saferename::Seen seen;
+        if (!saferename::seenAt(fd, step.to, seen)) {
             if (errno != ENOENT)
                 return fail(StepProblem::System, Outcome{errno, step.to});
-            return renameChecked(fd, step.entry, step.from, step.to); // gone meanwhile
+            return renameChecked(step, step.from, step.to); // gone meanwhile
         }
-        const FileIdentity displaced = identityOf(st);
-        if (displaced == step.entry)
+        const FileIdentity displaced = identityOf(seen);
+        if (holds(step, step.to))
             return fail(StepProblem::SameFile); // rename(2) would succeed and do nothing
         const trash::Place *place = trashFor(step.directory);
         if (!place)
@@ -391,12 +477,9 @@ private:
 
         Outcome swapped = saferename::exchange(fd, step.from, step.to);
         if (swapped) {
-            if (!holds(fd, step.to, step.entry) || !holds(fd, step.from, displaced)) {
-                // Another entry took the name just before: it gets it back.
-                if (holds(fd, step.to, step.entry))
-                    saferename::exchange(fd, step.from, step.to);
+            if (!exchangedChecked(step, displaced)) {
                 trash::release(trashed);
-                return fail(StepProblem::NotMoved);
+                return false;
             }
             const Outcome in = trash::moveIn(fd, step.from, trashed);
             if (!in) {
@@ -411,7 +494,7 @@ private:
                 const std::string why = ownedByAnother(fd, pathOf(step), step.to, in);
                 return noTrash(why.empty() ? saferename::describe(in) : why);
             }
-            if (!renameChecked(fd, step.entry, step.from, step.to)) {
+            if (!renameChecked(step, step.from, step.to)) {
                 Outcome back;
                 // Should this fail too, the entry stays in the trash with its .trashinfo.
                 trash::restore(trashed, fd, step.to, back);
@@ -429,43 +512,44 @@ private:
         return true;
     }
 
-    bool carryOut(const PlanStep &step)
+    bool carryOut(const PlanStep &step, bool plainWithChecker)
     {
         const int fd = dirs.fd(step.directory);
         if (step.kind == PlanStep::Kind::Rename)
             return step.replace ? replaceChecked(step)
-                                : renameChecked(fd, step.entry, step.from, step.to);
+                                : renameChecked(step, step.from, step.to, plainWithChecker);
 
-        if (!holds(fd, step.from, step.entry) || !holds(fd, step.to, step.otherEntry))
+        if (!holds(step, step.from) || !holds(step, step.to, true))
             return fail(StepProblem::EntryChanged);
         Outcome outcome = saferename::exchange(fd, step.from, step.to);
         if (!outcome) {
             if (outcome.error != EINVAL && outcome.error != ENOSYS)
                 return fail(StepProblem::System, std::move(outcome));
             // No exchange on this file system: through the temporary name, undone on failure.
-            if (!renameChecked(fd, step.entry, step.from, step.temporaryName))
+            if (!renameChecked(step, step.from, step.temporaryName))
                 return false;
-            if (!renameChecked(fd, step.otherEntry, step.to, step.from)) {
-                undo(fd, step.entry, step.temporaryName, step.from);
+            PlanStep second = step;
+            std::swap(second.move, second.other);
+            std::swap(second.entry, second.otherEntry);
+            if (!renameChecked(second, step.to, step.from)) {
+                undo(step, step.temporaryName, step.from);
                 return false;
             }
-            if (!renameChecked(fd, step.entry, step.temporaryName, step.to)) {
-                if (undo(fd, step.otherEntry, step.from, step.to))
-                    undo(fd, step.entry, step.temporaryName, step.from);
+            if (!renameChecked(step, step.temporaryName, step.to)) {
+                if (undo(second, step.from, step.to))
+                    undo(step, step.temporaryName, step.from);
                 return false;
             }
             return true;
         }
-        if (!holds(fd, step.to, step.entry) || !holds(fd, step.from, step.otherEntry))
-            return fail(StepProblem::NotMoved);
-        return true;
+        return exchangedChecked(step, {});
     }
 
     // Moves an entry back where it was, never over anything.
-    bool undo(int fd, const FileIdentity &entry, const std::string &at, const std::string &to)
+    bool undo(const PlanStep &step, const std::string &at, const std::string &to)
     {
-        return holds(fd, at, entry) && saferename::renameNoReplace(fd, at, to) &&
-               holds(fd, to, entry);
+        return holds(step, at) && saferename::renameNoReplace(dirs.fd(step.directory), at, to) &&
+               holds(step, to);
     }
 
     // A failed step inside a unit (a cycle) puts the unit's done steps back, last first, so
@@ -474,10 +558,9 @@ private:
     {
         for (std::size_t i = failed; i-- > unitStart;) {
             const PlanStep &step = plan.steps[i];
-            const int fd = dirs.fd(step.directory);
             if (step.kind == PlanStep::Kind::Exchange)
                 continue; // never inside a unit with other steps
-            if (!undo(fd, step.entry, step.to, step.from))
+            if (!undo(step, step.to, step.from))
                 break;
             result.stepsDone = i;
             if (step.moveDone)
@@ -496,6 +579,7 @@ private:
     const RenamePlan &plan;
     const OpenDirectories &dirs;
     const ExecutionControl &control;
+    Identities identities;
     ExecutionResult result;
     std::size_t journalled = 0;
     std::size_t current = 0;

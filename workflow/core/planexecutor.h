@@ -16,6 +16,8 @@ enum class StepProblem {
     EntryChanged,     // the name no longer holds the entry that was listed
     SameFile,         // the name to replace is another hard link of the same file
     NotMoved,         // the rename reported success but the entry did not move
+    SwappedIn,        // another entry took the name just before the rename and moved instead;
+                      // see swappedIn
     System,           // the system refused; see outcome
     NoTrash,          // the entry to replace cannot go to the trash; see trashError
 };
@@ -69,12 +71,19 @@ struct ExecutionResult {
     saferename::Outcome outcome; // for System
     std::string leftAt;          // a temporary name an entry could not leave again
     std::string trashError;      // for NoTrash
+    // SwappedIn: the name the entry that moved by mistake holds now; putBack when that is
+    // the name it came from.
+    std::string swappedIn;
+    bool putBack = false;
 };
 
 struct ExecutionControl {
     const std::atomic<bool> *stop = nullptr; // checked where no entry is under a temporary name
     std::atomic<std::size_t> *movesDone = nullptr; // progress, for another thread to read
     RunJournal *journal = nullptr;                 // begun by the caller
+    // Undo and recovery: an entry found under both names of a step, as two links, is a link
+    // and unlink cut short; the step is done by removing the name the entry leaves.
+    bool secondLinks = false;
 };
 
 // Carries out the steps in order, each checked before and after. The only code that renames.
@@ -83,3 +92,4 @@ ExecutionResult executePlan(const RenamePlan &plan, const OpenDirectories &dirs,
                             const ExecutionControl &control = {});
 
 FileIdentity identityOf(const struct stat &st);
+FileIdentity identityOf(const saferename::Seen &seen);

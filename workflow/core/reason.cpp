@@ -42,6 +42,12 @@ const char *sourceText(Reason reason)
         return QT_TRANSLATE_NOOP("Reason", "changed since the directory was read");
     case Reason::NotMoved:
         return QT_TRANSLATE_NOOP("Reason", "the rename reported success but the file did not move");
+    case Reason::SwappedBack:
+        return QT_TRANSLATE_NOOP(
+            "Reason", "another file took its place just before the rename; that file is back at %1");
+    case Reason::SwappedIn:
+        return QT_TRANSLATE_NOOP(
+            "Reason", "another file took its place just before the rename; that file is now at %1");
     case Reason::System:
         return "%1";
     case Reason::NoTrash:
@@ -76,6 +82,8 @@ bool reasonNamesEntry(Reason reason)
     case Reason::TooLong:
     case Reason::Changed:
     case Reason::NotMoved:
+    case Reason::SwappedBack:
+    case Reason::SwappedIn:
     case Reason::MovedSince:
     case Reason::OldNameTaken:
     case Reason::NewNameTaken:
@@ -148,6 +156,8 @@ Reason reasonOf(const RenameFailure &failure)
         return Reason::SameFile;
     case StepProblem::NotMoved:
         return Reason::NotMoved;
+    case StepProblem::SwappedIn:
+        return failure.putBack ? Reason::SwappedBack : Reason::SwappedIn;
     case StepProblem::System:
         return Reason::System;
     case StepProblem::NoTrash:
@@ -177,7 +187,8 @@ QString reasonText(const RenameFailure &failure)
     const std::string detail = reason == Reason::System    ? saferename::describe(failure.outcome)
                                : reason == Reason::NoTrash ? failure.trashError
                                                            : std::string();
-    return reasonText(reason, failure.newPath, detail);
+    const bool swapped = reason == Reason::SwappedBack || reason == Reason::SwappedIn;
+    return reasonText(reason, swapped ? failure.swappedIn : failure.newPath, detail);
 }
 
 std::string reasonTextUtf8(const RenameFailure &failure)

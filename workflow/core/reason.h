@@ -31,6 +31,10 @@ enum class Reason : std::uint8_t {
     // A step of the run.
     Changed,  // the entry or its directory changed since it was read
     NotMoved, // the rename reported success but the entry did not move
+    // Another entry took the name just before the rename and moved instead; `path` is where
+    // it is now: back under the name it came from, or not.
+    SwappedBack,
+    SwappedIn,
     System,   // the system refused: `detail`
     NoTrash,  // the entry to replace cannot go to the trash: `detail`
     // An undo or a finish.

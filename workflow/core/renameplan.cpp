@@ -3,7 +3,15 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <time.h>
 #include <unistd.h>
+
+std::int64_t readTime()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 std::string temporaryNameFor(const std::string &runToken, std::size_t move)
 {

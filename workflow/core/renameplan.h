@@ -5,12 +5,21 @@
 #include <string>
 #include <vector>
 
-// Which entry a name stood for when the directory was read: device and inode.
+// Which entry a name stood for when the directory was read: device and inode, and the birth
+// time where the file system gives one (statx STATX_BTIME), so that an inode number freed and
+// given to a new file tells the two apart. Where it gives none (NFS, many FUSE file systems),
+// the identity is device and inode, checked against the name right before each rename and
+// right after it. A listing's inode from readdir has no birth time; it counts only when both
+// sides have one.
 struct FileIdentity {
     std::uint64_t dev = 0;
     std::uint64_t ino = 0;
+    std::int64_t born = 0; // nanoseconds since the epoch; 0 unknown
     bool known() const { return ino != 0; }
-    bool operator==(const FileIdentity &o) const { return dev == o.dev && ino == o.ino; }
+    bool operator==(const FileIdentity &o) const
+    {
+        return dev == o.dev && ino == o.ino && (born == 0 || o.born == 0 || born == o.born);
+    }
     bool operator!=(const FileIdentity &o) const { return !(*this == o); }
 };
 
@@ -25,7 +34,15 @@ struct FileIdentityHash {
 struct PlanDirectory {
     std::string path; // bytes
     FileIdentity id;  // as read
+    // When the read the rows come from began (readTime()); 0 unknown. An entry born after it
+    // was not listed, whatever its inode number.
+    std::int64_t readAt = 0;
 };
+
+// The clock file systems stamp birth times with, in nanoseconds. Stamps are coarse or fine,
+// never ahead of it, so a file made before the read is never taken for one made after; one
+// made within a clock tick after the read may pass for listed.
+std::int64_t readTime();
 
 // One entry that gets a new name.
 struct PlanMove {

@@ -110,6 +110,9 @@ RenameRun::End RenameRun::run()
     failure.newPath = pathOf(move.directory, move.newName);
     if (!execution.leftAt.empty())
         failure.leftAt = pathOf(step.directory, execution.leftAt);
+    if (!execution.swappedIn.empty())
+        failure.swappedIn = pathOf(step.directory, execution.swappedIn);
+    failure.putBack = execution.putBack;
     return End::Failed;
 }
 

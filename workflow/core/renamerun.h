@@ -24,6 +24,8 @@ struct RenameFailure {
     std::string newPath;
     std::string leftAt;     // where an entry stayed under a temporary name
     std::string trashError; // StepProblem::NoTrash: why the replaced entry could not go there
+    std::string swappedIn;  // StepProblem::SwappedIn: where the file that moved by mistake is
+    bool putBack = false;   // ... which is the name it came from
 };
 
 // One row of the source list as the run sees it.

@@ -1,8 +1,11 @@
 #include "workflow/core/saferename.h"
 
+#include "workflow/core/syscallfaults.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace saferename {
@@ -21,7 +24,7 @@ int callRenameat2(int fromDir, const std::string &from, int toDir, const std::st
 {
     if (hooks::renameat2)
         return hooks::renameat2(fromDir, from.c_str(), toDir, to.c_str(), flags);
-    return ::renameat2(fromDir, from.c_str(), toDir, to.c_str(), flags);
+    return sys::renameat2(fromDir, from.c_str(), toDir, to.c_str(), flags);
 }
 
 int callRenameat2(int dir, const std::string &from, const std::string &to, unsigned flags)
@@ -33,7 +36,7 @@ int callLinkat(int fromDir, const std::string &from, int toDir, const std::strin
 {
     if (hooks::linkat)
         return hooks::linkat(fromDir, from.c_str(), toDir, to.c_str());
-    return ::linkat(fromDir, from.c_str(), toDir, to.c_str(), 0);
+    return sys::linkat(fromDir, from.c_str(), toDir, to.c_str(), 0);
 }
 
 Outcome failure(int error, const std::string &path)
@@ -63,27 +66,27 @@ Outcome renameOntoPlaceholder(int fromDir, const std::string &from, int dir, con
 {
     struct stat own {};
     if (directory) {
-        if (::mkdirat(dir, to.c_str(), 0700) != 0)
+        if (sys::mkdirat(dir, to.c_str(), 0700) != 0)
             return failure(errno, to);
         if (!statAt(dir, to, own))
             return failure(errno, to);
     } else {
-        const int fd =
-            ::openat(dir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = sys::openat(dir, to.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return failure(errno, to);
-        const int statResult = ::fstat(fd, &own);
+        const int statResult = sys::fstat(fd, &own);
         const int statError = errno;
         ::close(fd);
         if (statResult != 0) {
-            ::unlinkat(dir, to.c_str(), 0);
+            sys::unlinkat(dir, to.c_str(), 0);
             return failure(statError, to);
         }
     }
     const auto removePlaceholder = [&] {
         struct stat now {};
         if (statAt(dir, to, now) && sameEntry(now, own))
-            ::unlinkat(dir, to.c_str(), directory ? AT_REMOVEDIR : 0);
+            sys::unlinkat(dir, to.c_str(), directory ? AT_REMOVEDIR : 0);
     };
     struct stat now {};
     if (!statAt(dir, to, now) || !sameEntry(now, own))
@@ -102,7 +105,34 @@ bool statAt(int dir, const std::string &name, struct stat &st)
 {
     if (hooks::statat)
         return hooks::statat(dir, name.c_str(), &st) == 0;
-    return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return sys::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool seenAt(int dir, const std::string &name, Seen &seen)
+{
+    struct statx sx {};
+    if (!hooks::statat) {
+        const int r = sys::statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                 STATX_TYPE | STATX_INO | STATX_NLINK | STATX_BTIME, &sx);
+        if (r == 0) {
+            seen.dev = std::uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+            seen.ino = sx.stx_ino;
+            seen.links = sx.stx_nlink;
+            seen.directory = S_ISDIR(sx.stx_mode);
+            seen.born = (sx.stx_mask & STATX_BTIME)
+                            ? std::int64_t(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec
+                            : 0;
+            return true;
+        }
+        if (errno != ENOSYS)
+            return false;
+    }
+    struct stat st {};
+    if (!statAt(dir, name, st))
+        return false;
+    seen = Seen{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), 0, std::uint64_t(st.st_nlink),
+                S_ISDIR(st.st_mode)};
+    return true;
 }
 
 bool exists(const std::string &path)
@@ -139,10 +169,10 @@ Outcome renameNoReplace(int fromDir, const std::string &from, int toDir, const s
         // A hard link cannot replace anything: an existing target makes it fail with EEXIST.
         // linkat without AT_SYMLINK_FOLLOW links a symbolic link itself, not its target.
         if (callLinkat(fromDir, from, toDir, to) == 0) {
-            if (::unlinkat(fromDir, from.c_str(), 0) == 0)
+            if (sys::unlinkat(fromDir, from.c_str(), 0) == 0)
                 return {};
             const int unlinkError = errno;
-            ::unlinkat(toDir, to.c_str(), 0); // the old name still holds the file
+            sys::unlinkat(toDir, to.c_str(), 0); // the old name still holds the file
             return failure(unlinkError, from);
         }
         const int linkError = errno;

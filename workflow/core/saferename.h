@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -27,6 +28,17 @@ struct Outcome {
 
 // lstat relative to dir; false with errno set when nothing is there.
 bool statAt(int dir, const std::string &name, struct stat &st);
+
+// Who is at name (not following a link): device, inode and, where the file system keeps one,
+// birth time; links is its link count. False with errno set when nothing is there.
+struct Seen {
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    std::int64_t born = 0;
+    std::uint64_t links = 0;
+    bool directory = false;
+};
+bool seenAt(int dir, const std::string &name, Seen &seen);
 
 // Whether anything (a dangling link, an unreadable file) is at path.
 bool exists(const std::string &path);

@@ -1,5 +1,7 @@
 #include "workflow/core/trash.h"
 
+#include "workflow/core/syscallfaults.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,12 +48,12 @@ std::string canonical(const std::string &path)
 // A directory of our own: made 0700 when missing, never a link.
 bool ownDirectory(const std::string &path, std::string &error)
 {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (sys::mkdirat(AT_FDCWD, path.c_str(), 0700) != 0 && errno != EEXIST) {
         error = reason(path, errno);
         return false;
     }
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
+    if (sys::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         error = reason(path, errno);
         return false;
     }
@@ -129,7 +131,7 @@ bool writeAll(int fd, const std::string &text)
 {
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        const long n = sys::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -250,24 +252,24 @@ bool reserve(const Place &place, const std::string &name, Entry &out, std::strin
         const std::string trashName = cut(name, nameMax - infoSuffix - suffix.size()) + suffix;
         const std::string info = place.root + "/info/" + trashName + ".trashinfo";
         const std::string files = place.root + "/files/" + trashName;
-        const int fd =
-            ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = sys::openat(AT_FDCWD, info.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST && n < 100000)
                 continue;
             error = reason(info, errno);
             return false;
         }
-        const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+        const bool written = writeAll(fd, text) && sys::fsync(fd) == 0;
         const int writeError = errno;
-        if (::close(fd) != 0 || !written) {
-            ::unlink(info.c_str());
+        if (sys::close(fd) != 0 || !written) {
+            sys::unlinkat(AT_FDCWD, info.c_str(), 0);
             error = reason(info, written ? EIO : writeError);
             return false;
         }
         // A name in files/ without its .trashinfo is someone's too.
         if (saferename::exists(files)) {
-            ::unlink(info.c_str());
+            sys::unlinkat(AT_FDCWD, info.c_str(), 0);
             continue;
         }
         out = Entry{files, info, {}};
@@ -277,13 +279,13 @@ bool reserve(const Place &place, const std::string &name, Entry &out, std::strin
 
 void release(const Entry &entry)
 {
-    ::unlink(entry.infoPath.c_str());
+    sys::unlinkat(AT_FDCWD, entry.infoPath.c_str(), 0);
 }
 
 saferename::Outcome moveIn(int dir, const std::string &name, const Entry &entry)
 {
     const std::string folder = parentOf(entry.filesPath);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = sys::openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return saferename::Outcome{errno, folder};
     const std::string trashName = baseOf(entry.filesPath);
@@ -297,13 +299,13 @@ saferename::Outcome moveIn(int dir, const std::string &name, const Entry &entry)
 Restore restore(const Entry &entry, int dir, const std::string &name, saferename::Outcome &outcome)
 {
     struct stat st {};
-    if (::lstat(entry.filesPath.c_str(), &st) != 0 ||
+    if (sys::fstatat(AT_FDCWD, entry.filesPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)} != entry.entry)
         return Restore::Changed;
     outcome = saferename::renameNoReplace(AT_FDCWD, entry.filesPath, dir, name);
     if (!outcome)
         return Restore::Failed;
-    ::unlink(entry.infoPath.c_str());
+    sys::unlinkat(AT_FDCWD, entry.infoPath.c_str(), 0);
     return Restore::Done;
 }
 
