@@ -1,5 +1,7 @@
 #include "workflow/core/directorylisting.h"
 
+#include "workflow/core/directoryentries.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -199,6 +202,47 @@ TEST_F(ListingTest, RowsCarryTheirInodeAndTheDirectorysIdentity)
     }
     EXPECT_EQ(listing.inodes[0], listing.inodes[2]); // two names of one file
     EXPECT_NE(listing.readOfRow(0).inode, listing.readOfRow(1).inode);
+}
+
+// Where readdir's inodes are not stat's (exfat-fuse says 4294967295 for every entry), the
+// listing gives none and the run looks each up; a mount point's own inode is no such sign.
+TEST_F(ListingTest, InodesThatAreNotStatsAreLeftUnknown)
+{
+    file("a.txt");
+    file("b.txt");
+    dir("d");
+    for (const bool exfatLike : {false, true}) {
+        SCOPED_TRACE(exfatLike ? "exfat-like" : "real");
+        directoryentries::hooks::reportedInode = [exfatLike](std::uint64_t ino) {
+            return exfatLike ? std::uint64_t(4294967295u) : ino;
+        };
+        const DirectoryListing listing = listDirectory(root, false);
+        directoryentries::hooks::reportedInode = nullptr;
+        ASSERT_EQ(listing.size(), 3u);
+        for (size_t row = 0; row < listing.size(); ++row) {
+            struct stat st;
+            ASSERT_EQ(::lstat((root + "/" + std::string(listing.names[row])).c_str(), &st), 0);
+            EXPECT_EQ(listing.inodes[row], exfatLike ? 0 : st.st_ino) << row;
+        }
+        EXPECT_GE(listing.reads[0].readAt, 1);
+    }
+    // Directories whose inodes differ, as mount points' do, are passed over for a file.
+    std::set<std::uint64_t> directories;
+    for (int i = 0; i < 20; ++i) {
+        dir("m" + std::to_string(i));
+        struct stat st;
+        ASSERT_EQ(::stat((root + "/m" + std::to_string(i)).c_str(), &st), 0);
+        directories.insert(st.st_ino);
+    }
+    directoryentries::hooks::reportedInode = [&](std::uint64_t ino) {
+        return directories.count(ino) ? ino + 1 : ino;
+    };
+    const DirectoryListing listing = listDirectory(root, false);
+    directoryentries::hooks::reportedInode = nullptr;
+    std::size_t known = 0;
+    for (size_t row = 0; row < listing.size(); ++row)
+        known += listing.inodes[row] != 0;
+    EXPECT_EQ(known, 23u);
 }
 
 // What a directory holds, listed or not, is known without another system call.

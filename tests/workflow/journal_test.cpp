@@ -2,6 +2,7 @@
 
 #include "workflow/core/renamerun.h"
 #include "workflow/core/saferename.h"
+#include "workflow/core/syscallfaults.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -546,8 +548,14 @@ TEST_F(JournalTest, ReadOnlyStateDirectoryAsUnprivilegedUser)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// A killed program: the journal holds the run, the disk says how far it got.
-class JournalCrash : public JournalTest, public ::testing::WithParamInterface<bool> {};
+// A killed program: the journal holds the run, the disk says how far it got. Without
+// RENAME_NOREPLACE (bindfs) the kill comes between the link and the unlink of a move, leaving
+// one file under two names.
+struct Crash {
+    bool undoIt;
+    bool linkFallback;
+};
+class JournalCrash : public JournalTest, public ::testing::WithParamInterface<Crash> {};
 
 constexpr int crashFiles = 10000;
 
@@ -560,7 +568,8 @@ std::string numbered(char prefix, int i)
 
 TEST_P(JournalCrash, KillNineInTheMiddleThenRecovery)
 {
-    const bool undoIt = GetParam();
+    const bool undoIt = GetParam().undoIt;
+    const bool linkFallback = GetParam().linkFallback;
     // Every tenth group of three is a cycle, so entries wait under temporary names all along.
     std::map<std::string, std::string> newNames;
     std::map<std::string, std::string> finalDisk;
@@ -580,15 +589,30 @@ TEST_P(JournalCrash, KillNineInTheMiddleThenRecovery)
     if (child == 0) {
         ::close(pipeFds[0]);
         int renames = 0;
-        saferename::hooks::beforeRename = [&](const std::string &from, const std::string &) {
-            // Halfway, with an entry under its temporary name: tell the parent and wait.
-            if (++renames > crashFiles / 2 && from.rfind(".quillet-", 0) == 0) {
-                const char byte = 'k';
-                (void)!::write(pipeFds[1], &byte, 1);
-                for (;;)
-                    ::pause();
-            }
+        const auto halfway = [&] {
+            const char byte = 'k';
+            (void)!::write(pipeFds[1], &byte, 1);
+            for (;;)
+                ::pause();
         };
+        SyscallFault noFlag{Syscall::Renameat2, EINVAL};
+        noFlag.flags = RENAME_NOREPLACE;
+        noFlag.times = 0;
+        // Halfway, between a link and its unlink: tell the parent and wait.
+        SyscallFault unlink{Syscall::Unlinkat};
+        unlink.before = [&] {
+            if (++renames > crashFiles / 2)
+                halfway();
+        };
+        std::unique_ptr<SyscallFaults> faults;
+        if (linkFallback)
+            faults = std::make_unique<SyscallFaults>(std::vector<SyscallFault>{noFlag, unlink});
+        else
+            saferename::hooks::beforeRename = [&](const std::string &from, const std::string &) {
+                // Halfway, with an entry under its temporary name.
+                if (++renames > crashFiles / 2 && from.rfind(".quillet-", 0) == 0)
+                    halfway();
+            };
         Journal journal;
         std::string error;
         if (!journal.open(Journal::defaultPath(), error))
@@ -616,9 +640,11 @@ TEST_P(JournalCrash, KillNineInTheMiddleThenRecovery)
     EXPECT_EQ(interrupted[0].files, std::size_t(crashFiles));
     EXPECT_LE(interrupted[0].stepsDone, std::size_t(crashFiles / 2 + 1));
     const JournalCounts counts = journal.inspect(interrupted[0].id);
-    EXPECT_EQ(counts.atTemporary, 1u);
     EXPECT_EQ(counts.elsewhere, 0u);
-    EXPECT_EQ(counts.atNew + counts.atOld + counts.atTemporary, std::size_t(crashFiles));
+    if (!linkFallback) {
+        EXPECT_EQ(counts.atTemporary, 1u);
+        EXPECT_EQ(counts.atNew + counts.atOld + counts.atTemporary, std::size_t(crashFiles));
+    }
     EXPECT_GT(counts.atNew, std::size_t(crashFiles / 3));
     EXPECT_GT(counts.atOld, std::size_t(crashFiles / 3));
 
@@ -657,9 +683,12 @@ TEST_P(JournalCrash, KillNineInTheMiddleThenRecovery)
     EXPECT_EQ(entries, std::size_t(crashFiles));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, JournalCrash, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return info.param ? std::string("UndoIt") : std::string("FinishIt");
+INSTANTIATE_TEST_SUITE_P(BothWays, JournalCrash,
+                         ::testing::Values(Crash{true, false}, Crash{false, false},
+                                           Crash{true, true}, Crash{false, true}),
+                         [](const ::testing::TestParamInfo<Crash> &info) {
+                             return std::string(info.param.undoIt ? "UndoIt" : "FinishIt") +
+                                    (info.param.linkFallback ? "AfterItsLink" : "");
                          });
 
 } // namespace

@@ -1,9 +1,12 @@
+#include "workflow/core/directoryentries.h"
 #include "workflow/core/renamerun.h"
 #include "workflow/core/workerpool.h"
 
 #include "workflow/core/planexecutor.h"
 
 #include "engine/controlstringengine.h"
+
+#include "../temporaryhome.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +158,7 @@ protected:
         asked.clear();
     }
 
+    TemporaryHome home; // replaced files go to its trash, however the test is started
     QTemporaryDir dir;
     std::vector<std::string> rows;
     std::map<std::string, int> unselected;
@@ -699,6 +703,23 @@ TEST_F(RenameRunTest, EntryReplacedDuringALongRun)
         ASSERT_EQ(f.readAll().toStdString(), i == 500 ? "new" : name);
     }
     EXPECT_EQ(movesDone, 500u);
+}
+
+// exfat-fuse reports one inode for every entry when the directory is read: the run takes
+// stat's identities instead, renames, and tells a hard link from another file still.
+TEST_F(RenameRunTest, DirectoryWhoseReadGivesOneInodeForAll)
+{
+    directoryentries::hooks::reportedInode = [](std::uint64_t) { return 4294967295u; };
+    readIdentities = false;
+    files({"a", "b", "c"});
+    newNames = {{"a", "a2"}, {"b", "c"}};
+    unselected["c"] = 1;
+    answers = {overwrite};
+    const RenameRun::End end = run();
+    directoryentries::hooks::reportedInode = nullptr;
+    EXPECT_EQ(end, RenameRun::End::Completed);
+    EXPECT_EQ(asked, std::vector<std::string>{path("c")});
+    EXPECT_EQ(disk(), "a2=a c=b ");
 }
 
 // Rows matched with their entries in slices on a pool: the first changed row in row order is

@@ -1,4 +1,5 @@
 #include "workflow/core/saferename.h"
+#include "workflow/core/syscallfaults.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,10 @@ using namespace saferename;
 
 namespace {
 
-// How the file system under test behaves: the real one, one that refuses RENAME_NOREPLACE,
-// and one that refuses hard links as well (FAT-like).
-enum class Fs { Native, NoReplaceRefused, NoHardLinks };
+// How the file system under test behaves: the real one, one that refuses RENAME_NOREPLACE
+// (or a kernel without renameat2), and one that refuses hard links as well (FAT-like, or
+// FUSE ones that say EOPNOTSUPP).
+enum class Fs { Native, NoReplaceRefused, OldKernel, NoHardLinks, LinksNotSupported };
 
 std::string fsName(Fs fs)
 {
@@ -28,8 +30,12 @@ std::string fsName(Fs fs)
         return "native";
     case Fs::NoReplaceRefused:
         return "noReplaceRefused";
+    case Fs::OldKernel:
+        return "oldKernel";
     case Fs::NoHardLinks:
         return "noHardLinks";
+    case Fs::LinksNotSupported:
+        return "linksNotSupported";
     }
     return {};
 }
@@ -44,15 +50,15 @@ protected:
                                       unsigned flags) {
                 if (flags != 0) {
                     ++refusedFlags;
-                    errno = EINVAL;
+                    errno = GetParam() == Fs::OldKernel ? ENOSYS : EINVAL;
                     return -1;
                 }
                 return ::renameat2(fromDir, from, toDir, to, 0);
             };
         }
-        if (GetParam() == Fs::NoHardLinks) {
+        if (GetParam() == Fs::NoHardLinks || GetParam() == Fs::LinksNotSupported) {
             hooks::linkat = [](int, const char *, int, const char *) {
-                errno = EPERM;
+                errno = GetParam() == Fs::NoHardLinks ? EPERM : EOPNOTSUPP;
                 return -1;
             };
         }
@@ -184,7 +190,8 @@ TEST_P(SafeRenameTest, ReplaceMovesOntoTakenName)
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, SafeRenameTest,
-                         ::testing::Values(Fs::Native, Fs::NoReplaceRefused, Fs::NoHardLinks),
+                         ::testing::Values(Fs::Native, Fs::NoReplaceRefused, Fs::OldKernel,
+                                           Fs::NoHardLinks, Fs::LinksNotSupported),
                          [](const auto &info) { return fsName(info.param); });
 
 // Where even the plain rename onto the placeholder fails, the placeholder goes again.
@@ -214,6 +221,65 @@ TEST(SafeRenamePlaceholder, RemovedWhenRenameFails)
     QFile f(QString::fromStdString(a));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "alpha");
+}
+
+// The placeholder is checked again right before the rename onto it: an entry that took its
+// place meanwhile is someone else's and is never replaced.
+TEST(SafeRenamePlaceholder, TakenOverBeforeTheRename)
+{
+    QTemporaryDir dir;
+    const std::string a = (dir.path() + "/a").toStdString();
+    const std::string b = (dir.path() + "/b").toStdString();
+    const auto write = [](const std::string &path, const char *content) {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+    write(a, "alpha");
+    SyscallFault noFlag{Syscall::Renameat2, EINVAL};
+    noFlag.flags = RENAME_NOREPLACE;
+    noFlag.times = 0;
+    SyscallFault noLinks{Syscall::Linkat, EPERM};
+    noLinks.times = 0;
+    // Just after the placeholder is made, another file takes its name.
+    SyscallFault late{Syscall::Fstat};
+    late.before = [&] {
+        ASSERT_EQ(::unlink(b.c_str()), 0);
+        write(b, "late");
+    };
+    SyscallFaults faults({noFlag, noLinks, late});
+    const Outcome outcome = renameNoReplace(a, b);
+    EXPECT_EQ(outcome.error, EEXIST);
+    QFile f(QString::fromStdString(b));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "late");
+    EXPECT_TRUE(saferename::exists(a));
+}
+
+// The link and unlink fallback: when the old name cannot be unlinked, the new link goes again
+// and the file stays under its old name only.
+TEST(SafeRenameLinkFallback, NewLinkGoesWhenTheOldNameStays)
+{
+    QTemporaryDir dir;
+    const std::string a = (dir.path() + "/a").toStdString();
+    const std::string b = (dir.path() + "/b").toStdString();
+    {
+        QFile f(QString::fromStdString(a));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("alpha");
+    }
+    SyscallFault noFlag{Syscall::Renameat2, EINVAL};
+    noFlag.flags = RENAME_NOREPLACE;
+    noFlag.times = 0;
+    SyscallFaults faults({noFlag, SyscallFault{Syscall::Unlinkat, EACCES, "a"}});
+    const Outcome outcome = renameNoReplace(a, b);
+    EXPECT_EQ(faults.hits(1), 1u);
+    EXPECT_EQ(outcome.error, EACCES);
+    EXPECT_EQ(outcome.failedPath, a);
+    EXPECT_FALSE(saferename::exists(b));
+    struct stat st {};
+    ASSERT_EQ(::lstat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
 }
 
 // A rename onto another file system fails; it is never turned into a copy.

@@ -59,11 +59,13 @@ SyscallFaults::Verdict SyscallFaults::check(Syscall call, const char *name, cons
         return Verdict::Call;
     for (std::size_t i = 0; i < in->faults.size(); ++i) {
         const SyscallFault &f = in->faults[i];
-        if (f.call != call || (f.flags & flags) != f.flags ||
+        if (f.alter || f.call != call || (f.flags & flags) != f.flags ||
             !(matches(f.name, name) || (other && matches(f.name, other))))
             continue;
         if (f.before)
             f.before();
+        if (f.error == 0 && !f.pretend)
+            continue; // only the action
         const unsigned n = in->seen[i].fetch_add(1) + 1;
         if (n < f.from || (f.times != 0 && n >= f.from + f.times))
             continue;
@@ -74,6 +76,21 @@ SyscallFaults::Verdict SyscallFaults::check(Syscall call, const char *name, cons
         return Verdict::Fail;
     }
     return Verdict::Call;
+}
+
+void SyscallFaults::alter(const char *name, struct statx &st)
+{
+    Installed *in = current.load(std::memory_order_acquire);
+    for (std::size_t i = 0; in && i < in->faults.size(); ++i) {
+        const SyscallFault &f = in->faults[i];
+        if (!f.alter || f.call != Syscall::Statat || !matches(f.name, name))
+            continue;
+        const unsigned n = in->seen[i].fetch_add(1) + 1;
+        if (n < f.from || (f.times != 0 && n >= f.from + f.times))
+            continue;
+        in->hit[i].fetch_add(1);
+        f.alter(st);
+    }
 }
 
 namespace sys {
@@ -123,7 +140,12 @@ int fstatat(int dir, const char *name, struct stat *st, int flags)
 int statx(int dir, const char *name, int flags, unsigned mask, struct statx *st)
 {
     const int d = decide(Syscall::Statat, name);
-    return d <= 0 ? d : ::statx(dir, name, flags, mask, st);
+    if (d <= 0)
+        return d;
+    const int r = ::statx(dir, name, flags, mask, st);
+    if (r == 0)
+        SyscallFaults::alter(name, *st);
+    return r;
 }
 
 int openat(int dir, const char *name, int flags, unsigned mode)

@@ -30,6 +30,11 @@ enum class Syscall {
 };
 
 struct SyscallFault {
+    SyscallFault(Syscall call, int error = 0, std::string name = {})
+        : call(call), error(error), name(std::move(name))
+    {
+    }
+
     Syscall call;
     int error = 0;      // errno the call fails with; 0 with pretend: it "succeeds" and does nothing
     std::string name;   // only calls about this name (either name of a rename); empty: any
@@ -40,6 +45,9 @@ struct SyscallFault {
     std::function<void()> before;
     // Renames only: only calls whose flags include these (RENAME_EXCHANGE, RENAME_NOREPLACE).
     unsigned flags = 0;
+    // statx only: the call is made and its answer changed, for the matching calls counted as
+    // above; as if another file with the same inode number stood there.
+    std::function<void(struct statx &)> alter;
 };
 
 class SyscallFaults {
@@ -56,6 +64,7 @@ public:
     // For the wrappers: what to do with this call; on Fail, errno is set.
     static Verdict check(Syscall call, const char *name, const char *other = nullptr,
                          unsigned flags = 0);
+    static void alter(const char *name, struct statx &st);
 
     struct Installed;
 
