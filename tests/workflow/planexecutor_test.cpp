@@ -3,6 +3,7 @@
 #include "workflow/core/syscallfaults.h"
 
 #include "../temporaryhome.h"
+#include "../testcasename.h"
 
 #include <gtest/gtest.h>
 
@@ -413,13 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 StepProblem::NoTrash,
                                 "a=a x=x ",
                                 "| 0 info"}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    [](const auto &info) { return testCaseName(info.param.what); });
 
 // A hard link of the entry put in the place of the name it replaces, after the plan was
 // made: rename(2) would report success and do nothing, so the step is refused.

@@ -7,6 +7,7 @@
 #include "engine/controlstringengine.h"
 
 #include "../temporaryhome.h"
+#include "../testcasename.h"
 
 #include <gtest/gtest.h>
 
@@ -508,13 +509,7 @@ INSTANTIATE_TEST_SUITE_P(
                                RenameRun::End::Aborted,
                                "a=a b=b c=c x=x ",
                                1}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    [](const auto &info) { return testCaseName(info.param.what); });
 
 TEST_F(RenameRunTest, ShiftOfAThousand)
 {

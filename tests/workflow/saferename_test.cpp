@@ -194,17 +194,20 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, SafeRenameTest,
                                            Fs::NoHardLinks, Fs::LinksNotSupported),
                          [](const auto &info) { return fsName(info.param); });
 
+void writeFile(const std::string &path, const char *content)
+{
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
 // Where even the plain rename onto the placeholder fails, the placeholder goes again.
 TEST(SafeRenamePlaceholder, RemovedWhenRenameFails)
 {
     QTemporaryDir dir;
     const std::string a = (dir.path() + "/a").toStdString();
     const std::string b = (dir.path() + "/b").toStdString();
-    {
-        QFile f(QString::fromStdString(a));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("alpha");
-    }
+    writeFile(a, "alpha");
     hooks::renameat2 = [](int, const char *, int, const char *, unsigned flags) {
         errno = flags ? EINVAL : EACCES;
         return -1;
@@ -230,12 +233,7 @@ TEST(SafeRenamePlaceholder, TakenOverBeforeTheRename)
     QTemporaryDir dir;
     const std::string a = (dir.path() + "/a").toStdString();
     const std::string b = (dir.path() + "/b").toStdString();
-    const auto write = [](const std::string &path, const char *content) {
-        QFile f(QString::fromStdString(path));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    };
-    write(a, "alpha");
+    writeFile(a, "alpha");
     SyscallFault noFlag{Syscall::Renameat2, EINVAL};
     noFlag.flags = RENAME_NOREPLACE;
     noFlag.times = 0;
@@ -245,7 +243,7 @@ TEST(SafeRenamePlaceholder, TakenOverBeforeTheRename)
     SyscallFault late{Syscall::Fstat};
     late.before = [&] {
         ASSERT_EQ(::unlink(b.c_str()), 0);
-        write(b, "late");
+        writeFile(b, "late");
     };
     SyscallFaults faults({noFlag, noLinks, late});
     const Outcome outcome = renameNoReplace(a, b);
@@ -263,11 +261,7 @@ TEST(SafeRenameLinkFallback, NewLinkGoesWhenTheOldNameStays)
     QTemporaryDir dir;
     const std::string a = (dir.path() + "/a").toStdString();
     const std::string b = (dir.path() + "/b").toStdString();
-    {
-        QFile f(QString::fromStdString(a));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("alpha");
-    }
+    writeFile(a, "alpha");
     SyscallFault noFlag{Syscall::Renameat2, EINVAL};
     noFlag.flags = RENAME_NOREPLACE;
     noFlag.times = 0;
