@@ -100,6 +100,19 @@ function(check_installed_tree prefix)
         quillet_fail("${metainfo} provides \"${provided}\", the tree has \"${programs}\"")
     endif()
 
+    # The file managers' actions, and the shells' completions where each shell looks.
+    include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/checkactions.cmake)
+    check_file_manager_actions(DOLPHIN ${data}/kio/servicemenus/quillet-rename.desktop
+        NEMO ${data}/nemo/actions/quillet-rename.nemo_action)
+    if(arg_CLI)
+        foreach(completion bash-completion/completions/quillet-cli
+                zsh/vendor-completions/_quillet-cli fish/vendor_completions.d/quillet-cli.fish)
+            if(NOT EXISTS ${data}/${completion})
+                quillet_fail("no shell completion ${data}/${completion}")
+            endif()
+        endforeach()
+    endif()
+
     set(catalogue ${data}/quillet/translations/qlt_lang_de.qm)
     if(NOT EXISTS ${catalogue})
         quillet_fail("no catalogue ${catalogue}")

@@ -13,6 +13,8 @@ packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev libtag1-dev lib
           lame flac vorbis-tools opus-tools
           # the command line's checks and benchmark
           binutils rename mmv
+          # the shells whose completions the tests run
+          bash-completion zsh fish
           # normal forms and transliteration of the case codes an, ad and aa
           libicu-dev)
 
