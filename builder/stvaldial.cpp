@@ -9,9 +9,9 @@ stValDial::stValDial(QWidget *parent, const char *name, bool modal, Qt::WindowFl
 {
     setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("stValDial"));
     setModal(modal);
-    resize(QSize(126, 92).expandedTo(minimumSizeHint()));
-    setMinimumSize(126, 92);
-    setMaximumSize(126, 92);
+    resize(QSize(126, 192).expandedTo(minimumSizeHint()));
+    setMinimumSize(126, 192);
+    setMaximumSize(126, 192);
     setWindowTitle(tr(" "));
 
     textLabel1 = new QLabel(tr("Start value:"), this);
@@ -27,9 +27,32 @@ stValDial::stValDial(QWidget *parent, const char *name, bool modal, Qt::WindowFl
     textLabel1->setBuddy(spinBox);
     spinBox->setAccessibleName(tr("Start value"));
 
+    widthLabel = new QLabel(tr("Digits:"), this);
+    widthLabel->setObjectName(QStringLiteral("widthLabel"));
+    widthLabel->setGeometry(30, 55, 70, 20);
+    widthBox = new QSpinBox(this);
+    widthBox->setObjectName(QStringLiteral("widthBox"));
+    widthBox->setRange(1, 20);
+    widthBox->setValue(1);
+    widthBox->setGeometry(30, 75, 70, 20);
+    widthBox->setToolTip(tr("More than 1 fills the number with zeros: 3 writes 007."));
+    widthLabel->setBuddy(widthBox);
+    widthBox->setAccessibleName(tr("Digits"));
+
+    stepLabel = new QLabel(tr("Step:"), this);
+    stepLabel->setObjectName(QStringLiteral("stepLabel"));
+    stepLabel->setGeometry(30, 100, 70, 20);
+    stepBox = new QSpinBox(this);
+    stepBox->setObjectName(QStringLiteral("stepBox"));
+    stepBox->setRange(-100000, 100000);
+    stepBox->setValue(1);
+    stepBox->setGeometry(30, 120, 70, 20);
+    stepLabel->setBuddy(stepBox);
+    stepBox->setAccessibleName(tr("Step"));
+
     pushButton = new QPushButton(tr("OK"), this);
     pushButton->setObjectName(QStringLiteral("pushButton"));
-    pushButton->setGeometry(20, 60, 90, 25);
+    pushButton->setGeometry(20, 155, 90, 25);
 
     connect(pushButton, &QPushButton::clicked, this, &stValDial::push);
 }
@@ -37,5 +60,7 @@ stValDial::stValDial(QWidget *parent, const char *name, bool modal, Qt::WindowFl
 void stValDial::push()
 {
     startValue = spinBox->value();
+    width = widthBox->value();
+    step = stepBox->value();
     close();
 }

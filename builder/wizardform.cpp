@@ -66,9 +66,14 @@ constexpr int caseTitleRoom = 6;
 constexpr int caseGroupWidth = 460;
 constexpr int sampleX = 365;
 
-QRadioButton *radio(QWidget *parent, const char *name, const QString &text, int y, int w)
+// The row of normal forms under the seven modes; the window is this much taller for it.
+constexpr int formRow = 152;
+constexpr int formRowRoom = 26;
+
+QRadioButton *radio(QWidget *parent, const char *name, const QString &text, int y, int w,
+                    int x = 20)
 {
-    auto *r = place<QRadioButton>(parent, name, 20, y + caseTitleRoom, w, 20);
+    auto *r = place<QRadioButton>(parent, name, x, y + caseTitleRoom, w, 20);
     r->setText(text);
     // The long texts do not fit every font; the tip shows them whole.
     r->setToolTip(text);
@@ -81,24 +86,26 @@ WizardForm::WizardForm(KeSlave *mainLogic, QWidget *parent, const char *name, Qt
     : QWidget(parent, fl)
 {
     setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("Control String Builder"));
-    resize(500, 318);
-    setMinimumSize(500, 318);
-    setMaximumSize(500, 318);
+    resize(500, 318 + formRowRoom);
+    setMinimumSize(500, 318 + formRowRoom);
+    setMaximumSize(500, 318 + formRowRoom);
     setWindowTitle(tr("Control String Builder"));
 
-    TabWidget = place<QTabWidget>(this, "TabWidget", 0, 0, 500, 290);
+    TabWidget = place<QTabWidget>(this, "TabWidget", 0, 0, 500, 290 + formRowRoom);
     buildPositionPage();
     buildFindReplacePage();
     buildCasePage();
+    buildRegexPage();
 
-    ConcatenateCommands = place<QCheckBox>(this, "Concatenate Commands", 10, 295, 150, 16);
+    constexpr int bottom = 295 + formRowRoom;
+    ConcatenateCommands = place<QCheckBox>(this, "Concatenate Commands", 10, bottom, 150, 16);
     ConcatenateCommands->setText(tr("Concatenate Commands"));
     ConcatenateCommands->setToolTip(
         tr("This command will run together whit the last commands, or redifine them"));
     ConcatenateCommands->setChecked(true);
-    undoThis = button(this, "undoThis", tr("undoThis"), 320, 295, 80, 20);
+    undoThis = button(this, "undoThis", tr("undoThis"), 320, bottom, 80, 20);
     undoThis->setToolTip(tr("Erase the control string in the builder."));
-    undoAll = button(this, "undoAll", tr("undoAll"), 410, 295, 80, 20);
+    undoAll = button(this, "undoAll", tr("undoAll"), 410, bottom, 80, 20);
     undoAll->setToolTip(tr("Erase the control string in the whole program."));
     SavePresetButton = button(this, "SavePresetButton", tr("Save as preset…"), 170, 295, 140, 20);
     SavePresetButton->setToolTip(tr("Keep the control string under a name of your own."));
@@ -114,6 +121,9 @@ WizardForm::WizardForm(KeSlave *mainLogic, QWidget *parent, const char *name, Qt
     LineEditFind->setAccessibleName(tr("Text to find"));
     TextLabel1->setBuddy(LineEditReplace);
     LineEditReplace->setAccessibleName(tr("Replacement text"));
+    TextLabelPattern->setBuddy(LineEditPattern);
+    TextLabelRegexReplace->setBuddy(LineEditRegexReplace);
+    TextLabelSample->setBuddy(SampleName);
 
     this->mainLogic = mainLogic;
     logic = new WWSlave(this);
@@ -204,10 +214,10 @@ void WizardForm::buildCasePage()
 
     TextLabel_w3 = label(tab_3, "TextLabel_w3",
                          tr("This command will be Applied if you hit the CLOSE button below."), 20,
-                         175, 420, 20);
+                         175 + formRowRoom, 420, 20);
     // Radio buttons of one parent exclude each other.
     ButtonGroup_w3 = groupBox(tab_3, "ButtonGroup_w3", tr("Choice the necessary conversion mode"),
-                              20, 8, caseGroupWidth, 160 + caseTitleRoom);
+                              20, 8, caseGroupWidth, 160 + caseTitleRoom + formRowRoom);
     QWidget *g = ButtonGroup_w3;
     RadioButton1_w3 =
         radio(g, "RadioButton1_w3", tr("Invert every caracter(up.c->lo.c , lo.c->up.c)"), 12, 240);
@@ -242,13 +252,62 @@ void WizardForm::buildCasePage()
         label(g, "TextLabel2_w3", tr("hEllO WoRld"), sampleX, 12 + caseTitleRoom, 80, 20);
     TextLabelx_w3 =
         label(g, "TextLabelx_w3", tr("HeLLo wOrLD =>>"), 265, 12 + caseTitleRoom, 95, 20);
-    GroupBox6_3 = groupBox(tab_3, "GroupBox6_3", tr("Preview control string:"), 10, 200, 350, 50);
+    RadioButton8_w3 = radio(g, "RadioButton8_w3", tr("Composed (NFC)"), formRow, 140);
+    RadioButton8_w3->setToolTip(tr("Accents joined to their letters, as most systems write them."));
+    RadioButton9_w3 = radio(g, "RadioButton9_w3", tr("Decomposed (NFD)"), formRow, 140, 165);
+    RadioButton9_w3->setToolTip(
+        tr("Accents apart from their letters, as some systems write names."));
+    RadioButton10_w3 = radio(g, "RadioButton10_w3", tr("ASCII letters"), formRow, 140, 310);
+    RadioButton10_w3->setToolTip(tr("Other letters spelt in ASCII: \"Ünïcødé Straße\" becomes "
+                                    "\"Unicode Strasse\"."));
+    GroupBox6_3 = groupBox(tab_3, "GroupBox6_3", tr("Preview control string:"), 10,
+                           200 + formRowRoom, 350, 50);
     CasePreview = label(GroupBox6_3, "TextLabel4_2", QStringLiteral("al"), 10, 20, 330, 20);
     CasePreview->setTextFormat(Qt::PlainText);
     CloseButton3 = closeButton(tab_3, "CloseButton3", tr("Close"));
+    CloseButton3->move(CloseButton3->x(), CloseButton3->y() + formRowRoom);
     RadioButton2_w3->setChecked(true);
 
     TabWidget->addTab(tab_3, tr("Case conversion"));
+}
+
+void WizardForm::buildRegexPage()
+{
+    tab_4 = new QWidget(TabWidget);
+    tab_4->setObjectName(QStringLiteral("tab_4"));
+
+    TextLabelPattern = label(tab_4, "TextLabelPattern", tr("Pattern:"), 10, 15, 90, 20);
+    LineEditPattern = place<QLineEdit>(tab_4, "LineEditPattern", 100, 15, 240, 22);
+    LineEditPattern->setToolTip(tr("A regular expression; (...) makes a group."));
+    TextLabelRegexReplace =
+        label(tab_4, "TextLabelRegexReplace", tr("Replace with:"), 10, 45, 90, 20);
+    LineEditRegexReplace = place<QLineEdit>(tab_4, "LineEditRegexReplace", 100, 45, 240, 22);
+    LineEditRegexReplace->setToolTip(
+        tr("\\1 or $1 is the first group, ${name} a named one; \\U...\\E upper case, "
+           "\\L...\\E lower case, \\u and \\l the next character."));
+    RegexIgnoreCase = place<QCheckBox>(tab_4, "RegexIgnoreCase", 355, 10, 135, 20);
+    RegexIgnoreCase->setText(tr("Ignore case"));
+    RegexFirstOnly = place<QCheckBox>(tab_4, "RegexFirstOnly", 355, 32, 135, 20);
+    RegexFirstOnly->setText(tr("First match only"));
+    RegexExtended = place<QCheckBox>(tab_4, "RegexExtended", 355, 54, 135, 20);
+    RegexExtended->setText(tr("Extended"));
+    RegexExtended->setToolTip(tr("Blanks in the pattern are ignored and # starts a comment."));
+
+    TextLabelSample = label(tab_4, "TextLabelSample", tr("Sample name:"), 10, 95, 90, 20);
+    SampleName = place<QLineEdit>(tab_4, "SampleName", 100, 95, 240, 22);
+    SampleName->setText(QStringLiteral("01_my song.mp3"));
+    TextLabelSampleResult = label(tab_4, "TextLabelSampleResult", tr("Becomes:"), 10, 125, 90, 20);
+    RegexSample = label(tab_4, "RegexSample", QString(), 100, 125, 390, 40);
+    RegexSample->setTextFormat(Qt::PlainText);
+    RegexSample->setWordWrap(true);
+    RegexSample->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    GroupBox6_4 = groupBox(tab_4, "GroupBox6_4", tr("Preview control string:"), 10, 200, 350, 50);
+    RegexPreview = label(GroupBox6_4, "RegexPreview", QString(), 10, 20, 330, 20);
+    RegexPreview->setTextFormat(Qt::PlainText);
+    CloseButton4 = closeButton(tab_4, "CloseButton4", tr("Close"));
+
+    TabWidget->addTab(tab_4, tr("Regex"));
 }
 
 void WizardForm::connectLogic()
@@ -265,6 +324,11 @@ void WizardForm::connectLogic()
     connect(CloseButton, &QPushButton::clicked, logic, &WWSlave::addMOREandCLOSE);
     connect(CloseButton2, &QPushButton::clicked, logic, &WWSlave::addMOREandCLOSE);
     connect(CloseButton3, &QPushButton::clicked, logic, &WWSlave::addMOREandCLOSE);
+    connect(CloseButton4, &QPushButton::clicked, logic, &WWSlave::addMOREandCLOSE);
+    for (QLineEdit *field : {LineEditPattern, LineEditRegexReplace, SampleName})
+        connect(field, &QLineEdit::textChanged, logic, &WWSlave::regexChanged);
+    for (QCheckBox *flag : {RegexIgnoreCase, RegexFirstOnly, RegexExtended})
+        connect(flag, &QCheckBox::toggled, logic, &WWSlave::regexChanged);
     connect(EndAction, &QComboBox::activated, logic, &WWSlave::changed);
     connect(InterpretDir, &QComboBox::activated, logic, &WWSlave::changed);
     connect(Numbering, &QPushButton::clicked, logic, &WWSlave::nb);
@@ -272,8 +336,9 @@ void WizardForm::connectLogic()
     connect(LineEditReplace, &QLineEdit::textChanged, logic, &WWSlave::tab2);
     connect(undoThis, &QPushButton::clicked, logic, &WWSlave::undothis);
     connect(undoAll, &QPushButton::clicked, logic, &WWSlave::undoall);
-    for (QRadioButton *r : {RadioButton1_w3, RadioButton2_w3, RadioButton3_w3, RadioButton5_w3,
-                            RadioButton4_w3, RadioButton6_w3, RadioButton7_w3}) {
+    for (QRadioButton *r :
+         {RadioButton1_w3, RadioButton2_w3, RadioButton3_w3, RadioButton5_w3, RadioButton4_w3,
+          RadioButton6_w3, RadioButton7_w3, RadioButton8_w3, RadioButton9_w3, RadioButton10_w3}) {
         connect(r, &QRadioButton::clicked, logic, &WWSlave::caseChanged);
         // A change by keyboard or screen reader clicks nothing; the new state is what counts.
         connect(r, &QRadioButton::toggled, logic, [this](bool on) {

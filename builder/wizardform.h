@@ -82,6 +82,26 @@ public:
     QGroupBox *GroupBox6_3;
     QLabel *CasePreview; // object name "TextLabel4_2"
     QPushButton *CloseButton3;
+    // Normal forms and ASCII, a row below the seven modes.
+    QRadioButton *RadioButton8_w3;
+    QRadioButton *RadioButton9_w3;
+    QRadioButton *RadioButton10_w3;
+
+    QWidget *tab_4;
+    QLabel *TextLabelPattern;
+    QLineEdit *LineEditPattern;
+    QLabel *TextLabelRegexReplace;
+    QLineEdit *LineEditRegexReplace;
+    QCheckBox *RegexIgnoreCase;
+    QCheckBox *RegexFirstOnly;
+    QCheckBox *RegexExtended;
+    QLabel *TextLabelSample;
+    QLineEdit *SampleName;
+    QLabel *TextLabelSampleResult;
+    QLabel *RegexSample; // what the command makes of SampleName, or why it is refused
+    QGroupBox *GroupBox6_4;
+    QLabel *RegexPreview;
+    QPushButton *CloseButton4;
 
     QCheckBox *ConcatenateCommands;
     QPushButton *undoThis;
@@ -92,5 +112,6 @@ private:
     void buildPositionPage();
     void buildFindReplacePage();
     void buildCasePage();
+    void buildRegexPage();
     void connectLogic();
 };

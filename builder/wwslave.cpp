@@ -4,6 +4,7 @@
 #include "builder/stvaldial.h"
 #include "builder/wizardform.h"
 #include "ui/mainwidget.h"
+#include "workflow/core/problemtext.h"
 #include "workflow/keslave.h"
 
 #include <QCheckBox>
@@ -144,9 +145,9 @@ int WWSlave::nb()
     dialog->exec();
     if (!dialog) // the builder went away while the dialog ran
         return 0;
-    const int startValue = dialog->startValue;
+    const QString token = numberingToken(dialog->startValue, dialog->width, dialog->step);
     delete dialog;
-    appendElement(numberingToken(startValue));
+    appendElement(token);
     return 0;
 }
 
@@ -178,12 +179,46 @@ int WWSlave::caseChanged()
         {form->RadioButton1_w3, "ai"},  {form->RadioButton2_w3, "al"},
         {form->RadioButton3_w3, "au"},  {form->RadioButton5_w3, "abu"},
         {form->RadioButton4_w3, "abl"}, {form->RadioButton6_w3, "awu"},
-        {form->RadioButton7_w3, "awl"}};
+        {form->RadioButton7_w3, "awl"}, {form->RadioButton8_w3, "an"},
+        {form->RadioButton9_w3, "ad"},  {form->RadioButton10_w3, "aa"}};
     for (const auto &[button, code] : codes) {
         if (button->isChecked())
             form->CasePreview->setText(QLatin1String(code));
     }
     publish(form->CasePreview->text());
+    return 0;
+}
+
+int WWSlave::regexChanged()
+{
+    lastPage = 3;
+    QString flags;
+    for (const auto &[box, flag] :
+         {std::pair{form->RegexIgnoreCase, 'i'}, std::pair{form->RegexFirstOnly, '1'},
+          std::pair{form->RegexExtended, 'x'}}) {
+        if (box->isChecked())
+            flags += QLatin1Char(flag);
+    }
+    const RegexText rx =
+        composeRegex(form->LineEditPattern->text(), form->LineEditRegexReplace->text(), flags);
+    // Said in the sample, not in a box: the user is still typing.
+    switch (rx.outcome) {
+    case RegexText::AngleBracket:
+        form->RegexSample->setText(tr("The < and > characters must pair up."));
+        return 0;
+    case RegexText::IllegalQuotes:
+        form->RegexSample->setText(tr("The texts may hold ' or \", not both."));
+        return 0;
+    case RegexText::Composed:
+        break;
+    }
+    const SampleResult sample = applyToSample(rx.command, form->SampleName->text());
+    const QString reason = problemText(sample.problem);
+    form->RegexSample->setText(!sample.refused    ? sample.name
+                               : reason.isEmpty() ? tr("There is not correct control string.")
+                                                  : reason);
+    form->RegexPreview->setText(rx.command);
+    publish(rx.command);
     return 0;
 }
 
@@ -200,6 +235,9 @@ int WWSlave::PageChanged()
         break;
     case 2:
         publish(form->CasePreview->text());
+        break;
+    case 3:
+        regexChanged();
         break;
     default:
         break;

@@ -17,7 +17,7 @@ public:
     WizardForm *form;
     // 1 while composed holds the position-dependent command back to front.
     int reversed = 0;
-    // The page that wrote composed last: 0 position-dependent, 1 find-replace, 2 case.
+    // The page that wrote composed last: 0 position-dependent, 1 find-replace, 2 case, 3 regex.
     int lastPage = 0;
     QString composed;
     QString earlierCommands;
@@ -39,6 +39,7 @@ public slots:
     int undothis();
     int undoall();
     int caseChanged();
+    int regexChanged();
 
 private:
     QComboBox *controlField() const;

@@ -756,6 +756,18 @@ For example:
         <source>The strings contain illegal characters! &apos;/&quot; </source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The &lt; and &gt; characters must pair up.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The texts may hold &apos; or &quot;, not both.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is not correct control string.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>WizardForm</name>
@@ -1031,6 +1043,74 @@ For example:
         <source>Keep the control string under a name of your own.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Composed (NFC)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accents joined to their letters, as most systems write them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Decomposed (NFD)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accents apart from their letters, as some systems write names.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ASCII letters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other letters spelt in ASCII: &quot;Ünïcødé Straße&quot; becomes &quot;Unicode Strasse&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pattern:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A regular expression; (...) makes a group.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace with:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>\1 or $1 is the first group, ${name} a named one; \U...\E upper case, \L...\E lower case, \u and \l the next character.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore case</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>First match only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extended</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Blanks in the pattern are ignored and # starts a comment.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sample name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Becomes:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Regex</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>stValDial</name>
@@ -1048,6 +1128,26 @@ For example:
     </message>
     <message>
         <source>Start value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Digits:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>More than 1 fills the number with zeros: 3 writes 007.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Digits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Step:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Step</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -770,6 +770,18 @@ Zum Beispiel:
         <source>The strings contain illegal characters! &apos;/&quot; </source>
         <translation>Die Texte enthalten unerlaubte Zeichen! &apos;/&quot; </translation>
     </message>
+    <message>
+        <source>The &lt; and &gt; characters must pair up.</source>
+        <translation>Die Zeichen &lt; und &gt; müssen paarweise stehen.</translation>
+    </message>
+    <message>
+        <source>The texts may hold &apos; or &quot;, not both.</source>
+        <translation>Die Texte dürfen &apos; oder &quot; enthalten, nicht beide.</translation>
+    </message>
+    <message>
+        <source>There is not correct control string.</source>
+        <translation>Die Steuerzeichenkette ist nicht korrekt.</translation>
+    </message>
 </context>
 <context>
     <name>WizardForm</name>
@@ -1045,6 +1057,74 @@ Zum Beispiel:
         <source>Replacement text</source>
         <translation>Ersetzungstext</translation>
     </message>
+    <message>
+        <source>Composed (NFC)</source>
+        <translation>Zusammen (NFC)</translation>
+    </message>
+    <message>
+        <source>Accents joined to their letters, as most systems write them.</source>
+        <translation>Akzente mit ihren Buchstaben verbunden, wie die meisten Systeme sie schreiben.</translation>
+    </message>
+    <message>
+        <source>Decomposed (NFD)</source>
+        <translation>Zerlegt (NFD)</translation>
+    </message>
+    <message>
+        <source>Accents apart from their letters, as some systems write names.</source>
+        <translation>Akzente getrennt von ihren Buchstaben, wie manche Systeme Namen schreiben.</translation>
+    </message>
+    <message>
+        <source>ASCII letters</source>
+        <translation>ASCII-Buchstaben</translation>
+    </message>
+    <message>
+        <source>Other letters spelt in ASCII: &quot;Ünïcødé Straße&quot; becomes &quot;Unicode Strasse&quot;.</source>
+        <translation>Andere Buchstaben in ASCII geschrieben: aus &quot;Ünïcødé Straße&quot; wird &quot;Unicode Strasse&quot;.</translation>
+    </message>
+    <message>
+        <source>Pattern:</source>
+        <translation>Muster:</translation>
+    </message>
+    <message>
+        <source>A regular expression; (...) makes a group.</source>
+        <translation>Ein regulärer Ausdruck; (...) bildet eine Gruppe.</translation>
+    </message>
+    <message>
+        <source>Replace with:</source>
+        <translation>Ersetzen durch:</translation>
+    </message>
+    <message>
+        <source>\1 or $1 is the first group, ${name} a named one; \U...\E upper case, \L...\E lower case, \u and \l the next character.</source>
+        <translation>\1 oder $1 ist die erste Gruppe, ${name} eine benannte; \U...\E Großbuchstaben, \L...\E Kleinbuchstaben, \u und \l das nächste Zeichen.</translation>
+    </message>
+    <message>
+        <source>Ignore case</source>
+        <translation>Groß/klein egal</translation>
+    </message>
+    <message>
+        <source>First match only</source>
+        <translation>Nur erster Treffer</translation>
+    </message>
+    <message>
+        <source>Extended</source>
+        <translation>Erweitert</translation>
+    </message>
+    <message>
+        <source>Blanks in the pattern are ignored and # starts a comment.</source>
+        <translation>Leerzeichen im Muster zählen nicht, # beginnt einen Kommentar.</translation>
+    </message>
+    <message>
+        <source>Sample name:</source>
+        <translation>Beispielname:</translation>
+    </message>
+    <message>
+        <source>Becomes:</source>
+        <translation>Wird zu:</translation>
+    </message>
+    <message>
+        <source>Regex</source>
+        <translation>Reg. Ausdruck</translation>
+    </message>
 </context>
 <context>
     <name>stValDial</name>
@@ -1063,6 +1143,26 @@ Zum Beispiel:
     <message>
         <source>Start value</source>
         <translation>Startwert</translation>
+    </message>
+    <message>
+        <source>Digits:</source>
+        <translation>Stellen:</translation>
+    </message>
+    <message>
+        <source>More than 1 fills the number with zeros: 3 writes 007.</source>
+        <translation>Mehr als 1 füllt die Zahl mit Nullen auf: 3 schreibt 007.</translation>
+    </message>
+    <message>
+        <source>Digits</source>
+        <translation>Stellen</translation>
+    </message>
+    <message>
+        <source>Step:</source>
+        <translation>Schritt:</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>Schritt</translation>
     </message>
 </context>
 </TS>

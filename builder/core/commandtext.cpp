@@ -1,5 +1,7 @@
 #include "builder/core/commandtext.h"
 
+#include "engine/controlstringengine.h"
+
 #include <algorithm>
 #include <array>
 
@@ -92,6 +94,18 @@ QString numberingToken(int startValue)
     return QStringLiteral("n(%1)_").arg(startValue);
 }
 
+QString numberingToken(int startValue, int width, int step)
+{
+    if (width <= 1 && step == 1)
+        return numberingToken(startValue);
+    QString token(qMax(width, 1), QLatin1Char('#'));
+    if (step != 1)
+        token += QStringLiteral("(%1,%2)").arg(startValue).arg(step);
+    else if (startValue != 0)
+        token += QStringLiteral("(%1)").arg(startValue);
+    return token + QLatin1Char('_');
+}
+
 QString tagToken(int item)
 {
     static const std::array<const char *, 6> codes = {"Ta", "Tt", "Tl", "Ty", "Tc", "Tn"};
@@ -112,6 +126,40 @@ FindReplaceText composeFindReplace(const QString &find, const QString &replace)
     if (f.contains(sq) || r.contains(sq))
         return {FindReplaceText::IllegalQuotes, {}};
     return {FindReplaceText::Composed, QStringLiteral("c - '%1' - '%2'").arg(f, r)};
+}
+
+RegexText composeRegex(const QString &pattern, const QString &replacement, const QString &flags)
+{
+    const QString all = pattern + replacement + flags;
+    int depth = 0;
+    for (const QChar c : all) {
+        depth += c == QLatin1Char('<') ? 1 : c == QLatin1Char('>') ? -1 : 0;
+        if (depth < 0)
+            break;
+    }
+    if (depth != 0)
+        return {RegexText::AngleBracket, {}};
+    const QChar dq = QLatin1Char('"'), sq = QLatin1Char('\'');
+    const bool doubles = all.contains(dq);
+    if (doubles && all.contains(sq))
+        return {RegexText::IllegalQuotes, {}};
+    const QChar q = doubles ? sq : dq;
+    QString command = QStringLiteral("r - %1%2%1 - %1%3%1").arg(q).arg(pattern, replacement);
+    if (!flags.isEmpty())
+        command += QStringLiteral(" - %1%2%1").arg(q).arg(flags);
+    return {RegexText::Composed, command};
+}
+
+SampleResult applyToSample(const QString &command, const QString &name)
+{
+    ControlStringEngine engine;
+    engine.load(command.toStdString());
+    const std::string result = engine.apply(name.toStdString(), std::string(), 0);
+    SampleResult out;
+    out.refused = engine.failed();
+    out.problem = engine.problem();
+    out.name = QString::fromStdString(result);
+    return out;
 }
 
 QString joinCommands(const QString &earlier, const QString &command, bool concatenate)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/controlstringproblem.h"
+
 #include <QString>
 
 // Widget-free text work of the control-string builder. A position-dependent command is held
@@ -29,6 +31,9 @@ bool hasAngleBracket(const QString &text);
 
 // "n(v)_", or "n_" for the start value 0.
 QString numberingToken(int startValue);
+// The same with at least width digits, zero-filled, counting in steps: "###(5,10)_". Width 1
+// and step 1 give numberingToken(startValue), today's "n".
+QString numberingToken(int startValue, int width, int step);
 
 // The tag element for an item of the tag list (Artist, Title, Album, Year, Comment, TrackNum).
 QString tagToken(int item);
@@ -42,6 +47,25 @@ struct FindReplaceText {
 // c - "find" - "replace", or with single quotes when a text holds a double quote. Empty texts
 // count as one space. Refused: "<" or ">" anywhere, or both kinds of quote among the two texts.
 FindReplaceText composeFindReplace(const QString &find, const QString &replace);
+
+struct RegexText {
+    enum Outcome { Composed, AngleBracket, IllegalQuotes };
+    Outcome outcome;
+    QString command; // empty unless composed
+};
+
+// r - "pattern" - "replacement", then - "flags" when there are any; single quotes when a text
+// holds a double quote. Refused: both kinds of quote among the texts, or "<" and ">" that do not
+// pair up (an open "<" keeps the next "|" from separating commands).
+RegexText composeRegex(const QString &pattern, const QString &replacement, const QString &flags);
+
+// What the command makes of the name, or why the engine refuses it.
+struct SampleResult {
+    bool refused = false;
+    QString name;
+    ControlStringProblem problem;
+};
+SampleResult applyToSample(const QString &command, const QString &name);
 
 // The text written into the main window: earlier|command, or the command alone.
 QString joinCommands(const QString &earlier, const QString &command, bool concatenate);

@@ -206,6 +206,66 @@ INSTANTIATE_TEST_SUITE_P(
         FindReplaceCase{"brackets win over quotes", "\"<", "'", FindReplaceText::AngleBracket,
                         ""}));
 
+TEST(Tokens, ZeroFilledNumbering)
+{
+    EXPECT_EQ(numberingToken(0, 1, 1), "n_") << "the dialog's defaults write today's n";
+    EXPECT_EQ(numberingToken(5, 1, 1), "n(5)_");
+    EXPECT_EQ(numberingToken(0, 3, 1), "###_");
+    EXPECT_EQ(numberingToken(7, 2, 1), "##(7)_");
+    EXPECT_EQ(numberingToken(10, 1, 10), "#(10,10)_");
+    EXPECT_EQ(numberingToken(0, 3, -2), "###(0,-2)_");
+}
+
+struct RegexCase {
+    const char *what;
+    QString pattern, replacement, flags;
+    RegexText::Outcome outcome;
+    QString command;
+};
+
+void PrintTo(const RegexCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class ComposeRegexTest : public ::testing::TestWithParam<RegexCase> {};
+
+TEST_P(ComposeRegexTest, QuotesFlagsAndRefusals)
+{
+    const RegexCase &c = GetParam();
+    const RegexText got = composeRegex(c.pattern, c.replacement, c.flags);
+    EXPECT_EQ(got.outcome, c.outcome);
+    EXPECT_EQ(got.command, c.command);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ComposeRegexTest,
+    ::testing::Values(
+        RegexCase{"plain", "(\\d+)", "[\\1]", "", RegexText::Composed,
+                  "r - \"(\\d+)\" - \"[\\1]\""},
+        RegexCase{"empty texts stay empty", "", "", "", RegexText::Composed, "r - \"\" - \"\""},
+        RegexCase{"flags", "a", "b", "i1", RegexText::Composed, "r - \"a\" - \"b\" - \"i1\""},
+        RegexCase{"double quote takes single quotes", "\"", "", "x", RegexText::Composed,
+                  "r - '\"' - '' - 'x'"},
+        RegexCase{"percent signs are text", "%1", "%2", "", RegexText::Composed,
+                  "r - \"%1\" - \"%2\""},
+        RegexCase{"named group brackets pair up", "(?<n>a)", "${n}", "", RegexText::Composed,
+                  "r - \"(?<n>a)\" - \"${n}\""},
+        RegexCase{"open bracket", "a<", "x", "", RegexText::AngleBracket, ""},
+        RegexCase{"closing bracket first", ">a<", "x", "", RegexText::AngleBracket, ""},
+        RegexCase{"both quotes", "'", "\"", "", RegexText::IllegalQuotes, ""}));
+
+TEST(ApplyToSample, ShowsTheNewNameOrWhyNot)
+{
+    const SampleResult swapped = applyToSample("r - \"(\\d+)_(.*)\" - \"\\2 \\1\"", "01_intro");
+    EXPECT_FALSE(swapped.refused);
+    EXPECT_EQ(swapped.name, "intro 01");
+    const SampleResult bad = applyToSample("r - \"(a\" - \"x\"", "abc");
+    EXPECT_TRUE(bad.refused);
+    EXPECT_EQ(bad.problem.kind, ControlStringProblem::Kind::BadPattern);
+    EXPECT_EQ(bad.problem.offset, 2u);
+}
+
 TEST(JoinCommands, EarlierCommandsOnlyWhenAskedAndPresent)
 {
     EXPECT_EQ(joinCommands("B*", "<>+*", true), "B*|<>+*");

@@ -78,8 +78,12 @@ private slots:
     void insertion();
     void startValue_data();
     void startValue();
+    void paddedNumbering_data();
+    void paddedNumbering();
     void findReplace_data();
     void findReplace();
+    void regexPage_data();
+    void regexPage();
     void caseCodes_data();
     void caseCodes();
     void pageSwitchesPublishTheShownPage();
@@ -221,14 +225,16 @@ void BuilderTest::opensFreshAndFixed()
     QCOMPARE(published(), QStringLiteral("B*"));
     QCOMPARE(form->objectName(), QStringLiteral("WizardWidget"));
     QCOMPARE(form->windowTitle(), QStringLiteral("Control String Builder"));
-    QCOMPARE(form->size(), QSize(500, 318));
-    QCOMPARE(form->minimumSize(), QSize(500, 318));
-    QCOMPARE(form->maximumSize(), QSize(500, 318));
+    // A row taller than drawn, for the normal forms on the case page.
+    QCOMPARE(form->size(), QSize(500, 344));
+    QCOMPARE(form->minimumSize(), QSize(500, 344));
+    QCOMPARE(form->maximumSize(), QSize(500, 344));
 
     QCOMPARE(form->TabWidget->currentIndex(), 0);
     QCOMPARE(form->TabWidget->tabText(0), QStringLiteral("Position depend"));
     QCOMPARE(form->TabWidget->tabText(1), QStringLiteral("Find - Replace style"));
     QCOMPARE(form->TabWidget->tabText(2), QStringLiteral("Case conversion"));
+    QCOMPARE(form->TabWidget->tabText(3), QStringLiteral("Regex"));
     QCOMPARE(form->InterpretDir->currentText(), QStringLiteral("For -> Back"));
     QCOMPARE(form->EndAction->currentText(), QStringLiteral("Concatenate leaved chars"));
     QCOMPARE(form->Mp3TagList->currentText(), QStringLiteral("Artist"));
@@ -238,7 +244,7 @@ void BuilderTest::opensFreshAndFixed()
     QVERIFY(form->LineEditReplace->text().isEmpty());
     QVERIFY(form->ConcatenateCommands->isChecked());
     const QList<QRadioButton *> radios = form->ButtonGroup_w3->findChildren<QRadioButton *>();
-    QCOMPARE(radios.size(), 7);
+    QCOMPARE(radios.size(), 10);
     for (QRadioButton *r : radios)
         QCOMPARE(r->isChecked(), r == form->RadioButton2_w3);
 
@@ -435,7 +441,7 @@ void BuilderTest::startValue()
         QCOMPARE(dialog->parentWidget(), form);
         QVERIFY(dialog->isModal());
         QCOMPARE(dialog->windowTitle(), QStringLiteral(" "));
-        QCOMPARE(dialog->size(), QSize(126, 92));
+        QCOMPARE(dialog->size(), QSize(126, 192));
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         QCOMPARE(dialog->spinBox->value(), 0);
         dialog->spinBox->selectAll();
@@ -449,6 +455,73 @@ void BuilderTest::startValue()
     QVERIFY(startAnswers.isEmpty());
     QVERIFY(!seen); // a new dialog per press, released after use
     QCOMPARE(published(), expected);
+}
+
+void BuilderTest::paddedNumbering_data()
+{
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("defaults are today's n") << false << ""
+                                            << ""
+                                            << ""
+                                            << "<>n*";
+    QTest::newRow("start alone is n") << false << "5"
+                                      << "1"
+                                      << "1"
+                                      << "<>n(5)*";
+    QTest::newRow("three digits") << false << ""
+                                  << "3"
+                                  << ""
+                                  << "<>###*";
+    QTest::newRow("digits and start") << false << "7"
+                                      << "2"
+                                      << ""
+                                      << "<>##(7)*";
+    QTest::newRow("step") << false << "10"
+                          << "1"
+                          << "10"
+                          << "<>#(10,10)*";
+    QTest::newRow("step from zero") << false << "0"
+                                    << "3"
+                                    << "5"
+                                    << "<>###(0,5)*";
+    QTest::newRow("back to front") << true << "10"
+                                   << "2"
+                                   << "10"
+                                   << "*)01,01(##<>";
+}
+
+void BuilderTest::paddedNumbering()
+{
+    QFETCH(bool, reversed);
+    QFETCH(QString, start);
+    QFETCH(QString, digits);
+    QFETCH(QString, step);
+    QFETCH(QString, expected);
+    WizardForm *form = openBuilder();
+    if (reversed)
+        choose(form->InterpretDir, 1);
+    startAnswers << [&](stValDial *dialog) {
+        QCOMPARE(dialog->widthBox->value(), 1);
+        QCOMPARE(dialog->stepBox->value(), 1);
+        for (const auto &[box, typed] :
+             {std::pair{dialog->spinBox, start}, std::pair{dialog->widthBox, digits},
+              std::pair{dialog->stepBox, step}}) {
+            if (typed.isEmpty())
+                continue;
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, typed);
+        }
+        QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+    };
+    click(form->Numbering);
+    QVERIFY(startAnswers.isEmpty());
+    QCOMPARE(published(), expected);
+    QCOMPARE(form->ExampleLabel->text(), expected);
 }
 
 void BuilderTest::findReplace_data()
@@ -498,6 +571,82 @@ void BuilderTest::findReplace()
     QCOMPARE(form->logic->lastPage, 1);
 }
 
+void BuilderTest::regexPage_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("flags"); // the boxes to tick, by letter
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("groups swapped") << "(\\d+)_(.*)"
+                                    << "\\2 - \\1"
+                                    << ""
+                                    << "01_my song.mp3"
+                                    << "r - \"(\\d+)_(.*)\" - \"\\2 - \\1\""
+                                    << "my song.mp3 - 01";
+    QTest::newRow("every flag") << "A"
+                                << "x"
+                                << "i1x"
+                                << "aAa"
+                                << "r - \"A\" - \"x\" - \"i1x\""
+                                << "xAa";
+    QTest::newRow("case in the replacement") << "(\\w+)"
+                                             << "\\u\\1"
+                                             << ""
+                                             << "my song"
+                                             << "r - \"(\\w+)\" - \"\\u\\1\""
+                                             << "My Song";
+    QTest::newRow("double quote picks single quotes") << "\""
+                                                      << ""
+                                                      << ""
+                                                      << "say \"hi\""
+                                                      << "r - '\"' - ''"
+                                                      << "say hi";
+    QTest::newRow("bad pattern says why") << "(a"
+                                          << "x"
+                                          << ""
+                                          << "abc"
+                                          << "r - \"(a\" - \"x\""
+                                          << "Error in the regular expression at offset 2: "
+                                             "missing closing parenthesis";
+    QTest::newRow("named group") << "(?<n>\\d)"
+                                 << "[${n}]"
+                                 << ""
+                                 << "a1"
+                                 << "r - \"(?<n>\\d)\" - \"[${n}]\""
+                                 << "a[1]";
+}
+
+void BuilderTest::regexPage()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, replacement);
+    QFETCH(QString, flags);
+    QFETCH(QString, sample);
+    QFETCH(QString, command);
+    QFETCH(QString, shown);
+    WizardForm *form = openBuilder();
+    showPage(form, 3);
+    form->SampleName->setFocus();
+    form->SampleName->selectAll();
+    QTest::keyClicks(form->SampleName, sample);
+    form->LineEditPattern->setFocus();
+    QTest::keyClicks(form->LineEditPattern, pattern);
+    form->LineEditRegexReplace->setFocus();
+    QTest::keyClicks(form->LineEditRegexReplace, replacement);
+    for (const auto &[box, letter] :
+         {std::pair{form->RegexIgnoreCase, 'i'}, std::pair{form->RegexFirstOnly, '1'},
+          std::pair{form->RegexExtended, 'x'}}) {
+        if (flags.contains(QLatin1Char(letter)))
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+    QCOMPARE(form->RegexPreview->text(), command);
+    QCOMPARE(published(), command);
+    QCOMPARE(form->RegexSample->text(), shown);
+    QCOMPARE(form->logic->lastPage, 3);
+}
+
 void BuilderTest::caseCodes_data()
 {
     QTest::addColumn<QString>("radio");
@@ -516,6 +665,12 @@ void BuilderTest::caseCodes_data()
                                  << "awu";
     QTest::newRow("words upper rest lower") << "RadioButton7_w3"
                                             << "awl";
+    QTest::newRow("composed") << "RadioButton8_w3"
+                              << "an";
+    QTest::newRow("decomposed") << "RadioButton9_w3"
+                                << "ad";
+    QTest::newRow("ascii") << "RadioButton10_w3"
+                           << "aa";
 }
 
 void BuilderTest::caseCodes()

@@ -188,7 +188,7 @@ void TestAccessibility::everyControlHasAName()
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowExposed(form));
     // Controls of a page that is not shown are invisible; each page is walked in turn.
-    const int minimum[] = {15, 5, 12};
+    const int minimum[] = {15, 5, 15, 9};
     for (int page = 0; page < form->TabWidget->count(); ++page) {
         form->TabWidget->setCurrentIndex(page);
         QCOMPARE(unnamedIn(form, minimum[page]).join(", "), QString());
