@@ -223,6 +223,10 @@
         <source>The name starts with &quot;.&quot;: the file will be missing from the next read.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>A row of the run that cannot move keeps this name: the run will ask.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWidget</name>

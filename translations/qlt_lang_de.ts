@@ -226,6 +226,10 @@
         <translation>Ein Eintrag außerhalb des Laufs hat diesen Namen: Beim Umbenennen wird gefragt.</translation>
     </message>
     <message>
+        <source>A row of the run that cannot move keeps this name: the run will ask.</source>
+        <translation>Eine Zeile des Laufs, die nicht umbenannt werden kann, behält diesen Namen: Beim Umbenennen wird gefragt.</translation>
+    </message>
+    <message>
         <source>The name starts with &quot;.&quot;: the file will be missing from the next read.</source>
         <translation>Der Name beginnt mit &quot;.&quot;: Beim nächsten Einlesen fehlt die Datei.</translation>
     </message>

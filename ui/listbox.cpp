@@ -112,6 +112,8 @@ QString ListBox::markText(std::uint8_t marks, std::string_view name)
         lines << tr("Another row gets the same new name: the run will ask about this one.");
     if (marks & MarkTaken)
         lines << tr("An entry outside the run has this name: the run will ask.");
+    if (marks & MarkKept)
+        lines << tr("A row of the run that cannot move keeps this name: the run will ask.");
     if (marks & MarkHidden)
         lines << tr("The name starts with \".\": the file will be missing from the next read.");
     return lines.join(QLatin1Char('\n'));
@@ -122,7 +124,7 @@ QColor ListBox::markColour(std::uint8_t marks, const QPalette &palette)
     QColor hue;
     if (marks & MarkRefused)
         hue = QColor(220, 40, 40);
-    else if (marks & MarkSameName)
+    else if (marks & (MarkSameName | MarkKept))
         hue = QColor(240, 140, 0);
     else if (marks & MarkTaken)
         hue = QColor(200, 60, 200);

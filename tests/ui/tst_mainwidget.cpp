@@ -610,9 +610,8 @@ void TestMainWidget::contextMenu()
     for (QAction *action : menu->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(items, (QStringList{"Select all", "UnSelect All", "Invert selection", "-",
-                                 "Unselect Directories", "-", "Free list!", "-",
-                                 "Save as preset…", "Presets", "-", "Undo last rename",
-                                 "Clear history"}));
+                                 "Unselect Directories", "-", "Free list!", "-", "Save as preset…",
+                                 "Presets", "-", "Undo last rename", "Clear history"}));
 
     menu->actions().at(2)->trigger(); // invert: the preview follows, as for the inv button
     QCOMPARE(selectedRows(w->SourceList), QList<int>{0});
@@ -918,11 +917,14 @@ void TestMainWidget::previewMarksWhatTheRunWillMeet()
         QVERIFY(!colour(r).isValid());
     }
 
-    // The last row stays out of the run and keeps 4.txt.
+    // The last row stays out of the run and keeps 4.txt, so 3.txt cannot move and keeps its
+    // name, and so on down the chain.
     w->SourceList->setSelected(3, false);
     w->ControlString->setEditText("-n(2)* ");
     QCOMPARE(rows(w->TargetList), (QStringList{"2.txt", "3.txt", "4.txt"}));
-    QVERIFY(tip(0).isEmpty());
+    for (int r = 0; r < 2; ++r)
+        QCOMPARE(tip(r), QStringLiteral("A row of the run that cannot move keeps this name: the "
+                                        "run will ask."));
     QCOMPARE(tip(2), QStringLiteral("An entry outside the run has this name: the run will ask."));
     const QColor taken = colour(2).value<QColor>();
 

@@ -157,7 +157,7 @@ TEST_P(MarkTest, Marks)
     EXPECT_EQ(threaded.marks, result.marks) << c.what;
 }
 
-constexpr int R = MarkRefused, S = MarkSameName, T = MarkTaken, H = MarkHidden;
+constexpr int R = MarkRefused, S = MarkSameName, T = MarkTaken, H = MarkHidden, K = MarkKept;
 const std::string swap = "c-\"a\"-\"_\"|c-\"b\"-\"a\"|c-\"_\"-\"b\"";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,20 +170,35 @@ INSTANTIATE_TEST_SUITE_P(
                  {1, 1, 1},
                  false,
                  {0, 0, 0}},
+        // 2.txt cannot move, so it keeps the name that 1.txt was to take.
         MarkCase{"a shift whose last name is held by an unselected row",
                  "-n(2)*",
                  {"1.txt", "2.txt", "3.txt"},
                  {},
                  {1, 1, 0},
                  false,
-                 {0, T}},
+                 {K, T}},
         MarkCase{"the same with unselected rows shown",
                  "-n(2)*",
                  {"1.txt", "2.txt", "3.txt"},
                  {},
                  {1, 1, 0},
                  true,
-                 {0, T, 0}},
+                 {K, T, 0}},
+        MarkCase{"a longer chain blocked at its end, a free one beside it",
+                 "-n(2)*",
+                 {"1.txt", "2.txt", "3.txt", "4.txt", "6.txt"},
+                 {"5.txt"},
+                 {1, 1, 1, 1, 1},
+                 false,
+                 {K, K, K, T, 0}},
+        MarkCase{"a chain blocked by a refused row",
+                 "c-\"2.txt\"-\"a/b\"|c-\"1\"-\"2\"",
+                 {"1.txt", "2.txt"},
+                 {},
+                 {1, 1},
+                 false,
+                 {T, R}},
         MarkCase{"a swap", swap, {"a", "b"}, {}, {1, 1}, false, {0, 0}},
         MarkCase{"a swap with one side outside the run", swap, {"a", "b"}, {}, {1, 0}, false, {T}},
         MarkCase{"three rows to one name: the first gets it",

@@ -188,6 +188,9 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
     // A name held by an entry that keeps it. Rows of the run that are renamed away free theirs.
     KeptNames keptNames;
     const bool fewKept = keptNames.build(listing, chosen);
+    // Rows that are to be renamed away but cannot move: each keeps its name, so the row that
+    // waits for that name cannot move either.
+    std::vector<std::vector<std::uint32_t>> stuck(slices);
     runJobs(pool, slices, [&](std::size_t slice) {
         const std::size_t begin = count * slice / slices, end = count * (slice + 1) / slices;
         NameList::Walker nameOf(out.rows);
@@ -197,6 +200,8 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
             std::uint8_t &mark = out.marks[chosen.target(k)];
             if (chosen.unchanged[k] || (mark & MarkRefused))
                 continue;
+            if (mark & MarkSameName)
+                stuck[slice].push_back(std::uint32_t(k));
             const std::size_t read = listing.readOf[chosen.source(k)];
             const std::string_view name = nameOf(chosen.target(k));
             const std::size_t holder = fewKept ? keptNames.find(listing, read, name, chosen.hash[k])
@@ -209,8 +214,44 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
             if (holder < listing.size() && (mark & MarkSameName))
                 continue;
             mark |= MarkTaken;
+            stuck[slice].push_back(std::uint32_t(k));
         }
     });
+
+    // Along each chain from a row that stays: the row whose new name is its name (the one that
+    // owns that name in the parts' tables) stays too.
+    const auto waiterFor = [&](std::size_t k) -> std::size_t {
+        const std::size_t row = chosen.source(k);
+        const std::size_t read = listing.readOf[row];
+        const std::string_view name = listing.names[row];
+        const std::uint64_t hash = DirectoryListing::hashOf(read, name);
+        const std::size_t part = (hash >> 40) % parts;
+        const std::size_t tableSize = tableAt[part + 1] - tableAt[part];
+        const std::uint32_t *owner = &tables[tableAt[part]];
+        for (std::size_t at = std::size_t(hash) & (tableSize - 1); owner[at] != UINT32_MAX;
+             at = (at + 1) & (tableSize - 1)) {
+            const std::uint32_t other = owner[at];
+            if (chosen.hash[other] == hash && listing.readOf[chosen.source(other)] == read &&
+                out.rows[chosen.target(other)] == name)
+                return other;
+        }
+        return SIZE_MAX;
+    };
+    std::vector<std::uint32_t> roots;
+    for (const std::vector<std::uint32_t> &part : stuck)
+        roots.insert(roots.end(), part.begin(), part.end());
+    while (!roots.empty()) {
+        const std::size_t k = roots.back();
+        roots.pop_back();
+        const std::size_t w = waiterFor(k);
+        if (w == SIZE_MAX || w == k || chosen.unchanged[w])
+            continue;
+        std::uint8_t &mark = out.marks[chosen.target(w)];
+        if (mark & (MarkRefused | MarkSameName | MarkTaken | MarkKept))
+            continue;
+        mark |= MarkKept;
+        roots.push_back(std::uint32_t(w));
+    }
 }
 
 } // namespace

@@ -35,6 +35,9 @@ enum PreviewMark : std::uint8_t {
     MarkTaken = 4,
     // The name starts with ".": the file is left out of the next read.
     MarkHidden = 8,
+    // The name is that of a row of the run that cannot move itself, so this one cannot either:
+    // the rows of a chain whose end is taken.
+    MarkKept = 16,
 };
 
 struct Preview {
