@@ -15,6 +15,8 @@ packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev libtag1-dev lib
           binutils rename mmv
           # the shells whose completions the tests run
           bash-completion zsh fish
+          # the JSON example of the README, which a test runs
+          jq
           # normal forms and transliteration of the case codes an, ad and aa
           libicu-dev)
 
