@@ -4,6 +4,9 @@
 #
 #   bench/cli-rename.sh [BUILD_DIR]        (default: build)
 #   ROUNDS=5 SIZES="10000 100000" PLAN_SIZE=300000 WORK=/path/on/disk bench/cli-rename.sh
+#   TOOLS="bare quillet old" OTHER_CLIS="old=/path/to/another/quillet-cli" bench/cli-rename.sh
+#   taskset -c 0,1 bench/cli-rename.sh     (two cores)
+# PLAN_SIZE=0 leaves out the plan and --help timings.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,19 +37,22 @@ check() { # every file renamed, none left
     [ "$left" -eq 0 ] && [ "$renamed" -eq "$2" ] || { echo "$3 left $left, renamed $renamed" >&2; exit 1; }
 }
 
-tools=(bare quillet perl mmv)
-run_tool() { # tool dir n -> seconds
+read -r -a tools <<<"${TOOLS:-bare quillet perl mmv}"
+declare -A others=() # name -> another quillet-cli to compare
+for o in ${OTHER_CLIS:-}; do others[${o%%=*}]=${o#*=}; done
+run_tool() { # tool dir n -> seconds cpu-seconds
     local d=$2 n=$3
     case $1 in
     bare) "$helper" run "$helper" rename "$d" "$n" ;;
     quillet) "$helper" run "$cli" -x au "$d" ;;
+    *) "$helper" run "${others[$1]}" -x au "$d" ;;
     perl) (cd "$d" && "$helper" run bash -c "printf '%s\0' file-* | rename -0 'y/a-z/A-Z/'") ;;
     mmv) (cd "$d" && "$helper" run mmv 'file-*.dat' 'FILE-#1.DAT') ;;
-    esac | awk '{print $1}'
+    esac | awk '{print $1, $3}'
 }
 
 for n in $sizes; do
-    declare -A times=()
+    declare -A times=() cpus=()
     for ((r = 0; r < rounds; r++)); do
         for ((k = 0; k < ${#tools[@]}; k++)); do
             # rotate the order each round so that no tool always runs after the same one
@@ -55,9 +61,10 @@ for n in $sizes; do
             rm -rf "$d" && mkdir "$d"
             "$helper" create "$d" "$n"
             sync -f "$d"
-            s=$(run_tool "$t" "$d" "$n")
+            read -r s c < <(run_tool "$t" "$d" "$n")
             check "$d" "$n" "$t"
             times[$t]+="$s "
+            cpus[$t]+="$c "
             rm -rf "$d"
         done
     done
@@ -65,10 +72,13 @@ for n in $sizes; do
     for t in "${tools[@]}"; do
         printf '  %-8s ' "$t"
         tr ' ' '\n' <<<"${times[$t]}" | grep . | stats
+        printf '  %-8s cpu ' ""
+        tr ' ' '\n' <<<"${cpus[$t]}" | grep . | stats
     done
-    unset times
+    unset times cpus
 done
 
+[ "$plan_size" -gt 0 ] || exit 0
 echo "== plan $plan_size entries: quillet-cli --print0 'B*' vs ls -f | sort -f"
 d="$work/plan"
 mkdir "$d"

@@ -3,7 +3,8 @@
 //
 //   renamehelper create DIR N     N empty files file-000000.dat ... in DIR
 //   renamehelper rename DIR N     renameat2 each to FILE-000000.DAT over a descriptor of DIR
-//   renamehelper run CMD ARG...   CMD with stdout to /dev/null; prints "seconds maxrss-KiB"
+//   renamehelper run CMD ARG...   CMD with stdout to /dev/null; prints
+//                                 "seconds maxrss-KiB cpu-seconds"
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -66,7 +67,9 @@ int main(int argc, char **argv)
         ::wait4(pid, &status, 0, &usage);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+        const auto secondsOf = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+        std::printf("%.6f %ld %.6f\n", seconds, usage.ru_maxrss,
+                    secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime));
         return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
     }
     std::fputs("usage: renamehelper create|rename DIR N | run CMD...\n", stderr);
