@@ -45,9 +45,9 @@ run_tool() { # tool dir n -> seconds cpu-seconds
     case $1 in
     bare) "$helper" run "$helper" rename "$d" "$n" ;;
     quillet) "$helper" run "$cli" -x au "$d" ;;
-    *) "$helper" run "${others[$1]}" -x au "$d" ;;
     perl) (cd "$d" && "$helper" run bash -c "printf '%s\0' file-* | rename -0 'y/a-z/A-Z/'") ;;
     mmv) (cd "$d" && "$helper" run mmv 'file-*.dat' 'FILE-#1.DAT') ;;
+    *) "$helper" run "${others[$1]}" -x au "$d" ;;
     esac | awk '{print $1, $3}'
 }
 
