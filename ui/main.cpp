@@ -1,10 +1,7 @@
 #include "ui/commandline.h"
-#include "ui/mainwidget.h"
 #include "ui/startup.h"
-#include "workflow/keslave.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -43,10 +40,6 @@ int main(int argc, char *argv[])
         std::fputs(badOptionText(line.badOption).constData(), stderr);
         return 2;
     }
-    MainWidget *window = startUp(app);
-    if (!line.paths.isEmpty() && window->slave)
-        window->slave->openpaths(line.paths);
-    // Once the window shows: a run that a crash cut short asks what to do with it.
-    QTimer::singleShot(0, window->slave, &KeSlave::recoverInterrupted);
+    startUp(app, line.paths);
     return app.exec();
 }

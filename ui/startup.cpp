@@ -8,7 +8,10 @@
 #include <QEvent>
 #include <QFont>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
+
+#include <functional>
 
 namespace {
 
@@ -29,7 +32,45 @@ protected:
     }
 };
 
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> then)
+        : QObject(window), then_(std::move(then))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(fallbackMs, this, &AfterFirstPaint::fire);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // Queued: the paint of every widget and the flush to the screen come first.
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(this, &AfterFirstPaint::fire, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static constexpr int fallbackMs = 2000;
+    void fire()
+    {
+        if (!then_)
+            return;
+        parent()->removeEventFilter(this);
+        const std::function<void()> then = std::move(then_);
+        then_ = nullptr;
+        deleteLater();
+        then();
+    }
+    std::function<void()> then_;
+};
+
 } // namespace
+
+void afterFirstPaint(QWidget *window, std::function<void()> then)
+{
+    new AfterFirstPaint(window, std::move(then));
+}
 
 QTranslator *programTranslator()
 {
@@ -64,7 +105,7 @@ bool loadUserLanguage(QTranslator &translator, const QLocale &locale, const QStr
     return false;
 }
 
-MainWidget *startUp(QApplication &app)
+MainWidget *startUp(QApplication &app, const QByteArrayList &paths)
 {
     // Wayland compositors match the window to its menu entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quillet"));
@@ -91,5 +132,10 @@ MainWidget *startUp(QApplication &app)
     window->installEventFilter(new QuitOnClose(window));
     window->resize(720, 417);
     window->show();
+    KeSlave *slave = window->slave;
+    if (!paths.isEmpty() && slave)
+        slave->openpaths(paths);
+    if (slave)
+        afterFirstPaint(window, [slave] { slave->recoverInterrupted(); });
     return window;
 }

@@ -1,17 +1,27 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QStringList>
+
+#include <functional>
 
 class MainWidget;
 class QApplication;
 class QLocale;
 class QTranslator;
+class QWidget;
 
 // Everything start-up does between creating the application object and running its event loop:
 // the translation "./qlt_lang.qm", else the user's language (a missing one is ignored), the
 // application font, and the main window at 100, 100 sized 720 x 417, shown, with the user's
-// settings from defaultUserSettingsPath() kept. Closing the window ends the event loop.
-MainWidget *startUp(QApplication &app);
+// settings from defaultUserSettingsPath() kept, and the paths given on the command line open.
+// Closing the window ends the event loop. A run that a crash cut short is asked about once the
+// window has been painted: the journal's checks keep the window from no one's sight.
+MainWidget *startUp(QApplication &app, const QByteArrayList &paths = {});
+
+// Calls `then` once, after the first paint of `window` is done, or after two seconds should the
+// window stay unpainted, so that the call is never lost.
+void afterFirstPaint(QWidget *window, std::function<void()> then);
 
 // The one translator start-up installs; it lives as long as the program.
 QTranslator *programTranslator();

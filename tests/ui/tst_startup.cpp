@@ -7,6 +7,7 @@
 #include "workflow/keslave.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLibraryInfo>
 #include <QProcess>
@@ -68,6 +69,8 @@ private slots:
     void withoutCatalogueShowsBuiltInTexts();
     void catalogueTranslatesTheWindow();
     void closingTheWindowEndsTheLoop();
+    void afterFirstPaintWaitsForThePaint();
+    void afterFirstPaintComesWithoutAPaint();
     void commandLine_data();
     void commandLine();
     void programAnswersOptions_data();
@@ -142,6 +145,60 @@ void TestStartup::closingTheWindowEndsTheLoop()
     connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
     guard.start(10000);
     QCOMPARE(QApplication::exec(), 0);
+}
+
+namespace {
+
+// Counts the paints a widget gets.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// The question about an interrupted run waits until the window has been painted, and comes once.
+void TestStartup::afterFirstPaintWaitsForThePaint()
+{
+    QWidget window;
+    window.resize(200, 100);
+    Paints paints(&window);
+    int calls = 0, paintsAtCall = -1;
+    afterFirstPaint(&window, [&] {
+        ++calls;
+        paintsAtCall = paints.count;
+    });
+    window.show();
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(paintsAtCall > 0);
+    window.update();
+    QTRY_VERIFY(paints.count > paintsAtCall);
+    QTest::qWait(50);
+    QCOMPARE(calls, 1);
+}
+
+// A window that is never painted still gets the call, once, after a while.
+void TestStartup::afterFirstPaintComesWithoutAPaint()
+{
+    QWidget window;
+    Paints paints(&window);
+    int calls = 0;
+    QElapsedTimer clock;
+    clock.start();
+    afterFirstPaint(&window, [&] { ++calls; });
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+    QVERIFY(clock.elapsed() >= 1500);
+    QCOMPARE(paints.count, 0);
+    QTest::qWait(50);
+    QCOMPARE(calls, 1);
 }
 
 void TestStartup::commandLine_data()
