@@ -3,6 +3,7 @@
 #include "workflow/core/journal.h"
 #include "workflow/core/renamerun.h"
 #include "workflow/core/saferename.h"
+#include "workflow/core/syscallfaults.h"
 
 #include <gtest/gtest.h>
 
@@ -327,6 +328,55 @@ TEST_F(TrashTest, SecondEntryOfTheSameNameGetsItsOwnTrashName)
     EXPECT_EQ(readFile(trashRoot + "/files/b.2"), "first");
     EXPECT_EQ(namesIn(trashRoot + "/info"),
               (std::vector<std::string>{"b.2.trashinfo", "b.trashinfo"}));
+}
+
+// The trash's own steps, one at a time: a name in files/ without its .trashinfo is someone's
+// and is passed over, a .trashinfo that cannot be written whole goes again, and an entry comes
+// back only while the trash still holds that very entry.
+TEST_F(TrashTest, ReserveAndRestoreTheirOwnEntriesOnly)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    trash::Place place;
+    std::string error;
+    ASSERT_TRUE(trash::find(dir, std::uint64_t(st.st_dev), place, error)) << error;
+    writeFile(trashRoot + "/files/b", "stray");
+
+    trash::Entry entry;
+    ASSERT_TRUE(trash::reserve(place, "b", entry, error)) << error;
+    EXPECT_EQ(entry.filesPath, trashRoot + "/files/b.2");
+    EXPECT_EQ(namesIn(trashRoot + "/info"), std::vector<std::string>{"b.2.trashinfo"});
+    trash::release(entry);
+
+    for (const Syscall call : {Syscall::Write, Syscall::Fsync, Syscall::Close, Syscall::Openat}) {
+        SCOPED_TRACE(int(call));
+        SyscallFaults faults({SyscallFault{call, EIO}});
+        trash::Entry failed;
+        EXPECT_FALSE(trash::reserve(place, "b", failed, error));
+        EXPECT_EQ(faults.hits(0), 1u);
+        EXPECT_NE(error.find("Input/output error"), std::string::npos) << error;
+        EXPECT_EQ(namesIn(trashRoot + "/info"), std::vector<std::string>{});
+    }
+
+    writeFile(at("b"), "old");
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(trash::reserve(place, "b", entry, error)) << error;
+    entry.entry = identityAt(at("b"));
+    ASSERT_TRUE(trash::moveIn(fd, "b", entry));
+    // Another file in its place in the trash: it stays there, and the name stays free.
+    ASSERT_EQ(::rename(entry.filesPath.c_str(), (trashRoot + "/files/moved").c_str()), 0);
+    writeFile(entry.filesPath, "other");
+    saferename::Outcome outcome;
+    EXPECT_EQ(trash::restore(entry, fd, "b", outcome), trash::Restore::Changed);
+    EXPECT_EQ(readFile(at("b")), "<missing>");
+    EXPECT_EQ(readFile(entry.filesPath), "other");
+    // Its own entry back: it comes back, and its .trashinfo goes.
+    ASSERT_EQ(::rename((trashRoot + "/files/moved").c_str(), entry.filesPath.c_str()), 0);
+    EXPECT_EQ(trash::restore(entry, fd, "b", outcome), trash::Restore::Done);
+    EXPECT_EQ(readFile(at("b")), "old");
+    EXPECT_EQ(namesIn(trashRoot + "/info"), std::vector<std::string>{});
+    ::close(fd);
 }
 
 // A name of 255 bytes leaves no room for ".trashinfo": the trash name is cut, never inside a
