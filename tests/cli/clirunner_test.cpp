@@ -517,6 +517,10 @@ TEST_F(CliTest, Print0GivesChangedEntriesOnly)
     // A name that begins with "-" keeps its directory, so that no program takes it for an option.
     files({"-n"});
     EXPECT_EQ(cli({"--print0", "au", "--", "-n"}).out, "./-n\0./-N\0"s);
+    // Neither a row whose new name is taken nor one whose new name is refused.
+    files({"a1", "b1", "ka"});
+    EXPECT_EQ(cli({"--print0", "c-\"a\"-\"b\"", "a1", "b1", "ka"}).out, "./ka\0./kb\0"s);
+    EXPECT_EQ(cli({"--print0", "c-\"a\"-\"/\"", "a1", "b1"}).out, ""s);
 }
 
 TEST_F(CliTest, NamesThatAreNotUtf8)
@@ -555,10 +559,14 @@ TEST_F(CliTest, NullSeparatedPathsFromStandardInput)
     const Result r = cli({"-0", "-x", "n(1)<_>*"}, "d/c\0d/a\0d/l\nf\0"s);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(disk(), "d/ d/1_c=d/c d/2_a=d/a d/3_l\nf=d/l\nf d/b=d/b");
+    // The last path needs no NUL after it.
+    files({"d/e", "d/f"});
+    EXPECT_EQ(cli({"-0", "-x", "au"}, "d/e\0d/f"s).status, 0);
+    EXPECT_EQ(disk(), "d/ d/1_c=d/c d/2_a=d/a d/3_l\nf=d/l\nf d/E=d/e d/F=d/f d/b=d/b");
     // No PATHs on standard input: nothing at all, not the current directory.
     const Result none = cli({"-0", "-x", "au"}, "");
     EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(disk(), "d/ d/1_c=d/c d/2_a=d/a d/3_l\nf=d/l\nf d/b=d/b");
+    EXPECT_EQ(disk(), "d/ d/1_c=d/c d/2_a=d/a d/3_l\nf=d/l\nf d/E=d/e d/F=d/f d/b=d/b");
 }
 
 TEST_F(CliTest, NameRefusedFromATag)
