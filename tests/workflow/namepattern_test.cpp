@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pcre2.h>
+
 namespace {
 
 struct MatchCase {
@@ -168,6 +170,21 @@ TEST(PatternLimits, DepthLimitIsTooCostlyToo)
     NamePattern pattern("(a|b)*c", shallow);
     EXPECT_EQ(pattern.match(repeated("ab", 100) + "c"), NamePattern::Match::TooCostly);
     EXPECT_EQ(pattern.match("abc"), NamePattern::Match::Yes);
+}
+
+// JIT code runs out of its stack before the match limit on deep recursion: too costly as well,
+// never a miss that would drop the name from the filter.
+TEST(PatternLimits, JitStackLimitIsTooCostlyToo)
+{
+    std::uint32_t jit = 0;
+    if (pcre2_config(PCRE2_CONFIG_JIT, &jit) < 0 || !jit)
+        GTEST_SKIP() << "PCRE2 was built without JIT on this platform";
+    NamePatternLimits limits;
+    limits.jit = true;
+    limits.match = 100000000;
+    NamePattern pattern("(a|ab|abc|(?1)x)*$", limits);
+    ASSERT_EQ(pattern.status(), NamePattern::Status::Ok);
+    EXPECT_EQ(pattern.match(std::string(255, 'a')), NamePattern::Match::TooCostly);
 }
 
 TEST(PatternFilter, WholeFilterIsBoundInTime)
