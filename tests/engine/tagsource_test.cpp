@@ -337,6 +337,20 @@ TEST(TagCacheTest, aChangedFileIsReadAgain)
     dir.write("a.mp3", std::string(64, 'M') + tag.bytes());
     EXPECT_EQ(engine.apply("a.mp3", path, 0), "Other");
 
+    // The same size and, set back by a tagger, the same mtime: only the ctime tells.
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    tag.title = "Later";
+    for (struct stat now = before; now.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+                                   now.st_ctim.tv_nsec == before.st_ctim.tv_nsec;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a coarse clock's tick
+        dir.write("a.mp3", std::string(64, 'M') + tag.bytes());
+        ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(engine.apply("a.mp3", path, 0), "Later");
+
     tag.title = "Third";
     dir.write("b.mp3", std::string(64, 'M') + tag.bytes());
     ASSERT_EQ(::rename(dir.path("b.mp3").c_str(), path.c_str()), 0);
