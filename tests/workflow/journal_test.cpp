@@ -365,6 +365,52 @@ TEST_F(JournalTest, TwoRunsThenTwoUndos)
     EXPECT_TRUE(again.interruptedRuns().empty());
 }
 
+// An undo whose process ended halfway: the run is listed as interrupted, and it is still the
+// one the next undo takes, which brings back the rest.
+TEST_F(JournalTest, InterruptedUndoIsListedAndUndoneNext)
+{
+    files({"a", "b", "c", "d"});
+    Journal journal;
+    open(journal);
+    ASSERT_EQ(run(&journal, {{"a", "a2"}, {"b", "b2"}, {"c", "c2"}, {"d", "d2"}}),
+              RenameRun::End::Completed);
+    const std::int64_t id = journal.latestUndoable();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int renames = 0;
+        SyscallFault end{Syscall::Renameat2};
+        end.before = [&] {
+            if (++renames == 3)
+                ::_exit(0);
+        };
+        SyscallFaults faults({end});
+        Journal undoing;
+        std::string error;
+        if (undoing.open(Journal::defaultPath(), error))
+            undoing.undo(id);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the undo ended before its third rename";
+    EXPECT_EQ(disk(), "a=a b=b c2=c d2=d ");
+
+    Journal after;
+    open(after);
+    const std::vector<JournalRun> interrupted = after.interruptedRuns();
+    ASSERT_EQ(interrupted.size(), 1u);
+    EXPECT_EQ(interrupted[0].id, id);
+    EXPECT_TRUE(interrupted[0].undoing);
+    ASSERT_EQ(after.latestUndoable(), id);
+    const JournalResult result = after.undo(id);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(reasons(result.problems), "");
+    EXPECT_EQ(disk(), "a=a b=b c=c d=d ");
+    EXPECT_TRUE(after.interruptedRuns().empty());
+}
+
 TEST_F(JournalTest, KeepsTheLastHundredRunsButNoneThatNeedsADecision)
 {
     Journal journal;
