@@ -14,7 +14,8 @@ public:
     explicit stValDial(QWidget *parent = nullptr, const char *name = nullptr, bool modal = false,
                        Qt::WindowFlags fl = {});
 
-    // Set by OK; a dialog closed any other way keeps 0, which means numbering from 0.
+    // Set by OK, which accepts the dialog; Cancel, Escape and the close button reject it, and
+    // then nothing is to be inserted.
     int startValue = 0;
     int width = 1;
     int step = 1;
@@ -25,6 +26,7 @@ public:
     QLabel *stepLabel;
     QSpinBox *stepBox;
     QPushButton *pushButton;
+    QPushButton *cancelButton;
 
 public slots:
     void push();

@@ -142,11 +142,13 @@ int WWSlave::imp3tb()
 int WWSlave::nb()
 {
     QPointer<stValDial> dialog = new stValDial(form, "stvaldial", true);
-    dialog->exec();
+    const int answer = dialog->exec();
     if (!dialog) // the builder went away while the dialog ran
         return 0;
     const QString token = numberingToken(dialog->startValue, dialog->width, dialog->step);
     delete dialog;
+    if (answer != QDialog::Accepted) // Cancel or Escape: nothing goes in
+        return 0;
     appendElement(token);
     return 0;
 }

@@ -412,28 +412,35 @@ void BuilderTest::insertion()
 
 void BuilderTest::startValue_data()
 {
-    QTest::addColumn<bool>("pressOk");
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("OK untouched") << true << QString() << "<>n*";
-    QTest::newRow("typed zero") << true << "0"
+    QTest::addColumn<QString>("expected"); // empty: the control string stays as it was
+    QTest::newRow("OK untouched") << "ok" << QString() << "<>n*";
+    QTest::newRow("typed zero") << "ok"
+                                << "0"
                                 << "<>n*";
-    QTest::newRow("largest") << true << "100000"
+    QTest::newRow("largest") << "ok"
+                             << "100000"
                              << "<>n(100000)*";
-    QTest::newRow("above largest not taken") << true << "100001"
+    QTest::newRow("above largest not taken") << "ok"
+                                             << "100001"
                                              << "<>n(10000)*";
-    QTest::newRow("no minus sign") << true << "-3"
+    QTest::newRow("no minus sign") << "ok"
+                                   << "-3"
                                    << "<>n(3)*";
-    QTest::newRow("closed without OK") << false << "42"
-                                       << "<>n*";
+    QTest::newRow("Escape inserts nothing") << "escape"
+                                            << "42" << QString();
+    QTest::newRow("Cancel inserts nothing") << "cancel"
+                                            << "42" << QString();
 }
 
 void BuilderTest::startValue()
 {
-    QFETCH(bool, pressOk);
+    QFETCH(QString, answer);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
     WizardForm *form = openBuilder();
+    const QString before = published();
     QPointer<stValDial> seen;
     startAnswers << [&](stValDial *dialog) {
         seen = dialog;
@@ -441,20 +448,23 @@ void BuilderTest::startValue()
         QCOMPARE(dialog->parentWidget(), form);
         QVERIFY(dialog->isModal());
         QCOMPARE(dialog->windowTitle(), QStringLiteral(" "));
-        QCOMPARE(dialog->size(), QSize(126, 192));
+        QCOMPARE(dialog->size(), QSize(170, 192));
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QCOMPARE(dialog->cancelButton->text(), QStringLiteral("Cancel"));
         QCOMPARE(dialog->spinBox->value(), 0);
         dialog->spinBox->selectAll();
         QTest::keyClicks(dialog->spinBox, typed);
-        if (pressOk)
+        if (answer == "ok")
             QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+        else if (answer == "cancel")
+            QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
         else
             QTest::keyClick(dialog, Qt::Key_Escape);
     };
     click(form->Numbering);
     QVERIFY(startAnswers.isEmpty());
     QVERIFY(!seen); // a new dialog per press, released after use
-    QCOMPARE(published(), expected);
+    QCOMPARE(published(), expected.isEmpty() ? before : expected);
 }
 
 void BuilderTest::paddedNumbering_data()
