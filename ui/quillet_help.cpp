@@ -137,6 +137,11 @@ Quillet_Help::Quillet_Help(QWidget *parent, const char *name, bool modal, Qt::Wi
     Close->setObjectName(QStringLiteral("Close"));
     Close->setGeometry(440, 350, 105, 29);
     Close->setText(tr("Close"));
+    ReferenceButton = new QPushButton(tr("Full reference"), this);
+    ReferenceButton->setObjectName(QStringLiteral("ReferenceButton"));
+    ReferenceButton->setGeometry(440, 322, 105, 25);
+    ReferenceButton->setToolTip(
+        tr("Opens the complete description of the control-string language"));
 
     TextLabel3_3 = makeLabel(this, "TextLabel3_3",
                              tr("You can apply more than \none command in one step. \n"

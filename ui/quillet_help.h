@@ -70,5 +70,7 @@ public:
     QFrame *Line15;
     QLabel *TextLabel2_4;
     QPushButton *Close;
+    // Opens the installed reference of the whole language (KeSlave connects it).
+    QPushButton *ReferenceButton;
     QLabel *TextLabel3_3;
 };

@@ -3,8 +3,35 @@
 #include "ui/mainwidget.h"
 #include "ui/quillet_help.h"
 
+#include "workflow/plainbox.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+// Where the language reference is: installed beside the program (a moved prefix too), where
+// it was installed, or, run from the build tree, in the sources.
+QString referencePath()
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    QStringList candidates{here + QStringLiteral("/../share/doc/quillet/control-strings.md"),
+                           QStringLiteral(QUILLET_INSTALLED_REFERENCE)};
+    const QString buildTree = QStringLiteral(QUILLET_BUILD_TREE);
+    if (here == buildTree || here.startsWith(buildTree + QLatin1Char('/')))
+        candidates << QStringLiteral(QUILLET_SOURCE_REFERENCE);
+    for (const QString &candidate : candidates)
+        if (QFileInfo(candidate).isFile())
+            return QFileInfo(candidate).canonicalFilePath();
+    return {};
+}
+
+} // namespace
 
 int KeSlave::shelp()
 {
@@ -14,7 +41,18 @@ int KeSlave::shelp()
     auto *help = new Quillet_Help(nullptr, nullptr, false, {});
     help->setObjectName(tr("help"));
     help->setAttribute(Qt::WA_DeleteOnClose);
+    connect(help->ReferenceButton, &QPushButton::clicked, this, &KeSlave::openReference);
     help->show();
+    return 0;
+}
+
+int KeSlave::openReference()
+{
+    const QString path = referencePath();
+    if (path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        warnPlain(mainWindow, tr("Help"),
+                  path.isEmpty() ? tr("The language reference control-strings.md is not installed.")
+                                 : tr("No program opens the language reference %1.").arg(path));
     return 0;
 }
 

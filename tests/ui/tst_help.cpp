@@ -3,6 +3,8 @@
 #include "workflow/keslave.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -14,6 +16,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 
@@ -67,6 +70,7 @@ private slots:
     void helpOpensANewWindowPerPress();
     void aboutBoxNamesProgramVersionAndLicence();
     void desktopIconIsTheWindowIcon();
+    void referenceButtonOpensTheLanguageReference();
 
 private:
     struct Child {
@@ -107,6 +111,7 @@ QList<TestHelp::Child> TestHelp::children()
          "Position depend control string elements:",
          {10, 100, 400, 300}},
         {"Close", w, "QPushButton", "Close", {440, 350, 105, 29}},
+        {"ReferenceButton", w, "QPushButton", "Full reference", {440, 322, 105, 25}},
         {"TextLabel3_3",
          w,
          "QLabel",
@@ -349,6 +354,44 @@ void TestHelp::desktopIconIsTheWindowIcon()
     QCOMPARE(installed.size(), QSize(32, 32));
     QCOMPARE(installed.convertToFormat(QImage::Format_ARGB32),
              shown.convertToFormat(QImage::Format_ARGB32));
+}
+
+namespace {
+
+// Stands in for the desktop's viewer: records what it was asked to open.
+class Viewer : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+} // namespace
+
+// The reference card leads to the whole language: the button opens control-strings.md, found
+// here in the sources because the test runs from the build tree.
+void TestHelp::referenceButtonOpensTheLanguageReference()
+{
+    MainWidget window;
+    Viewer viewer;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &viewer, "open");
+    window.slave->shelp();
+    Quillet_Help *help = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *h = qobject_cast<Quillet_Help *>(top); h && h->isVisible())
+            help = h;
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QTest::mouseClick(help->ReferenceButton, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(viewer.opened.size(), 1);
+    const QString path = viewer.opened.first().toLocalFile();
+    QVERIFY2(path.endsWith(QLatin1String("/control-strings.md")), qPrintable(path));
+    QFile reference(path);
+    QVERIFY(reference.open(QIODevice::ReadOnly));
+    QVERIFY(reference.readAll().contains("control string"));
+    delete help;
 }
 
 QTEST_MAIN(TestHelp)
