@@ -6,7 +6,9 @@ set(merged ${WORK_DIR}/merged.ts)
 set(missing ${WORK_DIR}/missing.ts)
 file(COPY_FILE ${CATALOGUE} ${merged})
 
-execute_process(COMMAND ${LUPDATE} -silent -locations none @${SOURCES_LIST} -ts ${merged}
+# LUPDATE_EXTRA: more lupdate options, -pluralonly for a catalogue of the counted texts only.
+execute_process(COMMAND ${LUPDATE} -silent -locations none ${LUPDATE_EXTRA} @${SOURCES_LIST}
+    -ts ${merged}
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "lupdate failed (${result})")

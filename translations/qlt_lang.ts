@@ -115,10 +115,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 and %2 more directories</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Journal</source>
         <translation type="unfinished"></translation>
     </message>
@@ -140,28 +136,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Undo the rename of %1 files in %2 made at %3?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The journal of rename runs cannot be written:
 %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>These files were left as they are:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A rename run started at %1 did not finish (%2 files in %3).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 files have their new names, %2 still have their old names, %3 are under temporary names.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 files are under none of these names.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -184,8 +164,136 @@
         <source>Rename without the possibility to undo?</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <source>%Ln new name(s) marked</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
     <message>
-        <source>%1 entries read</source>
+        <source>Nothing to rename: read a directory (F5 reads the last one again).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Checking %Ln name(s)…</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 renamed, %Ln left unchanged</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) renamed</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Aborted: nothing renamed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stopped: nothing renamed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Stopped after %1 of %Ln</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %Ln renamed, then an error</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Looking at the files of the rename…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Undo the rename of %Ln file(s) in %1 made at %2?</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Undoing the rename…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) back under their old names</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Finishing the rename…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) moved</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln entries read</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 and %Ln more directories</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>A rename run started at %1 did not finish (%Ln file(s) in %2).</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) have their new names,</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln still have their old names,</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln are under temporary names.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) are under none of these names.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The language reference control-strings.md is not installed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No program opens the language reference %1.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -522,6 +630,10 @@ on non case sensitive filesystem</source>
         <source>New name</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>as the new name of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Quillet_Help</name>
@@ -649,6 +761,14 @@ Just take a | sign
 between the commands. 
 For example:
   c-&quot;_&quot;-&quot;-&quot; | n&lt; &gt;*</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full reference</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opens the complete description of the control-string language</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -100,7 +100,7 @@
     </message>
     <message>
         <source>Stop</source>
-        <translation>Stopp</translation>
+        <translation type="vanished">Stopp</translation>
     </message>
     <message>
         <source>The file is now named %1</source>
@@ -120,7 +120,7 @@
     </message>
     <message>
         <source>%1 and %2 more directories</source>
-        <translation>%1 und %2 weitere Verzeichnisse</translation>
+        <translation type="vanished">%1 und %2 weitere Verzeichnisse</translation>
     </message>
     <message>
         <source>Journal</source>
@@ -146,7 +146,7 @@
     </message>
     <message>
         <source>Undo the rename of %1 files in %2 made at %3?</source>
-        <translation>Die Umbenennung von %1 Dateien in %2 vom %3 rückgängig machen?</translation>
+        <translation type="vanished">Die Umbenennung von %1 Dateien in %2 vom %3 rückgängig machen?</translation>
     </message>
     <message>
         <source>The journal of rename runs cannot be written:
@@ -160,15 +160,15 @@
     </message>
     <message>
         <source>A rename run started at %1 did not finish (%2 files in %3).</source>
-        <translation>Eine Umbenennung, begonnen am %1, wurde nicht beendet (%2 Dateien in %3).</translation>
+        <translation type="vanished">Eine Umbenennung, begonnen am %1, wurde nicht beendet (%2 Dateien in %3).</translation>
     </message>
     <message>
         <source>%1 files have their new names, %2 still have their old names, %3 are under temporary names.</source>
-        <translation>%1 Dateien haben ihre neuen Namen, %2 noch ihre alten, %3 stehen unter vorläufigen Namen.</translation>
+        <translation type="vanished">%1 Dateien haben ihre neuen Namen, %2 noch ihre alten, %3 stehen unter vorläufigen Namen.</translation>
     </message>
     <message>
         <source>%1 files are under none of these names.</source>
-        <translation>%1 Dateien stehen unter keinem dieser Namen.</translation>
+        <translation type="vanished">%1 Dateien stehen unter keinem dieser Namen.</translation>
     </message>
     <message>
         <source>Unfinished rename</source>
@@ -192,7 +192,155 @@
     </message>
     <message>
         <source>%1 entries read</source>
-        <translation>%1 Einträge gelesen</translation>
+        <translation type="vanished">%1 Einträge gelesen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln new name(s) marked</source>
+        <translation>
+            <numerusform>%Ln neuer Name markiert</numerusform>
+            <numerusform>%Ln neue Namen markiert</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Nothing to rename: read a directory (F5 reads the last one again).</source>
+        <translation>Nichts umzubenennen: ein Verzeichnis einlesen (F5 liest das letzte erneut).</translation>
+    </message>
+    <message>
+        <source>Looking at the files of the rename…</source>
+        <translation>Die Dateien der Umbenennung werden angesehen…</translation>
+    </message>
+    <message numerus="yes">
+        <source>Undo the rename of %Ln file(s) in %1 made at %2?</source>
+        <translation>
+            <numerusform>Die Umbenennung von %Ln Datei in %1 vom %2 rückgängig machen?</numerusform>
+            <numerusform>Die Umbenennung von %Ln Dateien in %1 vom %2 rückgängig machen?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Undoing the rename…</source>
+        <translation>Die Umbenennung wird rückgängig gemacht…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) back under their old names</source>
+        <translation>
+            <numerusform>%Ln Datei wieder unter ihrem alten Namen</numerusform>
+            <numerusform>%Ln Dateien wieder unter ihren alten Namen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Finishing the rename…</source>
+        <translation>Die Umbenennung wird zu Ende geführt…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) moved</source>
+        <translation>
+            <numerusform>%Ln Datei verschoben</numerusform>
+            <numerusform>%Ln Dateien verschoben</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Checking %Ln name(s)…</source>
+        <translation>
+            <numerusform>%Ln Name wird geprüft…</numerusform>
+            <numerusform>%Ln Namen werden geprüft…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 renamed, %Ln left unchanged</source>
+        <translation>
+            <numerusform>%1 umbenannt, %Ln unverändert</numerusform>
+            <numerusform>%1 umbenannt, %Ln unverändert</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) renamed</source>
+        <translation>
+            <numerusform>%Ln Datei umbenannt</numerusform>
+            <numerusform>%Ln Dateien umbenannt</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Aborted: nothing renamed</source>
+        <translation>Abgebrochen: nichts umbenannt</translation>
+    </message>
+    <message>
+        <source>Stopped: nothing renamed</source>
+        <translation>Angehalten: nichts umbenannt</translation>
+    </message>
+    <message numerus="yes">
+        <source>Stopped after %1 of %Ln</source>
+        <translation>
+            <numerusform>Angehalten nach %1 von %Ln</numerusform>
+            <numerusform>Angehalten nach %1 von %Ln</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %Ln renamed, then an error</source>
+        <translation>
+            <numerusform>%1 von %Ln umbenannt, dann ein Fehler</numerusform>
+            <numerusform>%1 von %Ln umbenannt, dann ein Fehler</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln entries read</source>
+        <translation>
+            <numerusform>%Ln Eintrag gelesen</numerusform>
+            <numerusform>%Ln Einträge gelesen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 and %Ln more directories</source>
+        <translation>
+            <numerusform>%1 und %Ln weiteres Verzeichnis</numerusform>
+            <numerusform>%1 und %Ln weitere Verzeichnisse</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>A rename run started at %1 did not finish (%Ln file(s) in %2).</source>
+        <translation>
+            <numerusform>Eine Umbenennung, begonnen am %1, wurde nicht beendet (%Ln Datei in %2).</numerusform>
+            <numerusform>Eine Umbenennung, begonnen am %1, wurde nicht beendet (%Ln Dateien in %2).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) have their new names,</source>
+        <translation>
+            <numerusform>%Ln Datei hat ihren neuen Namen,</numerusform>
+            <numerusform>%Ln Dateien haben ihre neuen Namen,</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln still have their old names,</source>
+        <translation>
+            <numerusform>%Ln hat noch ihren alten Namen,</numerusform>
+            <numerusform>%Ln haben noch ihre alten Namen,</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln are under temporary names.</source>
+        <translation>
+            <numerusform>%Ln steht unter einem vorläufigen Namen.</numerusform>
+            <numerusform>%Ln stehen unter vorläufigen Namen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) are under none of these names.</source>
+        <translation>
+            <numerusform>%Ln Datei steht unter keinem dieser Namen.</numerusform>
+            <numerusform>%Ln Dateien stehen unter keinem dieser Namen.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>The language reference control-strings.md is not installed.</source>
+        <translation>Die Sprachbeschreibung control-strings.md ist nicht installiert.</translation>
+    </message>
+    <message>
+        <source>No program opens the language reference %1.</source>
+        <translation>Kein Programm öffnet die Sprachbeschreibung %1.</translation>
     </message>
 </context>
 <context>
@@ -530,6 +678,10 @@ Dateisystemen ohne Unterschied</translation>
         <source>New name</source>
         <translation>Neuer Name</translation>
     </message>
+    <message>
+        <source>as the new name of %1</source>
+        <translation>als neuer Name von %1</translation>
+    </message>
 </context>
 <context>
     <name>Quillet_Help</name>
@@ -664,6 +816,14 @@ Zum Beispiel:
     <message>
         <source>Insert the &quot;xxx&quot; string.</source>
         <translation>Den Text &quot;xxx&quot; einfügen.</translation>
+    </message>
+    <message>
+        <source>Full reference</source>
+        <translation>Ganze Referenz</translation>
+    </message>
+    <message>
+        <source>Opens the complete description of the control-string language</source>
+        <translation>Öffnet die vollständige Beschreibung der Steuersprache</translation>
     </message>
 </context>
 <context>

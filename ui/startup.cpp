@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
@@ -105,6 +106,31 @@ bool loadUserLanguage(QTranslator &translator, const QLocale &locale, const QStr
     return false;
 }
 
+void installPluralForms()
+{
+    static QTranslator *plurals = [] {
+        auto *english = new QTranslator;
+        for (const QString &folder : translationFolders())
+            if (english->load(QStringLiteral("qlt_lang_en"), folder))
+                break;
+        QCoreApplication::installTranslator(english);
+        return english;
+    }();
+    (void)plurals;
+}
+
+bool loadToolkitLanguage(QTranslator &translator, const QLocale &locale, const QString &folder)
+{
+    for (const QString &language : locale.uiLanguages()) {
+        if (QLocale(language).language() == QLocale::English)
+            return false;
+        if (translator.load(QStringLiteral("qtbase_") + QString(language).replace('-', '_'),
+                            folder))
+            return true;
+    }
+    return false;
+}
+
 MainWidget *startUp(QApplication &app, const QByteArrayList &paths)
 {
     // Wayland compositors match the window to its menu entry by this name.
@@ -117,6 +143,13 @@ MainWidget *startUp(QApplication &app, const QByteArrayList &paths)
                                 QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed")});
     const QFont font(QStringLiteral("Cronyx-Helvetica"), 8, QFont::Normal, false);
 
+    // Under the others, so that a language's own plural forms win over the English ones.
+    installPluralForms();
+    // The toolkit's buttons and dialogs speak the user's language too, where Qt has it.
+    static QTranslator *toolkit = new QTranslator;
+    if (loadToolkitLanguage(*toolkit, QLocale::system(),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(toolkit);
     if (!translator)
         translator = new QTranslator;
     // Without the file the built-in texts show; that is not worth a message.

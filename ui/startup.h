@@ -29,6 +29,14 @@ QTranslator *programTranslator();
 // Where the catalogues qlt_lang_<language>.qm are looked for, in order.
 QStringList translationFolders();
 
+// English plural forms ("1 file", "2 files") from qlt_lang_en.qm, installed once and under
+// every catalogue installed after it. Start-up and the main window call it.
+void installPluralForms();
+
+// Qt's own catalogue (standard buttons, the directory dialog) in the locale's first UI language
+// that Qt has one for; false for English or when none is found.
+bool loadToolkitLanguage(QTranslator &translator, const QLocale &locale, const QString &folder);
+
 // Loads qlt_lang_<language>.qm for the first of the locale's UI languages that one of the
 // folders holds; false when none does, or when English, the built-in language, comes first.
 bool loadUserLanguage(QTranslator &translator, const QLocale &locale, const QStringList &folders);
