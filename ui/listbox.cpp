@@ -1,9 +1,11 @@
 #include "ui/listbox.h"
 
+#include "ui/listaccessible.h"
 #include "ui/namelistmodel.h"
 #include "workflow/core/preview.h"
 #include "workflow/core/renamename.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
@@ -34,6 +36,11 @@ private:
 
 ListBox::ListBox(QWidget *parent) : QListView(parent), model_(new NameListModel(this))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(listAccessibleFactory);
+        return true;
+    }();
+    (void)accessible;
     setModel(model_);
     setItemDelegate(new FlagDelegate(this));
     // Uniform rows let the view lay out a hundred thousand names without measuring each.
@@ -155,10 +162,19 @@ void ListBox::setSelected(int row, bool on)
             flags_.resize(size_t(count()), 0);
         flags_[size_t(row)] = on;
         viewport()->update(visualRect(model_->index(row)));
+        notifyListSelection(this, row, row);
         return;
     }
     if (isSelected(row) != on)
         selectionModel()->select(model_->index(row), QItemSelectionModel::Toggle);
+}
+
+void ListBox::toggleByUser(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    toggle(row);
+    emit userToggled(row);
 }
 
 void ListBox::toggle(int row)
@@ -171,6 +187,7 @@ void ListBox::selectAll(bool on)
     if (usesFlags()) {
         flags_.assign(size_t(count()), on ? 1 : 0);
         viewport()->update();
+        notifyListSelection(this, -1, -1);
         return;
     }
     selectionModel()->clearSelection();
@@ -197,6 +214,7 @@ void ListBox::setSelectionMask(const std::vector<char> &mask)
         flags_.assign(size_t(count()), 0);
         std::copy_n(mask.begin(), std::min(mask.size(), flags_.size()), flags_.begin());
         viewport()->update();
+        notifyListSelection(this, -1, -1);
         return;
     }
     QItemSelection selection;
@@ -223,6 +241,7 @@ void ListBox::invertSelection()
         for (char &on : flags_)
             on = !on;
         viewport()->update();
+        notifyListSelection(this, -1, -1);
         return;
     }
     std::vector<char> mask = selectionMask();
@@ -315,8 +334,7 @@ void ListBox::keyPressEvent(QKeyEvent *event)
     }
     if (usesFlags() && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier &&
         currentIndex().isValid()) {
-        toggle(currentIndex().row());
-        emit toggledByKey(currentIndex().row());
+        toggleByUser(currentIndex().row());
         return;
     }
     QListView::keyPressEvent(event);

@@ -38,6 +38,8 @@ public:
 
     bool isSelected(int row) const;
     void setSelected(int row, bool on);
+    // As Space does: toggles the row and says so through userToggled.
+    void toggleByUser(int row);
     void selectAll(bool on);
     // One flag per row.
     std::vector<char> selectionMask() const;
@@ -57,8 +59,9 @@ public slots:
 signals:
     void mouseButtonClicked(Qt::MouseButton button, int row, const QPoint &pos);
     void rightButtonClicked(int row, const QPoint &globalPos);
-    // Space changed a row's selection (a click says so through mouseButtonClicked).
-    void toggledByKey(int row);
+    // Space or a screen reader changed a row's selection (a click says so through
+    // mouseButtonClicked).
+    void userToggled(int row);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

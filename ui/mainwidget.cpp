@@ -3,6 +3,7 @@
 #include "ui/accessibility.h"
 #include "ui/directoryview.h"
 #include "ui/listbox.h"
+#include "ui/startup.h"
 #include "workflow/keslave.h"
 
 #include "main_banner.xpm"
@@ -22,6 +23,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,6 +45,8 @@ template <class Layout> Layout *bareLayout(QWidget *on = nullptr)
 MainWidget::MainWidget(QWidget *parent, const char *name, Qt::WindowFlags f) : QWidget(parent, f)
 {
     setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("File Quillet by Kestor"));
+    installAccessibility();
+    installPluralForms();
 
     const QPixmap icon(main_icon_xpm);
     const QPixmap openFolder(main_openfolder_xpm);
@@ -162,6 +166,13 @@ MainWidget::MainWidget(QWidget *parent, const char *name, Qt::WindowFlags f) : Q
     UselDirs->setObjectName(QStringLiteral("Usel-Dirs"));
     UselDirs->setToolTip(tr("Uselect the directories in the list"));
 
+    MarkSummary = new QLabel(GroupBox1);
+    MarkSummary->setObjectName(QStringLiteral("MarkSummary"));
+    MarkSummary->setTextFormat(Qt::PlainText);
+    MarkSummary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A long reason is cut, not let to widen the window; the tool tip holds all of it.
+    MarkSummary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
     buildLayouts();
 
     slave = new KeSlave(this);
@@ -170,13 +181,53 @@ MainWidget::MainWidget(QWidget *parent, const char *name, Qt::WindowFlags f) : Q
     connectSlave();
 
     nameForAccessibility();
+    orderForKeyboard();
+    installShortcuts();
+}
 
-    setTabOrder(HelpButton, AboutButton);
-    setTabOrder(AboutButton, SourceList);
-    setTabOrder(SourceList, ControlString);
-    setTabOrder(ControlString, RenameButton);
-    setTabOrder(RenameButton, TargetList);
-    setTabOrder(TargetList, CheckBox64);
+// Tab goes as the eye reads: the folder column, then the right one from top to bottom, each
+// row from left to right. Return or Enter presses a focused button, as Space does.
+void MainWidget::orderForKeyboard()
+{
+    const QList<QWidget *> order{dirView,       Recursive,      HelpButton,    AboutButton,
+                                 OpenDirButton, FilterLineEdit, FilterOK,      FilterINV,
+                                 UselDirs,      SourceList,     ControlString, Wizard,
+                                 RenameButton,  TargetList,     ShowUnsel,     CheckBox64};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    for (QToolButton *button : {OpenDirButton, Wizard})
+        button->setFocusPolicy(Qt::StrongFocus);
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(true);
+}
+
+// The main actions have keys of their own (listed in the README and the manual page).
+void MainWidget::installShortcuts()
+{
+    const auto onKey = [this](const char *objectName, QKeySequence keys, auto slot) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setObjectName(QString::fromLatin1(objectName));
+        connect(shortcut, &QShortcut::activated, this, slot);
+        return shortcut;
+    };
+    onKey("RenameShortcut", QKeySequence(Qt::CTRL | Qt::Key_Return),
+          [this] { RenameButton->animateClick(); });
+    onKey("RenameEnterShortcut", QKeySequence(Qt::CTRL | Qt::Key_Enter),
+          [this] { RenameButton->animateClick(); });
+    onKey("ControlStringShortcut", QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
+        ControlString->setFocus(Qt::ShortcutFocusReason);
+        ControlString->lineEdit()->selectAll();
+    });
+    onKey("FilterShortcut", QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+        FilterLineEdit->setFocus(Qt::ShortcutFocusReason);
+        FilterLineEdit->selectAll();
+    });
+    onKey("OpenShortcut", QKeySequence(Qt::CTRL | Qt::Key_O),
+          [this] { OpenDirButton->animateClick(); });
+    onKey("RereadShortcut", QKeySequence(Qt::Key_F5), [this] {
+        if (slave)
+            slave->reread();
+    });
 }
 
 // The logic object has no parent; the window it serves takes it along.
@@ -296,7 +347,11 @@ void MainWidget::buildLayouts()
     newNamesColumn->addSpacing(titleGap);
     newNamesColumn->addWidget(TargetList, 8);
     newNamesColumn->addSpacing(5);
-    newNamesColumn->addWidget(ShowUnsel, 1);
+    newNamesFooter = bareLayout<QHBoxLayout>();
+    newNamesFooter->addWidget(ShowUnsel);
+    newNamesFooter->addSpacing(10);
+    newNamesFooter->addWidget(MarkSummary, 1);
+    newNamesColumn->addLayout(newNamesFooter, 1);
     newNamesColumn->addSpacing(6);
 
     bottomRow->addSpacing(8);
@@ -309,6 +364,8 @@ void MainWidget::buildLayouts()
 void MainWidget::connectSlave()
 {
     connect(FilterOK, &QPushButton::clicked, slave, &KeSlave::sfilter);
+    // Return in the filter field applies it, as the ok button beside it does.
+    connect(FilterLineEdit, &QLineEdit::returnPressed, slave, &KeSlave::sfilter);
     connect(FilterINV, &QPushButton::clicked, SourceList, &ListBox::invertSelection);
     connect(FilterINV, &QPushButton::clicked, slave, &KeSlave::smodify);
     connect(HelpButton, &QPushButton::clicked, slave, &KeSlave::shelp);
@@ -319,7 +376,7 @@ void MainWidget::connectSlave()
     connect(RenameButton, &QPushButton::clicked, slave, &KeSlave::srename);
     connect(SourceList, &ListBox::mouseButtonClicked, SourceList, &ListBox::ensureCurrentVisible);
     connect(SourceList, &ListBox::mouseButtonClicked, slave, &KeSlave::smodify);
-    connect(SourceList, &ListBox::toggledByKey, slave, &KeSlave::smodify);
+    connect(SourceList, &ListBox::userToggled, slave, &KeSlave::smodify);
     // toggled, not clicked: the keyboard and a screen reader's toggle change it too.
     connect(ShowUnsel, &QCheckBox::toggled, slave, &KeSlave::smodify);
     connect(Wizard, &QToolButton::clicked, slave, &KeSlave::wizard);

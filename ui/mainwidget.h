@@ -54,6 +54,8 @@ public:
     QLabel *PixmapLabel2 = nullptr;
     QLabel *PixmapLabel3 = nullptr;
     QCheckBox *Recursive = nullptr;
+    // How many new names are marked, or the reasons of the current marked row.
+    QLabel *MarkSummary = nullptr;
     QHBoxLayout *mainLayout = nullptr;
     QVBoxLayout *leftColumn = nullptr;
     QVBoxLayout *rightColumn = nullptr;
@@ -65,6 +67,7 @@ public:
     QVBoxLayout *newNamesColumn = nullptr;
     QVBoxLayout *sourceColumn = nullptr;
     QHBoxLayout *filterRow = nullptr;
+    QHBoxLayout *newNamesFooter = nullptr;
 
 protected:
     // F2 and F3 make the application font one point larger or smaller.
@@ -74,4 +77,6 @@ private:
     void buildLayouts();
     void connectSlave();
     void nameForAccessibility();
+    void orderForKeyboard();
+    void installShortcuts();
 };

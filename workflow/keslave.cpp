@@ -21,11 +21,15 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -63,12 +67,16 @@ DirectoryListing readWatched(MainWidget *w, const std::string &path, bool recurs
         QEventLoop loop;
         QTimer tick;
         tick.setInterval(50);
+        const auto showCount = [&] {
+            bar->setFormat(
+                KeSlave::tr("%Ln entries read", nullptr, qlonglong(control->entries.load())));
+        };
         QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            bar->setFormat(KeSlave::tr("%1 entries read").arg(control->entries.load()));
+            showCount();
             if (done())
                 loop.quit();
         });
-        bar->setFormat(KeSlave::tr("%1 entries read").arg(control->entries.load()));
+        showCount();
         tick.start();
         if (!done())
             loop.exec();
@@ -90,12 +98,53 @@ KeSlave::KeSlave(MainWidget *window) : QObject(nullptr), mainWindow(window)
     bar->setValue(10);
     bar->setValue(0);
     installUndoShortcut();
+    connect(mainWindow->TargetList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &KeSlave::showMarks);
+}
+
+void KeSlave::showStatus(const QString &text, int value)
+{
+    QProgressBar *bar = mainWindow->ProgressBar;
+    bar->setFormat(text);
+    bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+}
+
+void KeSlave::clearStatus()
+{
+    showStatus(QStringLiteral("%p%"), 0);
+}
+
+void KeSlave::showMarks()
+{
+    MainWidget *w = mainWindow;
+    ListBox *list = w->TargetList;
+    const QModelIndex current = list->currentIndex();
+    const std::uint8_t here = current.isValid() ? list->names()->marks(current.row()) : 0;
+    const QString count =
+        markedRows ? tr("%Ln new name(s) marked", nullptr, qlonglong(markedRows)) : QString();
+    QString text = count;
+    if (here)
+        text = ListBox::markText(here, list->names()->bytes(current.row()))
+                   .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    w->MarkSummary->setText(text);
+    w->MarkSummary->setToolTip(text);
+    w->TargetList->setAccessibleDescription(count);
+}
+
+void KeSlave::showNothingToRename()
+{
+    auto row = std::make_shared<NameList>();
+    row->push_back(
+        tr("Nothing to rename: read a directory (F5 reads the last one again).").toStdString());
+    mainWindow->TargetList->setRows(std::move(row));
+    markedRows = 0;
+    showMarks();
 }
 
 int KeSlave::opendir(const QByteArray &path, int clear)
 {
     MainWidget *w = mainWindow;
-    w->ProgressBar->setValue(0);
+    clearStatus();
     if (path.isNull())
         return 0;
 
@@ -109,6 +158,8 @@ int KeSlave::opendir(const QByteArray &path, int clear)
         w->entryDirectories.clear();
         listing.reset();
         w->TargetList->insertItem(tr("There is not correct control string.").toStdString());
+        markedRows = 0;
+        showMarks();
     }
 
     DirectoryListing read =
@@ -189,7 +240,7 @@ int KeSlave::sfilter()
     if (!directoryOpen)
         return 0;
     MainWidget *w = mainWindow;
-    w->ProgressBar->setValue(0);
+    clearStatus();
     NamePattern pattern(w->FilterLineEdit->text().toUtf8().toStdString());
     switch (pattern.status()) {
     case NamePattern::Status::CompileError:
@@ -231,7 +282,7 @@ int KeSlave::smodify()
         return 0;
     MainWidget *w = mainWindow;
     const QByteArray controlString = w->ControlString->currentText().toUtf8();
-    w->ProgressBar->setValue(0);
+    clearStatus();
 
     // A rename run that stopped short empties the list but leaves the listing.
     static const DirectoryListing nothing;
@@ -242,8 +293,11 @@ int KeSlave::smodify()
                    listed ? *listing : nothing, w->SourceList->selectionMask(),
                    w->ShowUnsel->isChecked(), true, &WorkerPool::shared());
     if (!preview.rejected) {
+        markedRows = std::size_t(std::count_if(preview.marks.begin(), preview.marks.end(),
+                                               [](std::uint8_t m) { return m != 0; }));
         w->TargetList->setRows(std::make_shared<NameList>(std::move(preview.rows)),
                                std::move(preview.marks));
+        showMarks();
         return 0;
     }
     auto row = std::make_shared<NameList>();
@@ -252,6 +306,8 @@ int KeSlave::smodify()
     if (const QString reason = problemText(preview.problem); !reason.isEmpty())
         row->push_back(reason.toStdString());
     w->TargetList->setRows(std::move(row));
+    markedRows = 0;
+    showMarks();
     return 1;
 }
 
@@ -260,7 +316,7 @@ int KeSlave::unseldirs()
     if (!directoryOpen)
         return 0;
     MainWidget *w = mainWindow;
-    w->ProgressBar->setValue(0);
+    clearStatus();
     // The box as it is now decides: a recursive read lists no directories.
     if (w->Recursive->isChecked())
         return 0;
@@ -312,6 +368,13 @@ int KeSlave::dselall()
         return 0;
     mainWindow->SourceList->selectAll(false);
     return smodify();
+}
+
+int KeSlave::reread()
+{
+    if (openedPath.isNull())
+        return 0;
+    return opendir(openedPath, 1);
 }
 
 int KeSlave::closedir()

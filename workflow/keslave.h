@@ -43,7 +43,8 @@ public:
     bool journalRuns = true;
     // Opens the journal when it is not open; null, with the reason, when it cannot be.
     Journal *openJournal(QString &reason);
-    // Ctrl+Z anywhere in the main window, the text fields included, undoes the last rename.
+    // Ctrl+Alt+Z undoes the last rename anywhere in the main window; Ctrl+Z does too, except in
+    // a text field that has typing of its own to undo.
     void installUndoShortcut();
 
     // From now on the history, the check boxes, the last directory and the builder's choice are
@@ -67,12 +68,27 @@ public:
     std::shared_ptr<const DirectoryListing> listing;
     // A read that takes longer than this runs with the window alive and can be stopped.
     int readWaitMs = 200;
+    // New names the last preview marked.
+    std::size_t markedRows = 0;
+
+    // The progress bar as a status line: what the last run or undo came to, until the next
+    // read or preview clears it.
+    void showStatus(const QString &text, int value = 0);
+    void clearStatus();
+    // The marked names' count, or the reasons of the new name the keyboard is on.
+    void showMarks();
+    // After a run or an undo, in place of new names that are no longer to come.
+    void showNothingToRename();
+    // After an undo or a finish: the lists read again, the outcome on the bar.
+    void afterJournalWork(const QString &outcome);
 
 public slots:
     // Reads a directory (file-system bytes; a null path does nothing) into the source list.
     int opendir(const QByteArray &path, int clear);
     int open_from_dialog();
     int shelp();
+    // Opens the installed control-string reference in the desktop's viewer for it.
+    int openReference();
     int sabout();
     int sfilter();
     int smodify();
@@ -83,6 +99,8 @@ public slots:
     int selall();
     int dselall();
     int closedir();
+    // Reads the directory read last again (F5); nothing when none was read.
+    int reread();
     // Empties the control string's drop-down list and the stored history.
     int clearhistory();
     // Opens what the program was started with (see workflow/core/openplan.h).

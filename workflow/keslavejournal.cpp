@@ -5,6 +5,7 @@
 #include "workflow/core/journal.h"
 #include "workflow/core/reason.h"
 #include "workflow/plainbox.h"
+#include "workflow/stopguard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QThread>
@@ -32,8 +34,9 @@ QString runDirectory(const JournalRun &run)
         return QString();
     QString text = displayName(run.directories.front());
     if (run.directories.size() > 1)
-        text = KeSlave::tr("%1 and %2 more directories")
-                   .arg(text, QString::number(run.directories.size() - 1));
+        text = KeSlave::tr("%1 and %Ln more directories", nullptr,
+                           qlonglong(run.directories.size() - 1))
+                   .arg(text);
     return text;
 }
 
@@ -42,31 +45,46 @@ QString problemLine(const JournalProblem &problem, bool forward)
     return QStringLiteral("%1: %2").arg(displayName(problem.path), reasonText(problem, forward));
 }
 
-// Runs f on a worker thread while the window takes no input, so that it keeps painting.
-template <typename F> void offGuiThread(QWidget *window, F f)
+// Runs f on a worker thread while the window keeps painting but takes no input, its progress
+// bar saying what is being done.
+template <typename F> void offGuiThread(MainWidget *window, const QString &doing, F f)
 {
-    window->setEnabled(false);
+    QProgressBar *bar = window->ProgressBar;
+    const QString format = bar->format();
+    const int minimum = bar->minimum(), maximum = bar->maximum(), value = bar->value();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QEventLoop loop;
-    QThread *worker = QThread::create(f);
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    worker->wait();
-    delete worker;
+    {
+        StopGuard guard(window, {});
+        bar->setRange(0, 1);
+        bar->setValue(0);
+        bar->setFormat(doing);
+        QEventLoop loop;
+        QThread *worker = QThread::create(f);
+        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        loop.exec();
+        worker->wait();
+        delete worker;
+    }
     QApplication::restoreOverrideCursor();
-    window->setEnabled(true);
+    bar->setFormat(format);
+    bar->setRange(minimum, maximum);
+    bar->setValue(value);
 }
 
-// A line edit claims Ctrl+Z for its own text; in this window the key belongs to the rename.
+// A text field keeps the undo key for its own typing while it has any to undo; otherwise the
+// key goes on to the window, where it undoes the last rename.
 class UndoKeyFilter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::ShortcutOverride) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Z))
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent *>(event)->matches(QKeySequence::Undo)) {
+            auto *edit = qobject_cast<QLineEdit *>(watched);
+            if (auto *combo = qobject_cast<QComboBox *>(watched))
+                edit = combo->lineEdit();
+            if (!edit || !edit->isUndoAvailable())
                 return true; // not accepted: the window's shortcut gets the key
         }
         return QObject::eventFilter(watched, event);
@@ -79,9 +97,13 @@ KeSlave::~KeSlave() = default;
 
 void KeSlave::installUndoShortcut()
 {
-    auto *undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), mainWindow);
+    auto *undo = new QShortcut(QKeySequence::Undo, mainWindow);
     undo->setObjectName(QStringLiteral("UndoShortcut"));
     connect(undo, &QShortcut::activated, this, &KeSlave::undoLast);
+    // The rename's own key, which no text field claims.
+    auto *undoRename = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z), mainWindow);
+    undoRename->setObjectName(QStringLiteral("UndoRenameShortcut"));
+    connect(undoRename, &QShortcut::activated, this, &KeSlave::undoLast);
     auto *filter = new UndoKeyFilter(mainWindow);
     // An editable combo box takes the key for its line edit before any filter there sees it.
     for (QWidget *edit : mainWindow->findChildren<QLineEdit *>())
@@ -129,17 +151,26 @@ int KeSlave::undoLast()
         box.exec();
         return 0;
     }
-    QMessageBox ask(QMessageBox::Question, tr("Undo"),
-                    tr("Undo the rename of %1 files in %2 made at %3?")
-                        .arg(QString::number(run.files), runDirectory(run), runTime(run)),
-                    QMessageBox::Yes | QMessageBox::No, w);
+    // A run that stopped short renamed fewer files than it was to: the disk tells how many.
+    std::size_t renamed = run.files;
+    if (!run.completed) {
+        JournalCounts counts;
+        offGuiThread(w, tr("Looking at the files of the rename…"),
+                     [&] { counts = j->inspect(id); });
+        renamed = counts.atNew + counts.atTemporary;
+    }
+    QMessageBox ask(
+        QMessageBox::Question, tr("Undo"),
+        tr("Undo the rename of %Ln file(s) in %1 made at %2?", nullptr, qlonglong(renamed))
+            .arg(runDirectory(run), runTime(run)),
+        QMessageBox::Yes | QMessageBox::No, w);
     ask.setTextFormat(Qt::PlainText);
     ask.setDefaultButton(QMessageBox::No);
     if (ask.exec() != QMessageBox::Yes)
         return 0;
 
     JournalResult result;
-    offGuiThread(w, [&] { result = j->undo(id); });
+    offGuiThread(w, tr("Undoing the rename…"), [&] { result = j->undo(id); });
     if (!result.ok) {
         warnPlain(
             w, tr("Undo"),
@@ -151,9 +182,21 @@ int KeSlave::undoLast()
             lines << problemLine(problem, false);
         warnPlain(w, tr("Undo"), lines.join(QLatin1Char('\n')));
     }
-    if (directoryOpen && !openedPath.isNull())
-        opendir(openedPath, 1);
+    afterJournalWork(
+        tr("%Ln file(s) back under their old names", nullptr, qlonglong(result.moved)));
     return 0;
+}
+
+void KeSlave::afterJournalWork(const QString &outcome)
+{
+    // The names on disk changed: the lists show them, and no mark of before stays.
+    if (directoryOpen && !openedPath.isNull()) {
+        opendir(openedPath, 1);
+        smodify();
+    } else {
+        showNothingToRename();
+    }
+    showStatus(outcome, mainWindow->ProgressBar->maximum());
 }
 
 int KeSlave::recoverInterrupted()
@@ -169,20 +212,24 @@ int KeSlave::recoverInterrupted()
                   tr("The journal of rename runs cannot be read:\n%1").arg(reason));
         return 0;
     }
+    std::size_t moved = 0;
+    bool acted = false;
     for (const JournalRun &run : j->interruptedRuns()) {
         JournalCounts counts;
-        offGuiThread(w, [&] { counts = j->inspect(run.id); });
-        QString text =
-            tr("A rename run started at %1 did not finish (%2 files in %3).")
-                .arg(runTime(run), QString::number(run.files), runDirectory(run)) +
-            QLatin1Char('\n') +
-            tr("%1 files have their new names, %2 still have their old names, %3 are under "
-               "temporary names.")
-                .arg(QString::number(counts.atNew), QString::number(counts.atOld),
-                     QString::number(counts.atTemporary));
+        offGuiThread(w, tr("Looking at the files of the rename…"),
+                     [&] { counts = j->inspect(run.id); });
+        QString text = tr("A rename run started at %1 did not finish (%Ln file(s) in %2).", nullptr,
+                          qlonglong(run.files))
+                           .arg(runTime(run), runDirectory(run)) +
+                       QLatin1Char('\n') +
+                       tr("%Ln file(s) have their new names,", nullptr, qlonglong(counts.atNew)) +
+                       QLatin1Char(' ') +
+                       tr("%Ln still have their old names,", nullptr, qlonglong(counts.atOld)) +
+                       QLatin1Char(' ') +
+                       tr("%Ln are under temporary names.", nullptr, qlonglong(counts.atTemporary));
         if (counts.elsewhere > 0)
-            text += QLatin1Char('\n') + tr("%1 files are under none of these names.")
-                                            .arg(QString::number(counts.elsewhere));
+            text += QLatin1Char('\n') + tr("%Ln file(s) are under none of these names.", nullptr,
+                                           qlonglong(counts.elsewhere));
         QMessageBox box(QMessageBox::Warning, tr("Unfinished rename"), text, QMessageBox::NoButton,
                         w);
         box.setTextFormat(Qt::PlainText);
@@ -199,7 +246,10 @@ int KeSlave::recoverInterrupted()
         if (box.clickedButton() != undoIt && !forward)
             continue;
         JournalResult result;
-        offGuiThread(w, [&] { result = forward ? j->finishRun(run.id) : j->undo(run.id); });
+        offGuiThread(w, forward ? tr("Finishing the rename…") : tr("Undoing the rename…"),
+                     [&] { result = forward ? j->finishRun(run.id) : j->undo(run.id); });
+        moved += result.moved;
+        acted = true;
         if (!result.ok)
             warnPlain(w, tr("Journal"),
                       tr("The journal of rename runs cannot be written:\n%1")
@@ -211,7 +261,7 @@ int KeSlave::recoverInterrupted()
             warnPlain(w, tr("Unfinished rename"), lines.join(QLatin1Char('\n')));
         }
     }
-    if (directoryOpen && !openedPath.isNull())
-        opendir(openedPath, 1);
+    if (acted)
+        afterJournalWork(tr("%Ln file(s) moved", nullptr, qlonglong(moved)));
     return 0;
 }

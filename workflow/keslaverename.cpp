@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QThread>
@@ -79,8 +80,11 @@ int KeSlave::srename()
         stopRequested = true;
         return 0;
     }
-    if (!directoryOpen)
+    if (!directoryOpen) {
+        // Pressed with nothing listed, it says why nothing happens.
+        showNothingToRename();
         return 0;
+    }
     MainWidget *w = mainWindow;
     const QString controlText = w->ControlString->currentText();
     const QByteArray controlString = controlText.toUtf8();
@@ -126,12 +130,15 @@ int KeSlave::srename()
         next.failed = engine.failed();
         return next;
     };
-    run->ask = [this](const std::string &newPath, const std::string &newName) {
+    // The run waits while it asks, so the file it asks about is read from it then.
+    const RenameRun *asking = run.get();
+    run->ask = [this, asking](const std::string &newPath, const std::string &newName) {
         RenameAnswer reply;
         onGuiThread(this, [&] {
             Question dialog(nullptr, " ", true);
             dialog.setConflict(QByteArray::fromStdString(newPath),
                                QByteArray::fromStdString(newName));
+            dialog.setAsking(QByteArray::fromStdString(asking->failure.oldPath));
             dialog.exec();
             reply.temporary = dialog.temporary;
             reply.action = dialog.action;
@@ -187,8 +194,12 @@ int KeSlave::srename()
             if (planned == 0)
                 return;
             const std::size_t done = run->movesDone.load(std::memory_order_relaxed);
+            bar->setFormat(QStringLiteral("%p%"));
             bar->setValue(int(double(done) / double(planned) * std::max(total, 1)));
         });
+        // Until the plan is made, the run decides: it says so, and Stop works already.
+        showStatus(tr("Checking %Ln name(s)…", nullptr,
+                      qlonglong(std::count(selected.begin(), selected.end(), 1))));
         progress.start();
         worker->start();
         loop.exec();
@@ -197,27 +208,54 @@ int KeSlave::srename()
     }
     renaming = false;
 
+    const std::size_t planned = run->plan.moves.size();
+    const std::size_t done = run->execution.movesDone;
+    const std::size_t chosen = std::size_t(std::count(selected.begin(), selected.end(), 1));
+    const int full = std::max(total, 1);
+    const int reached = planned ? int(double(done) / double(planned) * full) : 0;
     switch (end) {
     case RenameRun::End::Completed:
         w->SourceList->clear();
-        bar->setValue(std::max(total, 1));
         directoryOpen = 0;
         w->ControlString->insertItem(0, controlText);
         rememberControlString(controlText);
         w->ControlString->setEditText(QString());
+        showNothingToRename();
+        showStatus(chosen > planned
+                       ? tr("%1 renamed, %Ln left unchanged", nullptr, qlonglong(chosen - planned))
+                             .arg(QLocale().toString(qulonglong(done)))
+                       : tr("%Ln file(s) renamed", nullptr, qlonglong(done)),
+                   full);
         break;
     case RenameRun::End::Aborted:
-        if (journalRefused)
+        if (journalRefused) {
+            clearStatus();
             break; // nothing was renamed and nothing was asked: the list stays
-        [[fallthrough]];
-    case RenameRun::End::Stopped:
+        }
         w->SourceList->clear();
-        bar->setValue(std::max(total, 1));
+        showNothingToRename();
+        showStatus(tr("Aborted: nothing renamed"));
+        break;
+    case RenameRun::End::Stopped:
+        if (run->movesPlanned.load() == 0) {
+            // Stopped while it decided: nothing was renamed, and the list stays.
+            showStatus(tr("Stopped: nothing renamed"));
+            break;
+        }
+        w->SourceList->clear();
+        showNothingToRename();
+        showStatus(tr("Stopped after %1 of %Ln", nullptr, qlonglong(planned))
+                       .arg(QLocale().toString(qulonglong(done))),
+                   reached);
         break;
     case RenameRun::End::Failed:
+        showStatus(tr("%1 of %Ln renamed, then an error", nullptr, qlonglong(planned))
+                       .arg(QLocale().toString(qulonglong(done))),
+                   reached);
         warnPlain(w, tr("Error"), failureText(run->failure));
         break;
     case RenameRun::End::EngineFailed:
+        clearStatus();
         break;
     }
     return 0;

@@ -17,11 +17,12 @@ Question::Question(QWidget *parent, const char *name, bool modal, Qt::WindowFlag
     setModal(modal);
     setWindowTitle(tr("Warning"));
     setWindowIcon(QPixmap(question_xpm));
-    resize(407, 190);
+    // One line more than the original layout: the file that wants the name.
+    resize(407, 210);
 
     TempText = new QLabel(this);
     TempText->setObjectName(QStringLiteral("TempText"));
-    TempText->setGeometry(10, 92, 200, 44);
+    TempText->setGeometry(10, 112, 200, 44);
     TempText->setText(tr("Overwrite with temporally filename:\nUse if you do case conversion \non "
                          "non case sensitive filesystem"));
 
@@ -39,7 +40,7 @@ Question::Question(QWidget *parent, const char *name, bool modal, Qt::WindowFlag
 
     Line = new QFrame(this);
     Line->setObjectName(QStringLiteral("Line"));
-    Line->setGeometry(0, 84, 407, 10);
+    Line->setGeometry(0, 104, 407, 10);
     Line->setFrameShape(QFrame::HLine);
     Line->setFrameShadow(QFrame::Sunken);
 
@@ -57,34 +58,45 @@ Question::Question(QWidget *parent, const char *name, bool modal, Qt::WindowFlag
     // fit the texts at the program's 8-point font.
     AbortButton =
         makeButton("AbortButton", tr("Abort"), tr("Abort renaming. Don't do any other rename."),
-                   QRect(327, 50, 70, 30));
+                   QRect(327, 70, 70, 30));
     sabutton =
         makeButton("sabutton", tr("Skip All"),
-                   tr("Skip all problematic file but rename the others"), QRect(252, 50, 71, 30));
+                   tr("Skip all problematic file but rename the others"), QRect(252, 70, 71, 30));
     owabutton = makeButton("owabutton", tr("Overwrite All"), tr("Force rename for all file"),
-                           QRect(148, 50, 100, 30));
-    sbutton = makeButton("sbutton", tr("Skip"), tr("Don't touch this file"), QRect(86, 50, 58, 30));
+                           QRect(148, 70, 100, 30));
+    sbutton = makeButton("sbutton", tr("Skip"), tr("Don't touch this file"), QRect(86, 70, 58, 30));
     owbutton = makeButton("owbutton", tr("Overwrite"), tr("Force rename this file"),
-                          QRect(10, 50, 72, 30));
+                          QRect(10, 70, 72, 30));
     towabutton = makeButton("towabutton", tr("T Overwrite All"),
                             tr("Rename each files to quillet_temp then rename to the target name"),
-                            QRect(297, 104, 100, 22));
+                            QRect(297, 124, 100, 22));
     towbutton = makeButton("towbutton", tr("T Overwrite"),
                            tr("Rename this file to quillet_temp then rename to the target name"),
-                           QRect(212, 104, 81, 22));
+                           QRect(212, 124, 81, 22));
 
     Line2 = new QFrame(this);
     Line2->setObjectName(QStringLiteral("Line2"));
-    Line2->setGeometry(0, 138, 407, 10);
+    Line2->setGeometry(0, 158, 407, 10);
     Line2->setFrameShape(QFrame::HLine);
     Line2->setFrameShadow(QFrame::Sunken);
 
-    othbutton = makeButton("othbutton", tr("Use this name:"), QString(), QRect(10, 155, 95, 25));
+    othbutton = makeButton("othbutton", tr("Use this name:"), QString(), QRect(10, 175, 95, 25));
 
     Le = new QLineEdit(this);
     Le->setObjectName(QStringLiteral("Le"));
-    Le->setGeometry(110, 157, 287, 22);
+    Le->setGeometry(110, 177, 287, 22);
     Le->setAccessibleName(tr("New name"));
+
+    asking = new QLabel(this);
+    asking->setObjectName(QStringLiteral("asking"));
+    asking->setGeometry(10, 46, 387, 20);
+    asking->setTextFormat(Qt::PlainText);
+
+    // Tab goes as the eye reads, left to right and down, not in the order of creation.
+    const QList<QWidget *> order{owbutton,  sbutton,    owabutton, sabutton, AbortButton,
+                                 towbutton, towabutton, othbutton, Le};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     connect(owbutton, &QPushButton::clicked, this, &Question::s_owb);
     connect(sbutton, &QPushButton::clicked, this, &Question::s_sb);
@@ -103,6 +115,12 @@ void Question::setConflict(const QByteArray &existingPath, const QByteArray &pro
     proposedBytes = proposedName;
     Le->setText(
         displayName(std::string_view(proposedName.constData(), size_t(proposedName.size()))));
+}
+
+void Question::setAsking(const QByteArray &path)
+{
+    asking->setText(tr("as the new name of %1")
+                        .arg(displayName(std::string_view(path.constData(), size_t(path.size())))));
 }
 
 QByteArray Question::otherNameBytes() const

@@ -20,6 +20,8 @@ public:
 
     // Shows the taken path and offers the proposed name for editing (file-system bytes).
     void setConflict(const QByteArray &existingPath, const QByteArray &proposedName);
+    // Names the file that is to get the taken name (file-system bytes).
+    void setAsking(const QByteArray &path);
 
     // The name to use after "Use this name:" as bytes: the proposed bytes while the text is
     // unchanged, otherwise the typed text, where \xNN is the byte NN and \\ a backslash.
@@ -44,6 +46,7 @@ public:
     QLabel *filename;
     QLabel *UpText;
     QLineEdit *Le;
+    QLabel *asking;
 
 public slots:
     void s_owb();

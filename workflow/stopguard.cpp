@@ -12,14 +12,16 @@ StopGuard::StopGuard(MainWidget *window, std::function<void()> stop)
     : QObject(nullptr), window_(window), stop_(std::move(stop))
 {
     buttonText_ = window_->RenameButton->text();
-    window_->RenameButton->setText(tr("Stop"));
+    if (stop_)
+        window_->RenameButton->setText(tr("Stop"));
     qApp->installEventFilter(this);
 }
 
 StopGuard::~StopGuard()
 {
     qApp->removeEventFilter(this);
-    window_->RenameButton->setText(buttonText_);
+    if (stop_)
+        window_->RenameButton->setText(buttonText_);
 }
 
 void StopGuard::requestStop()

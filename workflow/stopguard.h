@@ -9,7 +9,8 @@ class MainWidget;
 
 // While a long piece of work runs and the event loop turns: the main window keeps painting
 // but takes no other input, its Rename! button reads "Stop", and that button or Escape calls
-// stop (once). The directory read uses it; so can a rename run.
+// stop (once). The directory read uses it; so can a rename run. Without a stop function the
+// window only waits: Rename! keeps its text.
 //
 //   StopGuard guard(window, [&] { control.stop = true; });
 //   ... QEventLoop until the work is done ...

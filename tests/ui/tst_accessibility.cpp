@@ -275,7 +275,8 @@ void TestAccessibility::imagesAreLeftOut()
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(image);
         QVERIFY(iface);
         QVERIFY(iface->state().invisible);
-        QCOMPARE(iface->role(), QAccessible::NoRole);
+        // A graphic: a role-less element reaches a screen reader as "invalid".
+        QCOMPARE(iface->role(), QAccessible::Graphic);
         QVERIFY(iface->text(QAccessible::Name).isEmpty());
     }
     // Only those: a label with text is still read.

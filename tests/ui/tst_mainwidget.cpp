@@ -322,20 +322,25 @@ void TestMainWidget::layoutKeepsSizeBounds()
              qPrintable(QStringLiteral("%1 : %2").arg(treeGain).arg(rightGain)));
 }
 
+// Tab goes as the eye reads: the folder column, then the right column from the top, each row
+// from left to right, and round again. The keys go through the window, as a user's do.
 void TestMainWidget::tabChain()
 {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    const QList<QWidget *> chain{w->HelpButton,   w->AboutButton, w->SourceList, w->ControlString,
-                                 w->RenameButton, w->TargetList,  w->CheckBox64};
-    w->HelpButton->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), w->HelpButton);
+    const QList<QWidget *> chain{
+        w->dirView,        w->Recursive, w->HelpButton,   w->AboutButton, w->OpenDirButton,
+        w->FilterLineEdit, w->FilterOK,  w->FilterINV,    w->UselDirs,    w->SourceList,
+        w->ControlString,  w->Wizard,    w->RenameButton, w->TargetList,  w->ShowUnsel,
+        w->CheckBox64,     w->dirView};
+    w->dirView->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->dirView);
     for (int i = 1; i < chain.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(w->windowHandle(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
         // An editable combo box gives the focus to its line edit.
         QVERIFY2(focus == chain[i] || chain[i]->isAncestorOf(focus),
-                 qPrintable(chain[i]->objectName()));
+                 qPrintable(chain[i]->objectName() + " but " + focus->objectName()));
     }
 }
 

@@ -307,9 +307,8 @@ void TestJournal::unfinishedRunAtStartUp()
     const QString text = answerer->boxes.first();
     QVERIFY2(text.startsWith("Unfinished rename|A rename run started at "), qPrintable(text));
     QVERIFY2(text.contains(" did not finish (3 files in " + files->path() +
-                           ").\n1 files have "
-                           "their new names, 1 still have their old names, 1 are under "
-                           "temporary names."),
+                           ").\n1 file has its new name, 1 still has its old name, "
+                           "1 is under a temporary name."),
              qPrintable(text));
     QCOMPARE(answerer->formats.first(), Qt::PlainText);
     delete answerer;

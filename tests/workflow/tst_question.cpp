@@ -32,7 +32,7 @@ private slots:
     void window();
     void texts_data();
     void texts();
-    void focusFollowsCreationOrder();
+    void focusFollowsTheScreen();
     void answers_data();
     void answers();
     void closingWithoutButtonSkips_data();
@@ -62,7 +62,7 @@ void TestQuestion::window()
     QCOMPARE(dialog.objectName(), QStringLiteral(" "));
     QVERIFY(dialog.isModal());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Warning"));
-    QCOMPARE(dialog.size(), QSize(407, 190));
+    QCOMPARE(dialog.size(), QSize(407, 210));
     QVERIFY(!dialog.layout());
     const QPixmap icon = dialog.windowIcon().pixmap(QSize(16, 18));
     QCOMPARE(dialog.windowIcon().availableSizes(), QList<QSize>{QSize(16, 18)});
@@ -126,16 +126,21 @@ void TestQuestion::texts()
     QCOMPARE(widget->toolTip(), tip);
 }
 
-void TestQuestion::focusFollowsCreationOrder()
+// Tab follows the screen: the row of five from the left, the temporary-name pair, then the
+// typed name; labels and lines are passed over.
+void TestQuestion::focusFollowsTheScreen()
 {
     Question dialog;
-    QStringList order;
-    for (QWidget *w = dialog.nextInFocusChain(); w != &dialog; w = w->nextInFocusChain())
-        if (w->parentWidget() == &dialog)
-            order << w->objectName();
-    const QStringList expected{"TempText",  "filename",  "UpText",    "Line",     "AbortButton",
-                               "sabutton",  "owabutton", "sbutton",   "owbutton", "towabutton",
-                               "towbutton", "Line2",     "othbutton", "Le"};
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.owbutton->setFocus();
+    QStringList order{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    const QStringList expected{"owbutton",  "sbutton",    "owabutton", "sabutton", "AbortButton",
+                               "towbutton", "towabutton", "othbutton", "Le",       "owbutton"};
     QCOMPARE(order, expected);
 }
 

@@ -20,10 +20,12 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 // Answers every modal window of a run as it appears: the conflict dialog from a list of
 // answers (then "Skip"), message boxes with OK after recording them.
@@ -36,9 +38,10 @@ public:
         timer.start();
     }
 
-    QStringList answers; // object name of the button; "othbutton:text" types text first
-    QStringList asked;   // "taken path|proposed name" per question
-    QStringList boxes;   // "caption|text" per message box
+    QStringList answers;  // object name of the button; "othbutton:text" types text first
+    QStringList asked;    // "taken path|proposed name" per question
+    QStringList askedFor; // the line naming the file that wants the name, per question
+    QStringList boxes;    // "caption|text" per message box
     std::function<void()> onBox;
 
 private:
@@ -47,6 +50,7 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *question = qobject_cast<Question *>(modal)) {
             asked << question->filename->text() + '|' + question->Le->text();
+            askedFor << question->asking->text();
             const QString answer =
                 answers.isEmpty() ? QStringLiteral("sbutton") : answers.takeFirst();
             if (answer == QLatin1String("escape")) {
@@ -118,6 +122,7 @@ private slots:
     void rejectedControlString();
     void stopDuringRun_data();
     void stopDuringRun();
+    void stopWhileDeciding();
 
 private:
     void makeFiles(const QStringList &names, const QString &in = QString());
@@ -177,7 +182,8 @@ void TestRename::makeFiles(const QStringList &names, const QString &in)
 void TestRename::open(const QStringList &unselected)
 {
     window->Recursive->setChecked(false);
-    QCOMPARE(window->slave->opendir(QFile::encodeName(dir->path()), 1), 0);
+    // Spelt as the folder tree spells a directory, with its "/" at the end.
+    QCOMPARE(window->slave->opendir(QFile::encodeName(dir->path() + '/'), 1), 0);
     for (int row = 0; row < window->SourceList->count(); ++row)
         if (unselected.contains(window->SourceList->text(row)))
             window->SourceList->setSelected(row, false);
@@ -338,12 +344,15 @@ void TestRename::conflictAnswers()
     QCOMPARE(disk(), after);
     QCOMPARE(answerer->asked.size(), questions);
     QCOMPARE(answerer->asked.first(), path("b1") + "|b1");
+    // The question names the file that wants the taken name, with no doubled "/".
+    QCOMPARE(answerer->askedFor.first(), "as the new name of " + path("a1"));
     QCOMPARE(window->slave->directoryOpen, end == "completed" ? 0 : 1);
     QCOMPARE(window->SourceList->count(), end == "failed" ? 5 : 0);
     QCOMPARE(window->ControlString->count(), historyBefore + (end == "completed" ? 1 : 0));
     if (end != "failed") {
         QCOMPARE(answerer->boxes, QStringList());
-        QCOMPARE(window->ProgressBar->value(), 5);
+        // An abort comes before any rename: the bar stays at the start.
+        QCOMPARE(window->ProgressBar->value(), end == "completed" ? 5 : 0);
         return;
     }
     QCOMPARE(answerer->boxes.size(), 1);
@@ -597,20 +606,29 @@ void TestRename::stopDuringRun()
     open();
     type("*<_x>");
     const int historyBefore = window->ControlString->count();
+    static std::atomic<int> tried{0};
+    tried = 0;
     saferename::hooks::beforeRename = [](const std::string &, const std::string &) {
+        ++tried;
         QThread::msleep(2);
     };
     QString during;
-    QTimer::singleShot(150, window, [&] {
+    QTimer poll;
+    poll.setInterval(1);
+    // Once the renames are under way, through the window, as a user's click or key arrives.
+    connect(&poll, &QTimer::timeout, window, [&] {
+        if (tried < 5 || !during.isEmpty())
+            return;
         during = window->RenameButton->text();
-        // Through the window, as a user's click or key arrives, past the stop guard.
         if (escape)
             keyThroughWindow(window, Qt::Key_Escape);
         else
             clickThroughWindow(window->RenameButton);
     });
+    poll.start();
     answerer = new Answerer({});
     rename();
+    poll.stop();
     QCOMPARE(during, QStringLiteral("Stop"));
     QCOMPARE(window->RenameButton->text(), QStringLiteral("Rename!"));
     int renamed = 0;
@@ -623,6 +641,63 @@ void TestRename::stopDuringRun()
     QCOMPARE(window->SourceList->count(), 0);
     QCOMPARE(window->slave->directoryOpen, 1);
     QCOMPARE(window->ControlString->count(), historyBefore);
+    // The bar says how far it got, not that it is done.
+    QCOMPARE(window->ProgressBar->text(), QStringLiteral("Stopped after %1 of 300").arg(renamed));
+    QVERIFY(window->ProgressBar->value() < window->ProgressBar->maximum());
+
+    // The undo question counts what the run renamed, not what it was to rename.
+    QString question;
+    QTimer answer;
+    answer.setInterval(1);
+    connect(&answer, &QTimer::timeout, window, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->button(QMessageBox::No))
+            return;
+        question = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    delete answerer;
+    answerer = nullptr;
+    answer.start();
+    window->slave->undoLast();
+    answer.stop();
+    QVERIFY2(question.startsWith(QStringLiteral("Undo the rename of %1 files in ").arg(renamed)),
+             qPrintable(question));
+}
+
+// While the run decides (before its first rename) the bar says so, and Stop works already:
+// nothing is renamed and the list stays.
+void TestRename::stopWhileDeciding()
+{
+    constexpr int files = 20000;
+    const QByteArray base = QFile::encodeName(dir->path()) + "/f";
+    for (int i = 0; i < files; ++i)
+        ::close(::open((base + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY, 0644));
+    open();
+    type("*<_x>");
+    std::atomic<int> tried{0};
+    static std::atomic<int> *count = nullptr;
+    count = &tried;
+    saferename::hooks::beforeRename = [](const std::string &, const std::string &) { ++*count; };
+    QString firstText;
+    QTimer poll;
+    poll.setInterval(1);
+    connect(&poll, &QTimer::timeout, window, [&] {
+        if (!firstText.isEmpty() || window->RenameButton->text() != QLatin1String("Stop"))
+            return;
+        firstText = window->ProgressBar->text();
+        keyThroughWindow(window, Qt::Key_Escape);
+    });
+    poll.start();
+    answerer = new Answerer({});
+    rename();
+    poll.stop();
+    QCOMPARE(firstText, QStringLiteral("Checking %1 names…").arg(QLocale().toString(files)));
+    QCOMPARE(tried.load(), 0);
+    QCOMPARE(window->ProgressBar->text(), QStringLiteral("Stopped: nothing renamed"));
+    QCOMPARE(window->SourceList->count(), files);
+    QCOMPARE(window->slave->directoryOpen, 1);
+    QCOMPARE(int(QDir(dir->path()).entryList(QStringList{"*_x"}, QDir::Files).size()), 0);
 }
 
 QTEST_MAIN(TestRename)

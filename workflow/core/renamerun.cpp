@@ -42,14 +42,23 @@ struct Lookup {
 
 } // namespace
 
+namespace {
+
+// A directory's path may end in "/" (as a read spells it): no second one then.
+void joinPath(std::string &path, const std::string &dir, const std::string &name)
+{
+    path.assign(dir);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+}
+
+} // namespace
+
 std::string RenameRun::pathOf(std::size_t directory, const std::string &name) const
 {
     std::string path;
-    const std::string &dir = directories[directory].path;
-    path.reserve(dir.size() + 1 + name.size());
-    path += dir;
-    path += '/';
-    path += name;
+    joinPath(path, directories[directory].path, name);
     return path;
 }
 
@@ -271,10 +280,13 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     int counter = 0;
     std::string oldPath;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        // Stop is heard while the run decides too; nothing is renamed yet then.
+        if (stop && i % 256 == 0 && stop->load(std::memory_order_relaxed))
+            return End::Stopped;
         const RenameRow &row = rows[i];
         if (!row.selected)
             continue;
-        oldPath.assign(directories[row.directory].path).append(1, '/').append(row.name);
+        joinPath(oldPath, directories[row.directory].path, row.name);
         NewName next = newName(row.name, oldPath, counter);
         // A failing engine also answers with the no-result text: stop rather than skip.
         if (next.failed)
@@ -293,7 +305,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         failure.outcome = saferename::Outcome{};
         failure.oldPath.swap(oldPath);
         const std::string &dir = directories[row.directory].path;
-        failure.newPath.assign(dir).append(1, '/').append(next.name);
+        joinPath(failure.newPath, dir, next.name);
         if ((failure.problem = checkNewName(next.name)) != NameProblem::None)
             return End::Failed;
         if (next.name == row.name) {
