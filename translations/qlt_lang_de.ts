@@ -1328,5 +1328,9 @@ Zum Beispiel:
         <source>Step</source>
         <translation>Schritt</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 </TS>
