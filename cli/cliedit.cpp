@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
@@ -19,17 +20,56 @@ extern char **environ;
 
 namespace {
 
+// As system() does: Ctrl-C and Ctrl-\ are the editor's while it runs, so that this program
+// neither ends under it nor leaves the file behind; the editor gets them as they were.
+class EditorSignals {
+public:
+    EditorSignals()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGINT, &ignore, &oldInt);
+        ::sigaction(SIGQUIT, &ignore, &oldQuit);
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        if (oldInt.sa_handler != SIG_IGN)
+            sigaddset(&defaults, SIGINT);
+        if (oldQuit.sa_handler != SIG_IGN)
+            sigaddset(&defaults, SIGQUIT);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
+    ~EditorSignals()
+    {
+        posix_spawnattr_destroy(&attributes);
+        ::sigaction(SIGINT, &oldInt, nullptr);
+        ::sigaction(SIGQUIT, &oldQuit, nullptr);
+    }
+    EditorSignals(const EditorSignals &) = delete;
+    EditorSignals &operator=(const EditorSignals &) = delete;
+
+    posix_spawnattr_t attributes;
+
+private:
+    struct sigaction oldInt {};
+    struct sigaction oldQuit {};
+};
+
 // The editor's exit status, or -1 with error when it could not run or was killed.
 int runEditor(const std::string &command, const std::string &path, std::string &error)
 {
-    const std::string script = command + " \"$@\"";
-    std::vector<std::string> args{"sh", "-c", script, "sh", path};
+    // The shell reads the command, so that "code --wait" works; the path is an argument.
+    std::vector<std::string> args{"sh", "-c", command + " \"$@\"", "sh", path};
     std::vector<char *> argv;
     for (std::string &arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    const EditorSignals handedOver;
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ);
+    const int spawned =
+        ::posix_spawn(&pid, "/bin/sh", nullptr, &handedOver.attributes, argv.data(), environ);
     if (spawned != 0) {
         error = std::string("cannot run the editor: ") + std::strerror(spawned);
         return -1;

@@ -49,6 +49,7 @@ protected:
         ASSERT_EQ(::setenv("XDG_STATE_HOME", home.path("state").c_str(), 1), 0);
         ASSERT_EQ(::setenv("XDG_CONFIG_HOME", home.path("config").c_str(), 1), 0);
         ASSERT_EQ(::unsetenv("VISUAL"), 0);
+        ASSERT_EQ(::setenv("QUILLET_TEST_PID", std::to_string(::getpid()).c_str(), 1), 0);
     }
     void TearDown() override { ASSERT_EQ(::chdir(cwd), 0); }
 
@@ -364,6 +365,12 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  unedited,
                  "exited with status 3"},
+        // Ctrl-C in the editor reaches this program too: the editor's to handle.
+        EditCase{"InterruptWhileEditing",
+                 {"--edit", "-x"},
+                 "kill -INT \"$QUILLET_TEST_PID\"; sed -i s/^a$/z/ \"$1\"",
+                 0,
+                 "b=b c=c two\nlines=two\nlines z=a"},
         EditCase{"OneNameTwice",
                  {"--edit", "-x"},
                  "sed -i s/^b$/a/ \"$1\"",
