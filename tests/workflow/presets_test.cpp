@@ -171,6 +171,26 @@ TEST_F(PresetsTest, UnreadableFileIsNotReplaced)
     EXPECT_TRUE(QFile::exists(path + "/keep"));
 }
 
+// The same for a regular file the system will not let this program read (root reads every
+// file, so the read stands in for it).
+TEST_F(PresetsTest, UnreadableRegularFileIsNotReplaced)
+{
+    writeFile("[presets]\n1\\name=kept\n1\\control=au\nsize=1\n");
+    const QByteArray before = fileBytes(path);
+    PresetStore st(
+        path, [this](const QString &line) { lines << line; },
+        [](const QString &) {
+            return PresetsRead{PresetsRead::Status::Unreadable, {}};
+        });
+    st.load();
+    EXPECT_EQ(st.save("a", "a*"), Change::NotWritten);
+    EXPECT_EQ(st.remove("kept"), Change::NotFound);
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(st.presets(), (QList<Preset>{{"a", "a*"}})); // in use all the same
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].contains("not kept")) << lines[1].toStdString();
+}
+
 TEST(PresetsPath, BesideTheSettings)
 {
     QTemporaryDir home;

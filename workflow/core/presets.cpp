@@ -108,9 +108,10 @@ QString writePresets(const QString &path, const QList<Preset> &presets)
     return {};
 }
 
-PresetStore::PresetStore(QString path, Reporter reporter)
+PresetStore::PresetStore(QString path, Reporter reporter, Reader reader)
     : filePath(std::move(path)),
-      report(reporter ? std::move(reporter) : settingsfile::toStandardError)
+      report(reporter ? std::move(reporter) : settingsfile::toStandardError),
+      read(reader ? std::move(reader) : readPresets)
 {
 }
 
@@ -124,9 +125,9 @@ std::optional<QString> PresetStore::controlString(const QString &name) const
 
 void PresetStore::load()
 {
-    const PresetsRead read = readPresets(filePath);
-    current = read.presets;
-    switch (read.status) {
+    const PresetsRead got = read(filePath);
+    current = got.presets;
+    switch (got.status) {
     case PresetsRead::Status::Ok:
         break;
     case PresetsRead::Status::Unreadable:
@@ -184,11 +185,11 @@ PresetStore::Change PresetStore::remove(const QString &name)
 PresetStore::Change PresetStore::change(const std::function<Change(QList<Preset> &)> &edit)
 {
     // Another running copy may have saved since; the file is the base.
-    const PresetsRead read = readPresets(filePath);
-    const bool unreadable = read.status == PresetsRead::Status::Unreadable;
+    const PresetsRead got = read(filePath);
+    const bool unreadable = got.status == PresetsRead::Status::Unreadable;
     // Without a file, what this program saved while the file could not be written.
-    const bool fromFile = read.status != PresetsRead::Status::Ok || QFileInfo::exists(filePath);
-    QList<Preset> next = fromFile && !unreadable ? read.presets : current;
+    const bool fromFile = got.status != PresetsRead::Status::Ok || QFileInfo::exists(filePath);
+    QList<Preset> next = fromFile && !unreadable ? got.presets : current;
     const Change done = edit(next);
     if (done != Change::Done)
         return done;
@@ -201,7 +202,7 @@ PresetStore::Change PresetStore::change(const std::function<Change(QList<Preset>
                     .arg(filePath));
         return Change::NotWritten;
     }
-    if (read.status == PresetsRead::Status::Damaged) {
+    if (got.status == PresetsRead::Status::Damaged) {
         const QString kept = settingsfile::keepDamagedCopy(filePath);
         if (kept.isEmpty()) {
             problem(QStringLiteral("Quillet: the damaged presets file %1 cannot be kept as a "

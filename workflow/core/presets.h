@@ -48,7 +48,10 @@ public:
     using Reporter = std::function<void(const QString &line)>;
     enum class Change { Done, NotFound, NameTaken, BadName, NotWritten };
 
-    explicit PresetStore(QString path, Reporter report = {});
+    using Reader = std::function<PresetsRead(const QString &path)>;
+
+    // read is readPresets unless a test stands in for the file system.
+    explicit PresetStore(QString path, Reporter report = {}, Reader read = {});
 
     const QString &path() const { return filePath; }
     const QList<Preset> &presets() const { return current; }
@@ -66,6 +69,7 @@ private:
 
     QString filePath;
     Reporter report;
+    Reader read;
     QList<Preset> current;
     QString lastProblem;
 };
