@@ -1,5 +1,6 @@
 #include "cli/cliplan.h"
 
+#include "cli/cliengine.h"
 #include "engine/controlstringengine.h"
 #include "workflow/core/directorylisting.h"
 #include "workflow/core/namepattern.h"
@@ -277,37 +278,19 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
                     bool forExecution)
 {
     CliPlan plan;
-    const std::size_t n = entries.size();
-    ControlStringEngine engine;
-    engine.load(controlString);
-    if (n == 0) {
+    if (entries.size() == 0) {
         // Nothing to rename, but a wrong control string is still an error.
+        ControlStringEngine engine;
+        engine.load(controlString);
         engine.apply("quillet", "/dev/null", 0);
         plan.rejected = engine.failed();
         plan.problem = engine.problem();
         return plan;
     }
 
-    plan.newNameEnd.resize(n);
-    std::size_t oldBytes = 0;
-    for (const std::string &name : entries.names)
-        oldBytes += name.size();
-    plan.newNameBytes.reserve(oldBytes + oldBytes / 8);
-    std::string path;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string &directory = entries.directories[entries.directoryOf[i]].path;
-        path.assign(directory);
-        if (path.back() != '/')
-            path += '/';
-        path += entries.names[i];
-        const std::string_view next = engine.applyView(entries.names[i], path, int(i));
-        if (engine.failed()) {
-            plan.rejected = true;
-            plan.problem = engine.problem();
-            return plan;
-        }
-        plan.newNameBytes += next;
-        plan.newNameEnd[i] = plan.newNameBytes.size();
+    if (!newNamesOf(entries, controlString, plan.newNameBytes, plan.newNameEnd, plan.problem)) {
+        plan.rejected = true;
+        return plan;
     }
 
     return decideNames(entries, std::move(plan), overwrite, forExecution);

@@ -1,0 +1,88 @@
+#include "cli/cliengine.h"
+
+#include "engine/controlstringengine.h"
+#include "workflow/core/workerpool.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// Rows per slice: a tag is a file to open and read, a name alone is quick.
+constexpr std::size_t rowsPerSlice = 2048;
+constexpr std::size_t taggedRowsPerSlice = 64;
+
+struct Slice {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+    ControlStringProblem problem;
+};
+
+void lowerTo(std::atomic<std::size_t> &value, std::size_t to)
+{
+    std::size_t now = value.load();
+    while (to < now && !value.compare_exchange_weak(now, to)) {
+    }
+}
+
+} // namespace
+
+bool newNamesOf(const CliEntries &entries, std::string_view controlString, std::string &bytes,
+                std::vector<std::size_t> &ends, ControlStringProblem &problem)
+{
+    const std::size_t n = entries.size();
+    ControlStringEngine probe;
+    probe.load(controlString);
+    WorkerPool &pool = WorkerPool::shared();
+    const std::size_t per = probe.readsTags() ? taggedRowsPerSlice : rowsPerSlice;
+    const std::size_t slices =
+        pool.size() > 1 ? std::clamp<std::size_t>((n + per - 1) / per, 1, pool.size() * 4) : 1;
+    std::vector<Slice> out(slices);
+    // The earliest slice with a refused row; the slices after it need not go on.
+    std::atomic<std::size_t> firstRefused{slices};
+    const auto job = [&](std::size_t s) {
+        const std::size_t begin = n * s / slices, end = n * (s + 1) / slices;
+        ControlStringEngine engine;
+        engine.load(controlString);
+        Slice &slice = out[s];
+        slice.ends.reserve(end - begin);
+        std::string path;
+        for (std::size_t i = begin; i < end && firstRefused.load() > s; ++i) {
+            path.assign(entries.directories[entries.directoryOf[i]].path);
+            if (path.back() != '/')
+                path += '/';
+            path += entries.names[i];
+            const std::string_view next = engine.applyView(entries.names[i], path, int(i));
+            if (engine.failed()) {
+                slice.problem = engine.problem();
+                lowerTo(firstRefused, s);
+                return;
+            }
+            slice.bytes += next;
+            slice.ends.push_back(slice.bytes.size());
+        }
+    };
+    if (slices == 1)
+        job(0);
+    else
+        pool.run(slices, job);
+    if (firstRefused.load() < slices) {
+        problem = out[firstRefused.load()].problem;
+        return false;
+    }
+
+    std::size_t total = 0;
+    for (const Slice &slice : out)
+        total += slice.bytes.size();
+    bytes.clear();
+    bytes.reserve(total);
+    ends.clear();
+    ends.reserve(n);
+    for (const Slice &slice : out) {
+        const std::size_t at = bytes.size();
+        bytes += slice.bytes;
+        for (const std::size_t end : slice.ends)
+            ends.push_back(at + end);
+    }
+    return true;
+}
