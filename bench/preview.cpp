@@ -11,11 +11,13 @@
 
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +87,7 @@ BENCHMARK(PreviewRows)
     ->UseRealTime();
 
 // Tagged MP3 files on disk (a 128-byte trailer each): "Ta<->Tt*" reads two fields per file.
+// QUILLET_BENCH_TAGGED_DIR names a directory of such files to read instead (its own count).
 const DirectoryListing &taggedListing(int count)
 {
     static std::map<int, DirectoryListing> made;
@@ -92,6 +95,8 @@ const DirectoryListing &taggedListing(int count)
     auto found = made.find(count);
     if (found != made.end())
         return found->second;
+    if (const char *given = std::getenv("QUILLET_BENCH_TAGGED_DIR"))
+        return made.emplace(count, listDirectory(given, false)).first->second;
     dirs.push_back(std::make_unique<QTemporaryDir>());
     const std::string base = dirs.back()->path().toStdString();
     for (int i = 0; i < count; ++i) {
@@ -111,24 +116,41 @@ const DirectoryListing &taggedListing(int count)
     return made.emplace(count, listDirectory(base, false)).first->second;
 }
 
+// New times on every file, so that the tags already read count for nothing: the first preview
+// after a directory is opened.
+void touchAll(const DirectoryListing &l)
+{
+    const int dir = ::open(l.reads[0].path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t i = 0; i < l.size(); ++i)
+        ::utimensat(dir, std::string(l.names[i]).c_str(), nullptr, 0);
+    ::close(dir);
+}
+
+// cold:1 is the window's first preview of the files, cold:0 a keystroke after it.
 void PreviewTags(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const bool pooled = state.range(1) != 0;
+    const bool cold = state.range(2) != 0;
     const DirectoryListing &l = taggedListing(count);
     const std::vector<char> selected(l.size(), 1);
     Preview preview;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            touchAll(l);
+            state.ResumeTiming();
+        }
         computePreview(preview, "Ta<->Tt*", l, selected, false, true,
                        pooled ? &WorkerPool::shared() : nullptr);
         benchmark::DoNotOptimize(preview.rows.size());
     }
-    if (preview.rejected || preview.rows.size() != size_t(count))
+    if (preview.rejected || preview.rows.size() != l.size())
         state.SkipWithError("the preview did not fill every row");
 }
 BENCHMARK(PreviewTags)
-    ->ArgNames({"files", "pool"})
-    ->ArgsProduct({{20000, 100000}, {0, 1}})
+    ->ArgNames({"files", "pool", "cold"})
+    ->ArgsProduct({{20000, 100000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

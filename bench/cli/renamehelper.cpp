@@ -2,6 +2,7 @@
 // time and peak memory.
 //
 //   renamehelper create DIR N     N empty files file-000000.dat ... in DIR
+//   renamehelper tagged DIR N     N MP3 files track-000000.mp3 ... with an ID3v1 tag each
 //   renamehelper rename DIR N     renameat2 each to FILE-000000.DAT over a descriptor of DIR
 //   renamehelper run CMD ARG...   CMD with stdout to /dev/null; prints
 //                                 "seconds maxrss-KiB cpu-seconds"
@@ -38,6 +39,28 @@ int main(int argc, char **argv)
                                     O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (fd < 0)
                 return std::perror("create"), 1;
+            ::close(fd);
+        }
+        return 0;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "tagged") == 0) {
+        const int dir = ::open(argv[2], O_RDONLY | O_DIRECTORY);
+        const long n = std::atol(argv[3]);
+        for (long i = 0; i < n; ++i) {
+            // Some audio bytes, then the 128-byte trailer: title, artist, album, year.
+            std::string file(4096, '\x55');
+            std::string tag(128, '\0');
+            const std::string title = "Title " + number(i), artist = "Artist " + number(i % 97);
+            tag.replace(0, 3, "TAG");
+            tag.replace(3, title.size(), title);
+            tag.replace(33, artist.size(), artist);
+            tag.replace(63, 5, "Album");
+            tag.replace(93, 4, "2001");
+            file += tag;
+            const int fd = ::openat(dir, ("track-" + number(i) + ".mp3").c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0 || ::write(fd, file.data(), file.size()) != ssize_t(file.size()))
+                return std::perror("tagged"), 1;
             ::close(fd);
         }
         return 0;
