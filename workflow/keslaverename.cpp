@@ -59,6 +59,24 @@ QString failureText(const RenameFailure &failure)
     return text;
 }
 
+// Whether the engine gives every selected row a name (or no result) rather than failing.
+bool acceptedForAll(ControlStringEngine &engine, const RenameRun &run)
+{
+    const bool withPath = engine.readsTags();
+    std::string path;
+    int counter = 0;
+    for (const RenameRow &row : run.rows) {
+        if (!row.selected)
+            continue;
+        if (withPath)
+            path.assign(run.directories[row.directory].path).append(1, '/').append(row.name);
+        engine.applyView(row.name, path, counter++);
+        if (engine.failed())
+            return false;
+    }
+    return true;
+}
+
 // Without a journal a run cannot be undone: only a yes starts it.
 bool renameWithoutUndo(QWidget *parent, const QString &reason)
 {
@@ -88,8 +106,6 @@ int KeSlave::srename()
     MainWidget *w = mainWindow;
     const QString controlText = w->ControlString->currentText();
     const QByteArray controlString = controlText.toUtf8();
-    if (smodify() == 1)
-        return 0;
 
     QProgressBar *bar = w->ProgressBar;
     bar->setTextVisible(true);
@@ -124,6 +140,13 @@ int KeSlave::srename()
     }
     ControlStringEngine engine;
     engine.load(std::string_view(controlString.constData(), size_t(controlString.size())));
+    // The preview on screen already shows the names and marks; the run needs only to know
+    // that the engine takes the control string for every entry, before it asks anything.
+    // Where it does not, the preview shows why.
+    if (!acceptedForAll(engine, *run)) {
+        smodify();
+        return 0;
+    }
     run->newName = [&engine](const std::string &name, const std::string &oldPath, int counter) {
         RenameRun::NewName next;
         next.name = engine.apply(name, oldPath, counter);

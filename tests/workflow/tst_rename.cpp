@@ -120,6 +120,7 @@ private slots:
     void longNameWarning();
     void noDirectoryOpen();
     void rejectedControlString();
+    void rejectedForALaterEntryAsksNothing();
     void stopDuringRun_data();
     void stopDuringRun();
     void stopWhileDeciding();
@@ -585,6 +586,21 @@ void TestRename::rejectedControlString()
     QCOMPARE(window->ControlString->count(), history);
     QCOMPARE(window->TargetList->text(0), QStringLiteral("There is not correct control string."));
     QCOMPARE(answerer->boxes, QStringList());
+}
+
+// The engine refuses the control string only for the last entry: nothing is asked about the
+// earlier ones, whose new name is taken, before the run finds that out.
+void TestRename::rejectedForALaterEntryAsksNothing()
+{
+    makeFiles({"a.txt", "a.zip", "c"});
+    open();
+    type(".*<txt>!");
+    answerer = new Answerer({});
+    rename();
+    QCOMPARE(disk(), QStringLiteral("a.txt=a.txt a.zip=a.zip c=c "));
+    QCOMPARE(answerer->asked, QStringList());
+    QCOMPARE(window->SourceList->count(), 3);
+    QCOMPARE(window->TargetList->text(0), QStringLiteral("There is not correct control string."));
 }
 
 void TestRename::stopDuringRun_data()
