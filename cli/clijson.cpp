@@ -53,6 +53,8 @@ const char *reasonCode(Reason reason)
         return "system";
     case Reason::NoTrash:
         return "no-trash";
+    case Reason::NotRecorded:
+        return "not-recorded";
     case Reason::MovedSince:
         return "moved-since";
     case Reason::OldNameTaken:

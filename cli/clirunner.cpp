@@ -272,9 +272,15 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
         const Progress progress(s, run);
         end = run.run();
     }
+    // The end of the run not recorded: it shows as unfinished until it is undone or finished.
+    const bool unrecorded =
+        journal && !journal->error().empty() &&
+        !(end == RenameRun::End::Failed && run.failure.step == StepProblem::NotRecorded);
+    if (unrecorded)
+        message(s, "the journal could not record the run: " + displayNameUtf8(journal->error()));
     switch (end) {
     case RenameRun::End::Completed:
-        return clean && skippedLate == 0 ? CliDone : CliProblems;
+        return clean && skippedLate == 0 && !unrecorded ? CliDone : CliProblems;
     case RenameRun::End::Aborted:
         message(s, journalRefused ? "nothing renamed: the journal refused the run: " + journalError
                                   : std::string("nothing renamed"));

@@ -296,6 +296,10 @@
         <source>No program opens the language reference %1.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>A rename of these files is still running (pid %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ListBox</name>
@@ -856,6 +860,10 @@ For example:
     </message>
     <message>
         <source>the directory is not the one of the rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the journal cannot record the run, which stops here: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -145,6 +145,10 @@
         <translation>Es gibt keine Umbenennung, die rückgängig gemacht werden kann.</translation>
     </message>
     <message>
+        <source>A rename of these files is still running (pid %1).</source>
+        <translation>Eine Umbenennung dieser Dateien läuft noch (PID %1).</translation>
+    </message>
+    <message>
         <source>Undo the rename of %1 files in %2 made at %3?</source>
         <translation type="vanished">Die Umbenennung von %1 Dateien in %2 vom %3 rückgängig machen?</translation>
     </message>
@@ -895,6 +899,10 @@ Zum Beispiel:
     <message>
         <source>the file to replace cannot be moved to the trash: %1</source>
         <translation>die zu ersetzende Datei kann nicht in den Papierkorb verschoben werden: %1</translation>
+    </message>
+    <message>
+        <source>the journal cannot record the run, which stops here: %1</source>
+        <translation>das Protokoll kann die Umbenennung nicht aufzeichnen, sie endet hier: %1</translation>
     </message>
     <message>
         <source>moved or changed since</source>

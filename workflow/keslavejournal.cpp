@@ -171,6 +171,11 @@ int KeSlave::undoLast()
 
     JournalResult result;
     offGuiThread(w, tr("Undoing the rename…"), [&] { result = j->undo(id); });
+    if (result.runningPid != 0) {
+        warnPlain(w, tr("Undo"),
+                  tr("A rename of these files is still running (pid %1).").arg(result.runningPid));
+        return 0;
+    }
     if (!result.ok) {
         warnPlain(
             w, tr("Undo"),

@@ -230,6 +230,14 @@ int KeSlave::srename()
         delete worker;
     }
     renaming = false;
+    // A run that failed to record its end shows up as unfinished at the next start: say why.
+    if (journal && !journal->lastError.empty() &&
+        !(end == RenameRun::End::Failed && run->failure.step == StepProblem::NotRecorded)) {
+        warnPlain(w, tr("Journal"),
+                  tr("The journal of rename runs cannot be written:\n%1")
+                      .arg(displayName(journal->lastError)));
+        journal->lastError.clear();
+    }
 
     const std::size_t planned = run->plan.moves.size();
     const std::size_t done = run->execution.movesDone;

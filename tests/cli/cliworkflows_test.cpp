@@ -466,8 +466,10 @@ TEST_F(WorkflowTest, JsonHistoryAndUndo)
     std::map<std::string, std::string> moves;
     for (const QJsonValue &m : undo["moves"].toArray())
         moves[bytesOf(m.toObject()["old"])] = bytesOf(m.toObject()["new"]);
+    // The journal holds the directory as an absolute path, whatever the working directory.
     EXPECT_EQ(moves,
-              (std::map<std::string, std::string>{{"./B", "./b"}, {"./CAF\xE9", "./caf\xE9"}}));
+              (std::map<std::string, std::string>{{dir.path("B"), dir.path("b")},
+                                                  {dir.path("CAF\xE9"), dir.path("caf\xE9")}}));
     EXPECT_EQ(disk(), "B=b CAF\xE9=caf\xE9"); // a dry run
 
     // Nothing to undo stays exit 1, and -x does not go with --json.

@@ -300,32 +300,57 @@ TEST_F(JournalTest, UndoAfterTheUserChangedTheDirectory)
     EXPECT_EQ(reasons(plan.problems), "b2->b:changed c2->c:taken ");
     EXPECT_EQ(disk(), "a2=a b3=b c=new c2=c d2=d ") << "planning moved something";
 
-    const JournalResult result = journal.undo(journal.latestUndoable());
+    const std::int64_t id = journal.latestUndoable();
+    const JournalResult result = journal.undo(id);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(reasons(result.problems), "b2->b:changed c2->c:taken ");
     EXPECT_EQ(disk(), "a=a b3=b c=new c2=c d=d ");
+    // Not undone while files were left alone: a second undo tries them again.
+    EXPECT_EQ(journal.latestUndoable(), id);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path("c"))));
+    const JournalResult again = journal.undo(id);
+    EXPECT_EQ(reasons(again.problems), "b2->b:changed ");
+    EXPECT_EQ(again.moved, 1u);
+    EXPECT_EQ(disk(), "a=a b3=b c=c d=d ");
+    ASSERT_TRUE(saferename::renameNoReplace(path("b3"), path("b2")));
+    const JournalResult last = journal.undo(id);
+    EXPECT_EQ(reasons(last.problems), "");
+    EXPECT_EQ(disk(), "a=a b=b c=c d=d ");
     EXPECT_EQ(journal.latestUndoable(), 0);
 }
 
-// The directory was moved away and another one made in its place: nothing is touched.
-TEST_F(JournalTest, UndoLeavesADirectoryThatIsAnotherOneNow)
+// The directory was moved away and another one made in its place: the undo follows the
+// directory the run worked in, found by its identity, and leaves the new one alone. Once the
+// directory is gone for good, nothing is touched and the run stays undoable.
+TEST_F(JournalTest, UndoFollowsAMovedDirectoryAndLeavesTheOneNowInItsPlace)
 {
-    files({"a"});
+    files({"a", "b"});
     Journal journal;
     open(journal);
-    ASSERT_EQ(run(&journal, {{"a", "a2"}}), RenameRun::End::Completed);
-    ASSERT_EQ(::rename(directory().c_str(), (directory() + ".moved").c_str()), 0);
+    ASSERT_EQ(run(&journal, {{"a", "a2"}, {"b", "b2"}}), RenameRun::End::Completed);
+    const std::string moved = home.path().toStdString() + "/elsewhere/deeper";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(moved)));
+    ASSERT_EQ(::rename(directory().c_str(), (moved + "/files").c_str()), 0);
     ASSERT_EQ(::mkdir(directory().c_str(), 0755), 0);
     write("a2", "other");
 
-    EXPECT_EQ(journal.inspect(journal.latestUndoable()).elsewhere, 1u);
-    const JournalResult result = journal.undo(journal.latestUndoable());
+    const std::int64_t id = journal.latestUndoable();
+    EXPECT_EQ(journal.inspect(id).atNew, 2u);
+    ASSERT_TRUE(saferename::renameNoReplace(moved + "/files/b2", moved + "/b2"));
+    const JournalResult result = journal.undo(id);
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(reasons(result.problems), "a2->a:directory ");
-    EXPECT_EQ(result.moved, 0u);
+    EXPECT_EQ(reasons(result.problems), "b2->b:changed ");
+    EXPECT_EQ(result.moved, 1u);
     EXPECT_EQ(disk(), "a2=other ");
-    QFile moved(QString::fromStdString(directory() + ".moved/a2"));
-    EXPECT_TRUE(moved.exists());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(moved + "/files/a")));
+
+    ASSERT_TRUE(saferename::renameNoReplace(moved + "/b2", moved + "/files/b2"));
+    ASSERT_TRUE(QDir(QString::fromStdString(moved + "/files")).removeRecursively());
+    const JournalResult gone = journal.undo(id);
+    EXPECT_EQ(reasons(gone.problems), "a2->a:directory b2->b:directory ");
+    EXPECT_EQ(gone.moved, 0u);
+    EXPECT_EQ(disk(), "a2=other ");
+    EXPECT_EQ(journal.latestUndoable(), id);
 }
 
 // Each undo takes the newest run not undone yet.

@@ -72,7 +72,7 @@ public:
     {
         return journal.begin(plan, error);
     }
-    void stepsDone(std::size_t) override {}
+    bool stepsDone(std::size_t) override { return true; }
     void finish(std::size_t, bool) override {}
 
 private:

@@ -1,6 +1,8 @@
 #include "workflow/core/journal.h"
 
+#include "workflow/core/movedirectory.h"
 #include "workflow/core/privatestate.h"
+#include "workflow/core/runlock.h"
 #include "workflow/core/saferename.h"
 
 #include <sqlite3.h>
@@ -102,6 +104,11 @@ CREATE TABLE IF NOT EXISTS trashed(
     PRIMARY KEY(run, step)) WITHOUT ROWID;
 )sql";
 
+// trashed.restored: where the entry under the replaced name is
+constexpr int trashIn = 0;       // in the trash
+constexpr int trashRestored = 1; // back under its name
+constexpr int trashIntended = 2; // about to go: anywhere between its name and the trash
+
 // undo column
 constexpr int undoNone = 0;
 constexpr int undoUnderWay = 1;
@@ -178,6 +185,7 @@ Journal::~Journal()
 
 void Journal::close()
 {
+    runLock.reset();
     if (db)
         ::sqlite3_close_v2(db);
     db = nullptr;
@@ -309,9 +317,16 @@ void Journal::deferCheckpoints()
     exec("PRAGMA wal_autocheckpoint=0", ignored);
 }
 
+std::string Journal::folder() const
+{
+    const std::size_t slash = journalPath.rfind('/');
+    return slash == std::string::npos ? "." : journalPath.substr(0, slash);
+}
+
 bool Journal::open(const std::string &path, std::string &error)
 {
     close();
+    journalPath = path;
     setAsidePath.clear();
     bool damaged = false;
     if (openOnce(path, error, damaged))
@@ -378,7 +393,10 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
         const PlanDirectory &d = plan.directories[i];
         directory.bind(1, id);
         directory.bind(2, std::int64_t(i));
-        directory.bind(3, d.path);
+        // Undone from anywhere: the path does not depend on the working directory. Bound
+        // without a copy, so it lives until the step.
+        const std::string absolute = absoluteDirectory(d.path);
+        directory.bind(3, absolute);
         directory.bind(4, std::int64_t(d.id.dev));
         directory.bind(5, std::int64_t(d.id.ino));
         if (directory.step() != SQLITE_DONE)
@@ -425,23 +443,36 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
             drop.reset();
         }
     }
-    if (!exec("COMMIT", error))
+    // Held from before anyone else can see the run until it ends.
+    runLock = RunLock::take(folder(), id, error);
+    if (!runLock)
         return fail(error);
+    if (!exec("COMMIT", error)) {
+        runLock.reset();
+        return fail(error);
+    }
     std::string ignored;
     exec("PRAGMA synchronous=NORMAL", ignored);
     runId = id;
     return true;
 }
 
-void Journal::stepsDone(std::size_t count)
+bool Journal::recorded(int code)
+{
+    if (code == SQLITE_DONE)
+        return true;
+    lastError = journalPath + ": " + sqliteError();
+    return false;
+}
+
+bool Journal::stepsDone(std::size_t count)
 {
     if (!db || runId == 0)
-        return;
+        return true;
     Statement update(db, "UPDATE runs SET done = ? WHERE id = ?");
     update.bind(1, std::int64_t(count));
     update.bind(2, runId);
-    if (update.step() != SQLITE_DONE)
-        lastError = sqliteError();
+    return recorded(update.step());
 }
 
 void Journal::finish(std::size_t count, bool completed)
@@ -452,17 +483,20 @@ void Journal::finish(std::size_t count, bool completed)
     update.bind(1, std::int64_t(count));
     update.bind(2, completed ? 1 : 0);
     update.bind(3, runId);
-    if (update.step() != SQLITE_DONE)
-        lastError = sqliteError();
+    recorded(update.step());
     runId = 0;
+    runLock.reset();
 }
 
-void Journal::trashed(std::size_t step, std::size_t directory, const std::string &name,
-                      const trash::Entry &entry)
+bool Journal::willTrash(std::size_t step, std::size_t directory, const std::string &name,
+                        const trash::Entry &entry)
 {
     if (!db || runId == 0)
-        return;
-    Statement insert(db, "INSERT OR REPLACE INTO trashed VALUES(?,?,?,?,?,?,?,?,0)");
+        return true;
+    // On disk before the exchange: a kill anywhere after leaves a record of where it went.
+    std::string ignored;
+    exec("PRAGMA synchronous=FULL", ignored);
+    Statement insert(db, "INSERT OR REPLACE INTO trashed VALUES(?,?,?,?,?,?,?,?,?)");
     insert.bind(1, runId);
     insert.bind(2, std::int64_t(step));
     insert.bind(3, std::int64_t(directory));
@@ -471,16 +505,30 @@ void Journal::trashed(std::size_t step, std::size_t directory, const std::string
     insert.bind(6, entry.infoPath);
     insert.bind(7, std::int64_t(entry.entry.dev));
     insert.bind(8, std::int64_t(entry.entry.ino));
-    if (insert.step() != SQLITE_DONE)
-        lastError = sqliteError();
+    insert.bind(9, std::int64_t(trashIntended));
+    const bool ok = recorded(insert.step());
+    exec("PRAGMA synchronous=NORMAL", ignored);
+    return ok;
+}
+
+bool Journal::trashed(std::size_t step, std::size_t, const std::string &, const trash::Entry &)
+{
+    if (!db || runId == 0)
+        return true;
+    Statement update(db, "UPDATE trashed SET restored = ? WHERE run = ? AND step = ?");
+    update.bind(1, std::int64_t(trashIn));
+    update.bind(2, runId);
+    update.bind(3, std::int64_t(step));
+    return recorded(update.step());
 }
 
 std::vector<Journal::Trashed> Journal::trashedOf(std::int64_t id)
 {
     std::vector<Trashed> rows;
-    Statement select(db, "SELECT step, directory, name, files_path, info_path, dev, ino "
-                         "FROM trashed WHERE run = ? AND restored = 0 ORDER BY step DESC");
+    Statement select(db, "SELECT step, directory, name, files_path, info_path, dev, ino, restored "
+                         "FROM trashed WHERE run = ? AND restored != ? ORDER BY step DESC");
     select.bind(1, id);
+    select.bind(2, std::int64_t(trashRestored));
     while (select.step() == SQLITE_ROW) {
         Trashed row;
         row.step = select.integer(0);
@@ -490,6 +538,7 @@ std::vector<Journal::Trashed> Journal::trashedOf(std::int64_t id)
         row.entry.infoPath = select.bytes(4);
         row.entry.entry =
             FileIdentity{std::uint64_t(select.integer(5)), std::uint64_t(select.integer(6))};
+        row.intended = select.integer(7) == trashIntended;
         rows.push_back(std::move(row));
     }
     return rows;
@@ -528,6 +577,14 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
     }
     if (!withMoves)
         return true;
+    // A directory moved since is found again by its identity.
+    for (PlanDirectory &d : out.directories) {
+        struct stat st {};
+        std::string found;
+        if (d.id.known() && (::stat(d.path.c_str(), &st) != 0 || identityOf(st) != d.id) &&
+            findMovedDirectory(d.path, d.id, found))
+            d.path = found;
+    }
 
     out.moves.reserve(r.files);
     // The name planSteps gives an entry whenever it needs one, used or not: an interrupted
@@ -624,7 +681,8 @@ std::vector<JournalRun> Journal::interruptedRuns()
     std::vector<JournalRun> runs;
     for (std::int64_t id : ids) {
         JournalRun r;
-        if (run(id, r))
+        // One still going is not interrupted.
+        if (RunLock::holder(folder(), id) == 0 && run(id, r))
             runs.push_back(std::move(r));
     }
     return runs;
@@ -650,9 +708,12 @@ bool Journal::markUndoBegun(std::int64_t id, std::string &error)
     return marked;
 }
 
-bool Journal::markUndone(std::int64_t id, std::string &error)
+bool Journal::markUndone(std::int64_t id, bool all, std::string &error)
 {
-    return setState(id, "UPDATE runs SET undo = 2, finished = 1 WHERE id = ?", error);
+    return setState(id,
+                    all ? "UPDATE runs SET undo = 2, finished = 1 WHERE id = ?"
+                        : "UPDATE runs SET undo = 0, finished = 1 WHERE id = ?",
+                    error);
 }
 
 bool Journal::markFinished(std::int64_t id, bool completed, std::string &error)
@@ -666,11 +727,22 @@ bool Journal::markFinished(std::int64_t id, bool completed, std::string &error)
     return false;
 }
 
+void Journal::markTrashed(std::int64_t id, std::int64_t step, bool in)
+{
+    Statement mark(db, in ? "UPDATE trashed SET restored = ? WHERE run = ? AND step = ?"
+                          : "DELETE FROM trashed WHERE restored = ? AND run = ? AND step = ?");
+    mark.bind(1, std::int64_t(in ? trashIn : trashIntended));
+    mark.bind(2, id);
+    mark.bind(3, step);
+    recorded(mark.step());
+}
+
 void Journal::markRestored(std::int64_t id, std::int64_t step)
 {
-    Statement mark(db, "UPDATE trashed SET restored = 1 WHERE run = ? AND step = ?");
-    mark.bind(1, id);
-    mark.bind(2, step);
+    Statement mark(db, "UPDATE trashed SET restored = ? WHERE run = ? AND step = ?");
+    mark.bind(1, std::int64_t(trashRestored));
+    mark.bind(2, id);
+    mark.bind(3, step);
     if (mark.step() != SQLITE_DONE)
         lastError = sqliteError();
 }

@@ -2,9 +2,11 @@
 
 #include "workflow/core/planexecutor.h"
 #include "workflow/core/renameplan.h"
+#include "workflow/core/runlock.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,7 @@ struct JournalResult {
     std::size_t moved = 0; // entries the undo or the finish moved
     std::size_t alreadyThere = 0;
     std::vector<JournalProblem> problems;
+    long runningPid = 0; // not ok: the run is still going in this process
 };
 
 // The record of rename runs, an SQLite database. The rename run writes it through
@@ -109,13 +112,17 @@ public:
     void setRunInfo(const std::string &controlString);
 
     // RunJournal: the run and its steps in one transaction, then progress in batches.
+    // Each failure to record says so in lastError, naming the journal's file.
     bool begin(const RenamePlan &plan, std::string &error) override;
-    void stepsDone(std::size_t count) override;
+    bool stepsDone(std::size_t count) override;
     void finish(std::size_t count, bool completed) override;
-    void trashed(std::size_t step, std::size_t directory, const std::string &name,
+    bool willTrash(std::size_t step, std::size_t directory, const std::string &name,
+                   const trash::Entry &entry) override;
+    bool trashed(std::size_t step, std::size_t directory, const std::string &name,
                  const trash::Entry &entry) override;
+    std::string error() const override { return lastError; }
     std::int64_t currentRun() const { return runId; }
-    // The last failure of stepsDone or finish (they cannot report one), empty when none.
+    // The last failure to record, empty when none.
     std::string lastError;
 
     // Newest first, at most keptRuns.
@@ -160,6 +167,7 @@ private:
         std::size_t directory = 0;
         std::string name;
         trash::Entry entry;
+        bool intended = false; // recorded before the move, never confirmed
     };
 
     // The store (journal.cpp).
@@ -169,9 +177,13 @@ private:
     std::vector<Trashed> trashedOf(std::int64_t id);
     bool setState(std::int64_t id, const char *sql, std::string &error);
     bool markUndoBegun(std::int64_t id, std::string &error);
-    bool markUndone(std::int64_t id, std::string &error);
+    // Not all: the run stays undoable for what was left.
+    bool markUndone(std::int64_t id, bool all, std::string &error);
     bool markFinished(std::int64_t id, bool completed, std::string &error);
     void markRestored(std::int64_t id, std::int64_t step);
+    void markTrashed(std::int64_t id, std::int64_t step, bool in);
+    bool recorded(int code);
+    std::string folder() const;
     std::string sqliteError() const;
 
     // The undo and finish planner (journalplanner.cpp).
@@ -179,8 +191,11 @@ private:
                         const std::vector<JournalProblem> &excludedWhy);
     JournalResult carryOut(std::int64_t id, bool forward);
     void restoreTrashed(std::int64_t id, const Loaded &loaded, JournalResult &result);
+    void settleTrash(std::int64_t id, const Loaded &loaded);
 
     sqlite3 *db = nullptr;
     std::string controlString;
     std::int64_t runId = 0;
+    std::string journalPath;
+    std::unique_ptr<RunLock> runLock; // held while the run of runId goes on
 };

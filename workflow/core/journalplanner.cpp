@@ -2,6 +2,7 @@
 // back (or on). The database itself is in journal.cpp.
 #include "workflow/core/journal.h"
 
+#include "workflow/core/runlock.h"
 #include "workflow/core/saferename.h"
 
 #include <cerrno>
@@ -54,6 +55,41 @@ bool holds(int fd, const std::string &name, const FileIdentity &id)
     return !name.empty() && saferename::statAt(fd, name, st) && identityOf(st) == id;
 }
 } // namespace
+
+// A replacement recorded before it began and never confirmed stopped somewhere between its
+// info file and the trash: each state is finished, or the info file goes when nothing moved.
+void Journal::settleTrash(std::int64_t id, const Loaded &loaded)
+{
+    std::vector<Trashed> rows = trashedOf(id);
+    Descriptors dirs(loaded.directories);
+    for (const Trashed &row : rows) {
+        if (!row.intended || row.directory >= dirs.fds.size() || dirs.fds[row.directory] < 0)
+            continue;
+        const int fd = dirs.fds[row.directory];
+        if (trash::isIn(row.entry)) { // in the trash, not confirmed
+            markTrashed(id, row.step, true);
+            continue;
+        }
+        // Exchanged, not yet in the trash: the replaced entry holds the name the moving one
+        // left (its old or its temporary name).
+        const std::string *left = nullptr;
+        for (const Move &m : loaded.moves)
+            if (m.directory == row.directory && m.newName == row.name)
+                for (const std::string *name : {&m.oldName, &m.temporaryName})
+                    if (holds(fd, *name, row.entry.entry))
+                        left = name;
+        if (left) {
+            if (trash::moveIn(fd, *left, row.entry))
+                markTrashed(id, row.step, true);
+            continue;
+        }
+        // Nothing moved: the info file stands for no entry in the trash.
+        if (!saferename::exists(row.entry.filesPath)) {
+            trash::release(row.entry);
+            markTrashed(id, row.step, false);
+        }
+    }
+}
 
 void Journal::restoreTrashed(std::int64_t id, const Loaded &loaded, JournalResult &result)
 {
@@ -238,10 +274,20 @@ JournalPlan Journal::undoPlan(std::int64_t id)
         return {};
     JournalPlan plan = planFor(loaded, false, std::vector<char>(loaded.moves.size(), 0),
                                std::vector<JournalProblem>(loaded.moves.size()));
-    for (const Trashed &row : trashedOf(id))
-        if (row.directory < loaded.directories.size())
-            plan.fromTrash.push_back(
-                {row.entry.filesPath, joined(loaded.directories[row.directory].path, row.name)});
+    // What is in the trash; an entry gone from there would be left alone.
+    for (const Trashed &row : trashedOf(id)) {
+        if (row.directory >= loaded.directories.size())
+            continue;
+        const std::string target = joined(loaded.directories[row.directory].path, row.name);
+        if (trash::isIn(row.entry)) {
+            plan.fromTrash.push_back({row.entry.filesPath, target});
+        } else if (!row.intended) {
+            JournalProblem problem;
+            problem.path = row.entry.filesPath;
+            problem.targetPath = target;
+            plan.problems.push_back(std::move(problem));
+        }
+    }
     return plan;
 }
 
@@ -266,10 +312,17 @@ JournalResult Journal::carryOut(std::int64_t id, bool forward)
         result.error = "the journal holds no such run";
         return result;
     }
+    result.runningPid = RunLock::holder(folder(), id);
+    if (result.runningPid != 0) {
+        result.error = "a rename of these files is still running (pid " +
+                       std::to_string(result.runningPid) + ")";
+        return result;
+    }
     // Recorded first: a crash during the undo brings the run up again at the next start.
     if (!forward && !markUndoBegun(id, result.error))
         return result;
 
+    settleTrash(id, loaded);
     const std::size_t count = loaded.moves.size();
     std::vector<char> excluded(count, 0);
     std::vector<JournalProblem> why(count);
@@ -316,8 +369,9 @@ JournalResult Journal::carryOut(std::int64_t id, bool forward)
     // The renamed entries have left the names the trashed ones come back to.
     if (!forward)
         restoreTrashed(id, loaded, result);
+    // Undone only when nothing was left alone: a second undo tries those again.
     result.ok = forward ? markFinished(id, result.problems.empty(), result.error)
-                        : markUndone(id, result.error);
+                        : markUndone(id, result.problems.empty(), result.error);
     return result;
 }
 

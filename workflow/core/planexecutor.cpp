@@ -281,11 +281,22 @@ public:
             }
             if (step.unitEnd) {
                 unitStart = i + 1;
+                if (journalLost && i + 1 < plan.steps.size()) {
+                    notRecorded();
+                    result.end = ExecutionResult::End::Failed;
+                    result.failedStep = i + 1;
+                    break;
+                }
                 if (checker && checker->failedStep() >= 0)
                     break;
                 if (control.journal && result.stepsDone - journalled >= journalBatch) {
                     journalled = result.stepsDone;
-                    control.journal->stepsDone(journalled);
+                    if (!control.journal->stepsDone(journalled) && i + 1 < plan.steps.size()) {
+                        notRecorded();
+                        result.end = ExecutionResult::End::Failed;
+                        result.failedStep = i + 1;
+                        break;
+                    }
                 }
                 if (control.stop && control.stop->load(std::memory_order_relaxed) &&
                     i + 1 < plan.steps.size()) {
@@ -407,6 +418,12 @@ private:
         return plan.directories[step.directory].path + '/' + step.to;
     }
 
+    bool notRecorded()
+    {
+        result.journalError = control.journal->error();
+        return fail(StepProblem::NotRecorded);
+    }
+
     bool noTrash(std::string why)
     {
         result.trashError = std::move(why);
@@ -474,6 +491,11 @@ private:
         if (!trash::reserve(*place, step.to, trashed, error))
             return noTrash(error);
         trashed.entry = displaced;
+        if (control.journal &&
+            !control.journal->willTrash(current, step.directory, step.to, trashed)) {
+            trash::release(trashed);
+            return notRecorded();
+        }
 
         Outcome swapped = saferename::exchange(fd, step.from, step.to);
         if (swapped) {
@@ -507,8 +529,10 @@ private:
                 return noTrash(why);
             return fail(StepProblem::System, std::move(swapped));
         }
-        if (control.journal)
-            control.journal->trashed(current, step.directory, step.to, trashed);
+        // Unrecorded, it is still found (the intent says where it went); the run stops at the
+        // end of this unit.
+        if (control.journal && !control.journal->trashed(current, step.directory, step.to, trashed))
+            journalLost = true;
         return true;
     }
 
@@ -582,6 +606,7 @@ private:
     Identities identities;
     ExecutionResult result;
     std::size_t journalled = 0;
+    bool journalLost = false; // the journal failed to record a finished step
     std::size_t current = 0;
     struct Place {
         bool looked = false;

@@ -20,24 +20,38 @@ enum class StepProblem {
                       // see swappedIn
     System,           // the system refused; see outcome
     NoTrash,          // the entry to replace cannot go to the trash; see trashError
+    NotRecorded,      // the journal cannot record the step; see journalError
 };
 
-// Records a run before its first rename and its progress after (the journal).
+// Records a run before its first rename and its progress after (the journal). A journal that
+// cannot record stops the run before its next batch or replacement.
 class RunJournal {
 public:
     virtual ~RunJournal() = default;
     // False, with a reason, when the run cannot be recorded.
     virtual bool begin(const RenamePlan &plan, std::string &error) = 0;
-    // Steps [0, count) are done. Called in batches, not per step.
-    virtual void stepsDone(std::size_t count) = 0;
+    // Steps [0, count) are done. Called in batches, not per step. False: see error().
+    virtual bool stepsDone(std::size_t count) = 0;
     // The run ended; steps [0, count) were done.
     virtual void finish(std::size_t count, bool completed) = 0;
-    // Step `step` moved the entry that held `name` in the plan's directory to the trash.
-    virtual void trashed(std::size_t step, std::size_t directory, const std::string &name,
+    // Before step `step` replaces `name` in the plan's directory: the entry under `name` will go
+    // to the trash as entry.filesPath, with the info file entry.infoPath already written.
+    // Durable when it returns true.
+    virtual bool willTrash(std::size_t step, std::size_t directory, const std::string &name,
+                           const trash::Entry &entry)
+    {
+        (void)step, (void)directory, (void)name, (void)entry;
+        return true;
+    }
+    // After: the entry is in the trash.
+    virtual bool trashed(std::size_t step, std::size_t directory, const std::string &name,
                          const trash::Entry &entry)
     {
         (void)step, (void)directory, (void)name, (void)entry;
+        return true;
     }
+    // Why the last call returned false, naming the journal; empty when none did.
+    virtual std::string error() const { return {}; }
 };
 
 // The plan's directories, opened once and checked against what was read.
@@ -75,6 +89,7 @@ struct ExecutionResult {
     // the name it came from.
     std::string swappedIn;
     bool putBack = false;
+    std::string journalError; // for NotRecorded
 };
 
 struct ExecutionControl {

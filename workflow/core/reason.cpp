@@ -52,6 +52,9 @@ const char *sourceText(Reason reason)
         return "%1";
     case Reason::NoTrash:
         return QT_TRANSLATE_NOOP("Reason", "the file to replace cannot be moved to the trash: %1");
+    case Reason::NotRecorded:
+        return QT_TRANSLATE_NOOP("Reason",
+                                 "the journal cannot record the run, which stops here: %1");
     case Reason::MovedSince:
         return QT_TRANSLATE_NOOP("Reason", "moved or changed since");
     case Reason::OldNameTaken:
@@ -104,6 +107,7 @@ QString reasonText(Reason reason, std::string_view path, std::string_view detail
         return text.arg(maxNameBytes);
     case Reason::System:
     case Reason::NoTrash:
+    case Reason::NotRecorded:
         return text.arg(displayName(detail));
     default:
         return text.contains(QLatin1String("%1")) ? text.arg(displayName(path)) : text;
@@ -162,6 +166,8 @@ Reason reasonOf(const RenameFailure &failure)
         return Reason::System;
     case StepProblem::NoTrash:
         return Reason::NoTrash;
+    case StepProblem::NotRecorded:
+        return Reason::NotRecorded;
     }
     return failure.ontoRunEntry ? Reason::OntoRunEntry : Reason::None;
 }
@@ -186,7 +192,8 @@ QString reasonText(const RenameFailure &failure)
     const Reason reason = reasonOf(failure);
     const std::string detail = reason == Reason::System    ? saferename::describe(failure.outcome)
                                : reason == Reason::NoTrash ? failure.trashError
-                                                           : std::string();
+                               : reason == Reason::NotRecorded ? failure.journalError
+                                                               : std::string();
     const bool swapped = reason == Reason::SwappedBack || reason == Reason::SwappedIn;
     return reasonText(reason, swapped ? failure.swappedIn : failure.newPath, detail);
 }

@@ -35,8 +35,9 @@ enum class Reason : std::uint8_t {
     // it is now: back under the name it came from, or not.
     SwappedBack,
     SwappedIn,
-    System,   // the system refused: `detail`
-    NoTrash,  // the entry to replace cannot go to the trash: `detail`
+    System,      // the system refused: `detail`
+    NoTrash,     // the entry to replace cannot go to the trash: `detail`
+    NotRecorded, // the journal cannot record the run: `detail` names it
     // An undo or a finish.
     MovedSince,
     OldNameTaken, // `path` is the name's

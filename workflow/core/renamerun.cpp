@@ -113,6 +113,7 @@ RenameRun::End RenameRun::run()
     failure.step = execution.problem;
     failure.outcome = execution.outcome;
     failure.trashError = execution.trashError;
+    failure.journalError = execution.journalError;
     if (!failure.outcome.failedPath.empty())
         failure.outcome.failedPath = pathOf(step.directory, failure.outcome.failedPath);
     failure.oldPath = pathOf(move.directory, move.oldName);

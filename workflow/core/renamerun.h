@@ -22,10 +22,11 @@ struct RenameFailure {
     saferename::Outcome outcome; // set for StepProblem::System
     std::string oldPath;
     std::string newPath;
-    std::string leftAt;     // where an entry stayed under a temporary name
-    std::string trashError; // StepProblem::NoTrash: why the replaced entry could not go there
-    std::string swappedIn;  // StepProblem::SwappedIn: where the file that moved by mistake is
-    bool putBack = false;   // ... which is the name it came from
+    std::string leftAt;       // where an entry stayed under a temporary name
+    std::string trashError;   // StepProblem::NoTrash: why the replaced entry could not go there
+    std::string swappedIn;    // StepProblem::SwappedIn: where the file that moved by mistake is
+    bool putBack = false;     // ... which is the name it came from
+    std::string journalError; // StepProblem::NotRecorded: why the journal could not record
 };
 
 // One row of the source list as the run sees it.

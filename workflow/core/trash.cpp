@@ -296,11 +296,16 @@ saferename::Outcome moveIn(int dir, const std::string &name, const Entry &entry)
     return outcome;
 }
 
-Restore restore(const Entry &entry, int dir, const std::string &name, saferename::Outcome &outcome)
+bool isIn(const Entry &entry)
 {
     struct stat st {};
-    if (sys::fstatat(AT_FDCWD, entry.filesPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)} != entry.entry)
+    return sys::fstatat(AT_FDCWD, entry.filesPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)} == entry.entry;
+}
+
+Restore restore(const Entry &entry, int dir, const std::string &name, saferename::Outcome &outcome)
+{
+    if (!isIn(entry))
         return Restore::Changed;
     outcome = saferename::renameNoReplace(AT_FDCWD, entry.filesPath, dir, name);
     if (!outcome)

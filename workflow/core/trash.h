@@ -45,6 +45,8 @@ saferename::Outcome moveIn(int dir, const std::string &name, const Entry &entry)
 // Back from the trash to name in dir, only when the trash holds entry.entry there and the
 // name is free; then its .trashinfo goes. Changed: the trash holds something else.
 enum class Restore { Done, Changed, Failed };
+// Whether the trash holds entry.entry at entry.filesPath.
+bool isIn(const Entry &entry);
 Restore restore(const Entry &entry, int dir, const std::string &name, saferename::Outcome &outcome);
 
 // The .trashinfo text: Path percent-encoded byte by byte, DeletionDate in local time.

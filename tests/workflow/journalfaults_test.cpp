@@ -1,0 +1,338 @@
+// The journal under faults: a journal that cannot record stops the run, a killed replacement is
+// finished or reversed from what the journal wrote ahead, and a run still going is left alone.
+#include "workflow/core/journal.h"
+
+#include "workflow/core/renamerun.h"
+#include "workflow/core/runlock.h"
+#include "workflow/core/saferename.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "<missing>";
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string &path, const std::string &content)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+// name=content of every entry of dir, sorted.
+std::string contents(const std::string &dir)
+{
+    std::map<std::string, std::string> found;
+    if (DIR *d = ::opendir(dir.c_str())) {
+        while (const dirent *e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                found[name] = readFile(dir + '/' + name);
+        }
+        ::closedir(d);
+    }
+    std::string out;
+    for (const auto &[name, content] : found)
+        out += name + '=' + content + ' ';
+    return out;
+}
+
+class JournalFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        base = home.path().toStdString();
+        ::setenv("HOME", base.c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (base + "/state").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+        ASSERT_EQ(::mkdir(directory().c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((base + "/state").c_str(), 0700), 0);
+    }
+    void TearDown() override { saferename::hooks::beforeRename = nullptr; }
+
+    std::string directory() const { return base + "/files"; }
+    std::string at(const std::string &name) const { return directory() + '/' + name; }
+    std::string trash() const { return base + "/data/Trash"; }
+
+    // A run over dir renaming as `names` says, every taken name replaced.
+    RenameRun::End run(RunJournal *journal, const std::map<std::string, std::string> &names,
+                       RenameFailure *failure = nullptr)
+    {
+        RenameRun r;
+        struct stat st {};
+        EXPECT_EQ(::stat(directory().c_str(), &st), 0);
+        r.directories.push_back(PlanDirectory{directory(), identityOf(st)});
+        for (const auto &[from, to] : names) {
+            RenameRow row;
+            row.name = from;
+            row.selected = true;
+            r.rows.push_back(row);
+        }
+        r.newName = [&names](const std::string &name, const std::string &, int) {
+            return RenameRun::NewName{names.at(name), false};
+        };
+        r.ask = [](const std::string &, const std::string &) {
+            RenameAnswer a;
+            a.action = RenameAnswer::Action::Overwrite;
+            a.forAll = true;
+            return a;
+        };
+        r.journal = journal;
+        if (auto *j = dynamic_cast<Journal *>(journal))
+            j->setRunInfo("test");
+        const RenameRun::End end = r.run();
+        if (failure)
+            *failure = r.failure;
+        return end;
+    }
+
+    QTemporaryDir home;
+    std::string base;
+};
+
+// In a child with the journal on a tmpfs of its own; exit 77 where no mount is possible.
+int inChildWithSmallState(const std::function<void()> &body)
+{
+    ::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const char *state = std::getenv("XDG_STATE_HOME");
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", state, "tmpfs", 0, "size=2m,mode=0700") != 0)
+            ::_exit(77);
+        body();
+        ::fflush(nullptr);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Takes the rest of the file system that holds path, to the last byte.
+void fill(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const std::string block(4096, 'x');
+    for (std::size_t size = block.size(); size > 0; size /= 2)
+        while (::write(fd, block.data(), size) > 0) {
+        }
+    ::close(fd);
+}
+
+// A full disk under the journal: the run stops before its next replacement, says which
+// journal, and the undo afterwards brings every file back, the trash empty again.
+TEST_F(JournalFaults, AFullJournalStopsTheRunBeforeItsNextReplacement)
+{
+    std::map<std::string, std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        const std::string n = std::to_string(i);
+        writeFile(at("a" + n), "new" + n);
+        writeFile(at("b" + n), "old" + n);
+        names["a" + n] = "b" + n;
+    }
+    const std::string before = contents(directory());
+    const std::string filler = base + "/state/filler";
+    const int status = inChildWithSmallState([&] {
+        Journal journal;
+        std::string error;
+        ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+        bool filled = false;
+        saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
+            if (!filled)
+                fill(filler);
+            filled = true;
+        };
+        RenameFailure failure;
+        EXPECT_EQ(run(&journal, names, &failure), RenameRun::End::Failed);
+        saferename::hooks::beforeRename = nullptr;
+        EXPECT_EQ(failure.step, StepProblem::NotRecorded);
+        EXPECT_EQ(failure.journalError.rfind(Journal::defaultPath() + ": ", 0), 0u)
+            << failure.journalError;
+        int replaced = 0;
+        for (int i = 0; i < 10; ++i)
+            replaced += readFile(at("b" + std::to_string(i))).rfind("new", 0) == 0;
+        // What fits in the log's room already taken is recorded; the first write that needs
+        // more stops the run.
+        EXPECT_LT(replaced, 10);
+
+        ::unlink(filler.c_str());
+        journal.close();
+        Journal again;
+        ASSERT_TRUE(again.open(Journal::defaultPath(), error)) << error;
+        const JournalResult undone = again.undo(again.latestUndoable());
+        EXPECT_TRUE(undone.ok) << undone.error;
+        EXPECT_TRUE(undone.problems.empty());
+        EXPECT_EQ(contents(directory()), before);
+        EXPECT_EQ(contents(trash() + "/files"), "");
+        EXPECT_EQ(contents(trash() + "/info"), "");
+    });
+    if (status == 77)
+        GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
+    EXPECT_EQ(status, 0) << "the child's failures are printed above";
+}
+
+// Without replacements the run stops at its next batch of progress.
+TEST_F(JournalFaults, AFullJournalStopsTheRunAtItsNextBatch)
+{
+    std::map<std::string, std::string> names;
+    constexpr int count = 5000;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        writeFile(at("a" + n), n);
+        names["a" + n] = "b" + n;
+    }
+    const std::string before = contents(directory());
+    const std::string filler = base + "/state/filler";
+    const int status = inChildWithSmallState([&] {
+        Journal journal;
+        std::string error;
+        ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+        bool filled = false;
+        saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
+            if (!filled)
+                fill(filler);
+            filled = true;
+        };
+        RenamePlan plan;
+        RenameFailure failure;
+        EXPECT_EQ(run(&journal, names, &failure), RenameRun::End::Failed);
+        saferename::hooks::beforeRename = nullptr;
+        EXPECT_EQ(failure.step, StepProblem::NotRecorded);
+        EXPECT_NE(failure.journalError.find(Journal::defaultPath()), std::string::npos);
+        int moved = 0;
+        for (int i = 0; i < count; ++i)
+            moved += readFile(at("b" + std::to_string(i))) != "<missing>";
+        EXPECT_GT(moved, 0);
+        EXPECT_LT(moved, count);
+
+        ::unlink(filler.c_str());
+        journal.close();
+        Journal again;
+        ASSERT_TRUE(again.open(Journal::defaultPath(), error)) << error;
+        const JournalResult undone = again.undo(again.latestUndoable());
+        EXPECT_TRUE(undone.ok) << undone.error;
+        EXPECT_TRUE(undone.problems.empty());
+        EXPECT_EQ(contents(directory()), before);
+    });
+    if (status == 77)
+        GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
+    EXPECT_EQ(status, 0) << "the child's failures are printed above";
+}
+
+// Another process holds the journal's write lock: after the bounded wait the run stops.
+TEST_F(JournalFaults, ALockedJournalStopsTheRunAfterABoundedWait)
+{
+    writeFile(at("a"), "new a");
+    writeFile(at("b"), "old b");
+    writeFile(at("c"), "new c");
+    writeFile(at("d"), "old d");
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(::sqlite3_open(Journal::defaultPath().c_str(), &other), SQLITE_OK);
+    bool locked = false;
+    saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
+        if (!locked)
+            EXPECT_EQ(::sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        locked = true;
+    };
+    RenameFailure failure;
+    EXPECT_EQ(run(&journal, {{"a", "b"}, {"c", "d"}}, &failure), RenameRun::End::Failed);
+    saferename::hooks::beforeRename = nullptr;
+    EXPECT_EQ(failure.step, StepProblem::NotRecorded);
+    EXPECT_NE(failure.journalError.find("database is locked"), std::string::npos)
+        << failure.journalError;
+    EXPECT_EQ(readFile(at("d")), "old d"); // the second replacement was not made
+    ::sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    ::sqlite3_close(other);
+
+    const JournalResult undone = journal.undo(journal.latestUndoable());
+    EXPECT_TRUE(undone.ok) << undone.error;
+    EXPECT_EQ(contents(directory()), "a=new a b=old b c=new c d=old d ");
+    EXPECT_EQ(contents(trash() + "/info"), "");
+}
+
+// A run still going in another process: its undo and its recovery refuse and say who runs it.
+TEST_F(JournalFaults, UndoOfARunStillGoingRefuses)
+{
+    writeFile(at("a"), "a");
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    ::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Journal journal;
+        std::string error;
+        if (!journal.open(Journal::defaultPath(), error))
+            ::_exit(2);
+        saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
+            char byte = 'r';
+            (void)!::write(toParent[1], &byte, 1);
+            (void)!::read(toChild[0], &byte, 1); // until the parent has tried
+        };
+        run(&journal, {{"a", "b"}});
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+    const std::int64_t id = journal.latestUndoable();
+    ASSERT_NE(id, 0);
+    EXPECT_TRUE(journal.interruptedRuns().empty()); // running, not interrupted
+    const JournalResult undone = journal.undo(id);
+    EXPECT_FALSE(undone.ok);
+    EXPECT_EQ(undone.runningPid, long(child));
+    EXPECT_EQ(undone.error,
+              "a rename of these files is still running (pid " + std::to_string(child) + ")");
+    const JournalResult finished = journal.finishRun(id);
+    EXPECT_EQ(finished.runningPid, long(child));
+    ASSERT_EQ(::write(toChild[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(contents(directory()), "b=a ");
+    // Once it ended, the undo goes ahead.
+    const JournalResult after = journal.undo(id);
+    EXPECT_TRUE(after.ok) << after.error;
+    EXPECT_EQ(contents(directory()), "a=a ");
+}
+
+} // namespace
