@@ -15,40 +15,14 @@ stValDial::stValDial(QWidget *parent, const char *name, bool modal, Qt::WindowFl
     setMaximumSize(170, 192);
     setWindowTitle(tr(" "));
 
-    textLabel1 = new QLabel(tr("Start value:"), this);
-    textLabel1->setObjectName(QStringLiteral("textLabel1"));
-    textLabel1->setGeometry(50, 10, 70, 20);
-
-    spinBox = new QSpinBox(this);
-    spinBox->setObjectName(QStringLiteral("spinBox"));
-    spinBox->setRange(0, 100000);
-    spinBox->setSingleStep(1);
-    spinBox->setValue(0);
-    spinBox->setGeometry(50, 30, 70, 20);
-    textLabel1->setBuddy(spinBox);
+    spinBox =
+        labelledSpinBox(textLabel1, "textLabel1", tr("Start value:"), "spinBox", 10, 0, 100000, 0);
     spinBox->setAccessibleName(tr("Start value"));
-
-    widthLabel = new QLabel(tr("Digits:"), this);
-    widthLabel->setObjectName(QStringLiteral("widthLabel"));
-    widthLabel->setGeometry(50, 55, 70, 20);
-    widthBox = new QSpinBox(this);
-    widthBox->setObjectName(QStringLiteral("widthBox"));
-    widthBox->setRange(1, 20);
-    widthBox->setValue(1);
-    widthBox->setGeometry(50, 75, 70, 20);
+    widthBox = labelledSpinBox(widthLabel, "widthLabel", tr("Digits:"), "widthBox", 55, 1, 20, 1);
     widthBox->setToolTip(tr("More than 1 fills the number with zeros: 3 writes 007."));
-    widthLabel->setBuddy(widthBox);
     widthBox->setAccessibleName(tr("Digits"));
-
-    stepLabel = new QLabel(tr("Step:"), this);
-    stepLabel->setObjectName(QStringLiteral("stepLabel"));
-    stepLabel->setGeometry(50, 100, 70, 20);
-    stepBox = new QSpinBox(this);
-    stepBox->setObjectName(QStringLiteral("stepBox"));
-    stepBox->setRange(-100000, 100000);
-    stepBox->setValue(1);
-    stepBox->setGeometry(50, 120, 70, 20);
-    stepLabel->setBuddy(stepBox);
+    stepBox =
+        labelledSpinBox(stepLabel, "stepLabel", tr("Step:"), "stepBox", 100, -100000, 100000, 1);
     stepBox->setAccessibleName(tr("Step"));
 
     pushButton = new QPushButton(tr("OK"), this);
@@ -61,6 +35,21 @@ stValDial::stValDial(QWidget *parent, const char *name, bool modal, Qt::WindowFl
 
     connect(pushButton, &QPushButton::clicked, this, &stValDial::push);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QSpinBox *stValDial::labelledSpinBox(QLabel *&label, const char *labelName, const QString &text,
+                                     const char *name, int y, int minimum, int maximum, int value)
+{
+    label = new QLabel(text, this);
+    label->setObjectName(QLatin1String(labelName));
+    label->setGeometry(50, y, 70, 20);
+    auto *box = new QSpinBox(this);
+    box->setObjectName(QLatin1String(name));
+    box->setRange(minimum, maximum);
+    box->setValue(value);
+    box->setGeometry(50, y + 20, 70, 20);
+    label->setBuddy(box);
+    return box;
 }
 
 void stValDial::push()

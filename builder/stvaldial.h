@@ -30,4 +30,9 @@ public:
 
 public slots:
     void push();
+
+private:
+    // A label at y and the spin box under it, its buddy.
+    QSpinBox *labelledSpinBox(QLabel *&label, const char *labelName, const QString &text,
+                              const char *name, int y, int minimum, int maximum, int value);
 };

@@ -342,6 +342,13 @@ ControlStringEngine::Command ControlStringEngine::parsePosition(std::string_view
             ++from;
         return from;
     };
+    // The text between the "(" at open and the next ")" into text; the ")"'s place, n if none.
+    const auto parenthesized = [&](std::size_t open, std::string &text) {
+        const std::size_t close = find(open + 1, ')');
+        for (std::size_t k = open + 1; k < close && close < n; ++k)
+            text.append(chars[k]);
+        return close;
+    };
     for (std::size_t i = 0;; ++i) {
         Element e;
         if (i >= n) {
@@ -392,13 +399,9 @@ ControlStringEngine::Command ControlStringEngine::parsePosition(std::string_view
         case 'n':
         case 'N':
             if (i + 1 < n && isChar(chars[i + 1], '(')) {
-                const std::size_t close = find(i + 2, ')');
-                if (close >= n)
-                    break;
                 std::string text;
-                for (std::size_t k = i + 2; k < close; ++k)
-                    text.append(chars[k]);
-                if (!parseStart(text, e.start))
+                const std::size_t close = parenthesized(i + 1, text);
+                if (close >= n || !parseStart(text, e.start))
                     break;
                 e.hasStart = true;
                 i = close;
@@ -411,13 +414,9 @@ ControlStringEngine::Command ControlStringEngine::parsePosition(std::string_view
                 ++last;
             e.count = int(last - i + 1);
             if (last + 1 < n && isChar(chars[last + 1], '(')) {
-                const std::size_t close = find(last + 2, ')');
-                if (close >= n)
-                    break;
                 std::string text;
-                for (std::size_t k = last + 2; k < close; ++k)
-                    text.append(chars[k]);
-                if (!parseStartStep(text, e.start, e.hasStep, e.step))
+                const std::size_t close = parenthesized(last + 1, text);
+                if (close >= n || !parseStartStep(text, e.start, e.hasStep, e.step))
                     break;
                 e.hasStart = true;
                 last = close;
