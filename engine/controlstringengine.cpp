@@ -2,6 +2,7 @@
 
 #include "engine/casemap.h"
 #include "engine/convertcase.h"
+#include "engine/datestamp.h"
 #include "engine/utf8.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -274,9 +276,12 @@ ControlStringEngine &ControlStringEngine::load(std::string_view text)
             const std::string_view piece(controlString.data() + begin, i - begin);
             commands.push_back(parseCommand(trimmed(piece)));
             const Command &made = commands.back();
-            if (made.regex && !made.regex->ok() &&
-                problem_.kind == ControlStringProblem::Kind::None)
-                problem_ = made.regex->problem();
+            if (problem_.kind == ControlStringProblem::Kind::None) {
+                if (made.regex && !made.regex->ok())
+                    problem_ = made.regex->problem();
+                else
+                    problem_ = made.problem;
+            }
             begin = i + 1;
         }
     } catch (const std::bad_alloc &) {
@@ -425,6 +430,25 @@ ControlStringEngine::Command ControlStringEngine::parsePosition(std::string_view
             e.kind = Element::zeroNumber;
             break;
         }
+        case 'D': {
+            if (i + 1 >= n || !isChar(chars[i + 1], '('))
+                break;
+            std::string format;
+            const std::size_t close = parenthesized(i + 1, format);
+            if (close >= n)
+                break;
+            if (const std::size_t bad = datestamp::badCode(format); bad != std::string::npos) {
+                command.kind = Command::malformed;
+                command.elements.clear();
+                command.problem.kind = ControlStringProblem::Kind::BadDateFormat;
+                command.problem.offset = bad;
+                return command;
+            }
+            e.kind = Element::fileDate;
+            e.text = std::move(format);
+            i = close;
+            break;
+        }
         case 'T':
             e.kind = Element::tag;
             if (i + 1 < n) {
@@ -552,6 +576,31 @@ std::string ControlStringEngine::apply(std::string_view name, std::string_view p
     }
 }
 
+bool ControlStringEngine::readsFiles() const
+{
+    for (const Command &command : commands)
+        for (const Element &e : command.elements)
+            if (e.kind == Element::tag || e.kind == Element::fileDate)
+                return true;
+    return false;
+}
+
+// The entry's own modification time (a link's, not its target's); nothing when it cannot be
+// read, as for a tag.
+void ControlStringEngine::fileDate(std::string_view format, std::string_view path,
+                                   std::string &text)
+{
+    if (!dateRead) {
+        struct stat st;
+        dateKnown = ::lstat(std::string(path).c_str(), &st) == 0;
+        modified = dateKnown ? st.st_mtime : 0;
+        dateRead = true;
+    }
+    text.clear();
+    if (dateKnown)
+        datestamp::append(text, format, modified);
+}
+
 bool ControlStringEngine::readsTags() const
 {
     for (const Command &command : commands)
@@ -566,6 +615,7 @@ std::string_view ControlStringEngine::applyView(std::string_view name, std::stri
 {
     try {
         tagRead = false;
+        dateRead = false;
         std::string_view current = name;
         int next = 0;
         for (const Command &command : commands) {
@@ -729,6 +779,12 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
                 failedFlag = true;
                 return false;
             }
+            write(text);
+            break;
+        }
+        case Element::fileDate: {
+            std::string text;
+            fileDate(e.text, path, text);
             write(text);
             break;
         }

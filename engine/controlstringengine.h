@@ -6,6 +6,7 @@
 #include "engine/unicodeforms.h"
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 //              "n(1)<_>*"       "a", counter 2   -> "3_a"
 //              "##(10,10)<_>*"  "a", counter 2   -> "30_a"
 //              "Tt<.mp3>!"      "x", title Song  -> "Song.mp3"
+//              "D(%F)<_>*"      "a", mtime 6 May 2024 -> "2024-05-06_a"
 //   reversed   "*<.bak>"        "report.txt"     -> "report.txt.bak"
 //   find       "c-\"_\"-\"-\""  "my_song_01"     -> "my-song-01"
 //   regex      "r-'(\\d+)_(.*)'-'\\2 \\1'"  "01_intro" -> "intro 01"
@@ -55,6 +57,8 @@ public:
     const ControlStringProblem &problem() const;
     // Whether any element reads the file's tag: only then does apply look at the path.
     bool readsTags() const;
+    // Whether any element reads the file, its tag or its dates.
+    bool readsFiles() const;
 
 private:
     struct Element {
@@ -70,6 +74,7 @@ private:
             paddedNumber, // "N": the same, at least two wide, space-filled
             zeroNumber,   // "#": the same, at least count digits, zero-filled, in steps
             tag,          // "T": a field of the file's MP3 tag
+            fileDate,     // "D(format)": the file's modification time
             rest,         // "*": the rest of the name, then done
             drop,         // "!": done
             fail,         // a malformed element
@@ -105,6 +110,8 @@ private:
         // Made once per load: the compiled pattern and the ICU converter.
         std::unique_ptr<RegexReplace> regex;
         std::unique_ptr<UnicodeForm> form;
+        // Why a new form refused the command at load, where there is more to say.
+        ControlStringProblem problem;
     };
 
     static Command parseCommand(std::string_view piece);
@@ -122,6 +129,8 @@ private:
                      int counter, std::string &out);
 
     [[gnu::noinline]] bool tagField(char letter, std::string_view path, std::string &text);
+    [[gnu::noinline]] void fileDate(std::string_view format, std::string_view path,
+                                    std::string &text);
 
     std::string controlString;
     std::vector<Command> commands;
@@ -133,4 +142,8 @@ private:
     bool tagRead = false;
     int tagResult = 0;
     TagFields tag;
+    // The file's modification time, read by the first "D" element of the running apply.
+    bool dateRead = false;
+    bool dateKnown = false;
+    std::time_t modified = 0;
 };

@@ -7,13 +7,14 @@
 // front ends turn it into their message; the engine itself reports nothing.
 struct ControlStringProblem {
     enum class Kind {
-        None,        // no reason beyond the control string's form
-        BadPattern,  // the pattern does not compile: message, offset in the pattern
-        NoSuchGroup, // the replacement names a group the pattern lacks: offset in it
-        BadEscape,   // the replacement holds a "\" or "$" that means nothing: offset in it
-        BadFlag,     // a flag other than i, 1 and x: offset in the flags
-        TooCostly,   // matching gave up at the match or depth limit on name
-        MatchFailed, // PCRE2 refused to match for another reason: message
+        None,          // no reason beyond the control string's form
+        BadPattern,    // the pattern does not compile: message, offset in the pattern
+        NoSuchGroup,   // the replacement names a group the pattern lacks: offset in it
+        BadEscape,     // the replacement holds a "\" or "$" that means nothing: offset in it
+        BadFlag,       // a flag other than i, 1 and x: offset in the flags
+        TooCostly,     // matching gave up at the match or depth limit on name
+        MatchFailed,   // PCRE2 refused to match for another reason: message
+        BadDateFormat, // a date format holds a "%" of no supported code: offset in the format
     };
     Kind kind = Kind::None;
     std::string message;

@@ -27,6 +27,10 @@
         <source>Matching failed at %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The date format has a % of no known code at offset %1 (the codes are %Y %y %m %d %H %M %S %j %F %T and %%).</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>KeSlave</name>

@@ -27,6 +27,10 @@
         <source>Matching failed at %1: %2</source>
         <translation>Der Vergleich schlug fehl bei %1: %2</translation>
     </message>
+    <message>
+        <source>The date format has a % of no known code at offset %1 (the codes are %Y %y %m %d %H %M %S %j %F %T and %%).</source>
+        <translation>Das Datumsformat hat an Stelle %1 ein % ohne bekannten Code (die Codes sind %Y %y %m %d %H %M %S %j %F %T und %%).</translation>
+    </message>
 </context>
 <context>
     <name>KeSlave</name>

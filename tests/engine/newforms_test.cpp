@@ -2,13 +2,18 @@
 // how each fails, and that none of them changes what a control string valid before means.
 #include "engine/controlstringengine.h"
 #include "enginerows.h"
+#include "tagfiles.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -187,6 +192,10 @@ const std::vector<ProblemRow> problemRows = {
     {"malformedWithoutReason", R"~(r-"a"-"b"-"i" "x")~", Kind::None, 0},
     {"replacementMissing", R"~(r-"a")~", Kind::None, 0},
     {"noQuoteAtTheEndIsAPositionCommand", R"~(r-"a"-"b"*)~", Kind::None, 0},
+    {"unknownDateCode", "D(%Y-%q)*", Kind::BadDateFormat, 3},
+    {"percentAtTheEndOfTheFormat", "D(%Y%)*", Kind::BadDateFormat, 2},
+    {"dateWithoutFormat", "D*", Kind::None, 0},
+    {"dateFormatNotClosed", "D(%Y*", Kind::None, 0},
 };
 
 class Problems : public testing::TestWithParam<ProblemRow> {};
@@ -237,6 +246,73 @@ TEST(RegexReplace, loadClearsAnEarlierProblem)
     engine.load(R"(r-"a"-"x")");
     EXPECT_EQ(engine.problem().kind, Kind::None);
     EXPECT_EQ(engine.apply("abc", "", 0), "xbc");
+    EXPECT_FALSE(engine.failed());
+}
+
+struct DateRow {
+    const char *label;
+    std::string control;
+    const char *zone;
+    std::string expected;
+};
+
+void PrintTo(const DateRow &row, std::ostream *os)
+{
+    *os << row.label << ": " << testing::PrintToString(row.control) << " in " << row.zone;
+}
+
+std::string dateName(const testing::TestParamInfo<DateRow> &info)
+{
+    return info.param.label;
+}
+
+// 2024-05-06 14:03:09 UTC, a Monday; 16:03:09 in Berlin's summer time.
+constexpr std::time_t modified = 1715004189;
+
+const std::vector<DateRow> dateRows = {
+    {"fullDateAndTime", "D(%F_%T)<_>*", "UTC", "2024-05-06_14-03-09_a.jpg"},
+    {"eachCode", "D(%Y %y %m %d %H %M %S %j)<_>*", "UTC", "2024 24 05 06 14 03 09 127_a.jpg"},
+    {"percentSign", "D(100%%)*", "UTC", "100%a.jpg"},
+    {"localTime", "D(%H-%M)<_>*", "Europe/Berlin", "16-03_a.jpg"},
+    {"textAroundCodes", "D(shot on %d.%m.)*", "UTC", "shot on 06.05.a.jpg"},
+    {"emptyFormat", "D()*", "UTC", "a.jpg"},
+    {"reversedBeforeTheExtension", "*<_>)d%-m%-Y%(D*.", "UTC", "a_2024-05-06.jpg"},
+    {"twoElementsOneRead", "D(%Y)<->D(%m)*", "UTC", "2024-05a.jpg"},
+    {"withACounter", "D(%F)<_>##(1)<_>*", "UTC", "2024-05-06_01_a.jpg"},
+};
+
+class FileDate : public testing::TestWithParam<DateRow> {};
+
+TEST_P(FileDate, writesTheModificationTime)
+{
+    const DateRow &row = GetParam();
+    const char *before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    setenv("TZ", row.zone, 1);
+    tzset();
+    TempDir dir;
+    const std::string path = dir.write("a.jpg", "x");
+    const struct timespec times[2] = {{modified, 0}, {modified, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ControlStringEngine engine;
+    engine.load(row.control);
+    EXPECT_TRUE(engine.readsFiles());
+    EXPECT_EQ(engine.apply("a.jpg", path, 0), row.expected);
+    EXPECT_FALSE(engine.failed());
+    if (before)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FileDate, testing::ValuesIn(dateRows), dateName);
+
+TEST(FileDate, aFileThatCannotBeReadWritesNothing)
+{
+    ControlStringEngine engine;
+    engine.load("D(%F)<_>*");
+    EXPECT_EQ(engine.apply("a", "/no/such/dir/a", 0), "_a");
     EXPECT_FALSE(engine.failed());
 }
 
@@ -418,6 +494,8 @@ TEST(Compatibility, everyNewFormWasAnErrorBefore)
             EXPECT_FALSE(todaysGrammarAccepts(row.control)) << row.label << ": " << row.control;
     }
     for (const ProblemRow &row : problemRows)
+        EXPECT_FALSE(todaysGrammarAccepts(row.control)) << row.label << ": " << row.control;
+    for (const DateRow &row : dateRows)
         EXPECT_FALSE(todaysGrammarAccepts(row.control)) << row.label << ": " << row.control;
 }
 

@@ -313,8 +313,8 @@ void computePreview(Preview &out, std::string_view controlString, const Director
         NameList::Segment &segment = out.rows.segment(slice);
         ControlStringEngine engine;
         engine.load(controlString);
-        // Only the tag element reads the file, so only then is the path worth making.
-        const bool withPath = engine.readsTags();
+        // Only the tag and date elements read the file, so only then is the path worth making.
+        const bool withPath = engine.readsFiles();
         std::string path;
         std::size_t k = firstCounter[slice];
         for (std::size_t row = bounds[slice]; row < bounds[slice + 1]; ++row) {

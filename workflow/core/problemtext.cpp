@@ -38,6 +38,12 @@ QString problemText(const ControlStringProblem &problem)
                    "ControlStringProblem",
                    "The pattern is too costly for these names. Matching gave up at: %1")
             .arg(displayName(problem.name));
+    case Kind::BadDateFormat:
+        return QCoreApplication::translate(
+                   "ControlStringProblem",
+                   "The date format has a % of no known code at offset %1 (the codes are %Y %y %m "
+                   "%d %H %M %S %j %F %T and %%).")
+            .arg(problem.offset);
     case Kind::MatchFailed:
         return QCoreApplication::translate("ControlStringProblem", "Matching failed at %1: %2")
             .arg(displayName(problem.name), message);
