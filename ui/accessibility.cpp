@@ -42,7 +42,9 @@ public:
     {
         if (t == QAccessible::Value)
             return combo()->currentText();
-        return QAccessibleWidget::text(t);
+        const QString text = QAccessibleWidget::text(t);
+        // Unnamed and without a label, it is called by what it shows, as Qt's own would be.
+        return t == QAccessible::Name && text.isEmpty() ? combo()->currentText() : text;
     }
     QStringList actionNames() const override
     {
@@ -64,8 +66,8 @@ QAccessibleInterface *decorativeFactory(const QString &, QObject *object)
         return nullptr;
     if (isDecorative(widget))
         return new DecorativeInterface(widget);
-    if (auto *combo = qobject_cast<QComboBox *>(widget);
-        combo && !combo->accessibleName().isEmpty())
+    // Asked as the widget is made, before it has its name: the name is looked up when read.
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
         return new NamedComboInterface(combo);
     return nullptr;
 }

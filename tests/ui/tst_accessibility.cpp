@@ -2,11 +2,14 @@
 // fields, images stay out of the way, and state changes made through it take effect.
 #include "builder/stvaldial.h"
 #include "builder/wizardform.h"
+#include "tests/windowinput.h"
 #include "ui/accessibility.h"
 #include "ui/directoryview.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
+#include "ui/namelistmodel.h"
 #include "ui/quillet_help.h"
+#include "workflow/core/preview.h"
 #include "workflow/keslave.h"
 #include "workflow/question.h"
 
@@ -16,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +134,10 @@ private slots:
     void keyboardOpensContextMenuAtCurrentRow();
     void toggleActionOnShowUnselRefreshesPreview();
     void toggleActionOnCaseOptionRewritesCommand();
+    void rowsCarryTheirSelection();
+    void marksHaveReasonsAndACount();
+    void noElementHasAnInvalidRole();
+    void controlStringKeepsItsName();
 
 private:
     void openDirectory();
@@ -385,6 +393,142 @@ void TestAccessibility::toggleActionOnCaseOptionRewritesCommand()
     QTest::keyClick(form->RadioButton1_w3, Qt::Key_Down);
     QVERIFY(form->RadioButton2_w3->isChecked());
     QCOMPARE(form->CasePreview->text(), QStringLiteral("al"));
+}
+
+// The source list's selection lives in its own flags: a screen reader reads it from the rows'
+// selected state and the list's table interface, and changes it there, with the preview following.
+void TestAccessibility::rowsCarryTheirSelection()
+{
+    openDirectory();
+    w->ControlString->setEditText(QStringLiteral("au"));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(w->SourceList);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QVERIFY(list->state().multiSelectable);
+    QAccessibleTableInterface *table = list->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(list->childCount(), 3);
+    QCOMPARE(table->selectedRowCount(), 3);
+    QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("beta.txt"));
+    QCOMPARE(list->child(1)->role(), QAccessible::ListItem);
+    QVERIFY(list->child(1)->state().selected);
+
+    // A change by the keyboard shows in the rows' state.
+    w->SourceList->setFocus();
+    w->SourceList->setCurrentIndex(w->SourceList->model()->index(1, 0));
+    QTest::keyClick(w->SourceList, Qt::Key_Space);
+    QVERIFY(!list->child(1)->state().selected);
+    QVERIFY(list->child(0)->state().selected);
+    QCOMPARE(table->selectedRows(), (QList<int>{0, 2}));
+    QVERIFY(!table->isRowSelected(1));
+    QCOMPARE(list->child(1)->tableCellInterface()->isSelected(), false);
+
+    // And one made through the interface reaches the list and the preview.
+    QVERIFY(table->selectRow(1));
+    QVERIFY(w->SourceList->isSelected(1));
+    QCOMPARE(rows(w->TargetList), (QStringList{"ALPHA.TXT", "BETA.TXT", "GAMMA.TXT"}));
+    QVERIFY(table->unselectRow(0));
+    QVERIFY(!w->SourceList->isSelected(0));
+    QCOMPARE(rows(w->TargetList), (QStringList{"BETA.TXT", "GAMMA.TXT"}));
+    QAccessibleActionInterface *action = list->child(2)->actionInterface();
+    QVERIFY(action);
+    action->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!w->SourceList->isSelected(2));
+    QCOMPARE(rows(w->TargetList), QStringList{"BETA.TXT"});
+}
+
+// A marked new name says why in its description; the list says how many are marked, and the
+// keyboard reaches each reason. No mark outlives the run.
+void TestAccessibility::marksHaveReasonsAndACount()
+{
+    openDirectory();
+    // A leading "." hides every new name from the next read: each row is marked.
+    w->ControlString->setEditText(QStringLiteral("<.>*"));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(w->TargetList);
+    QVERIFY(list);
+    const QString reason = ListBox::markText(MarkHidden, ".alpha.txt");
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(list->child(0)->text(QAccessible::Description), reason);
+    QCOMPARE(w->MarkSummary->text(), QStringLiteral("3 new names marked"));
+    QCOMPARE(list->text(QAccessible::Description), QStringLiteral("3 new names marked"));
+
+    // Moving onto a marked row by keyboard shows its reason.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->TargetList->setFocus();
+    keyThroughWindow(w, Qt::Key_Down);
+    QVERIFY(w->TargetList->currentIndex().isValid());
+    QCOMPARE(w->MarkSummary->text(), QString(reason).replace('\n', ' '));
+
+    // Marks of one name only, and after the run none at all.
+    w->ControlString->setEditText(QStringLiteral("*"));
+    QCOMPARE(w->MarkSummary->text(), QString());
+    w->ControlString->setEditText(QStringLiteral("<x>*"));
+    QCOMPARE(list->child(0)->text(QAccessible::Description), QString());
+    w->slave->journalRuns = false;
+    w->slave->srename();
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files).size(), 3);
+    for (int r = 0; r < w->TargetList->count(); ++r)
+        QCOMPARE(w->TargetList->names()->marks(r), std::uint8_t(0));
+    QCOMPARE(w->MarkSummary->text(), QString());
+    QCOMPARE(w->ProgressBar->text(), QStringLiteral("3 files renamed"));
+}
+
+namespace {
+
+void collectRoleless(QAccessibleInterface *iface, const QString &where, QStringList &found,
+                     int &seen)
+{
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *child = iface->child(i);
+        if (!child)
+            continue;
+        ++seen;
+        if (child->role() == QAccessible::NoRole)
+            found << where + ": " + describe(child);
+        collectRoleless(child, where, found, seen);
+    }
+}
+
+} // namespace
+
+// A role-less element reaches a screen reader as "invalid": none anywhere.
+void TestAccessibility::noElementHasAnInvalidRole()
+{
+    openDirectory();
+    w->ControlString->setEditText(QStringLiteral("au"));
+    QList<QWidget *> windows{w};
+    WizardForm *form = openBuilder();
+    QVERIFY(form);
+    windows << form;
+    w->slave->shelp();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *h = qobject_cast<Quillet_Help *>(top); h && h->isVisible())
+            windows << h;
+    Question question;
+    question.setConflict("/tmp/a.txt", "b.txt");
+    question.show();
+    stValDial start;
+    start.show();
+    windows << &question << &start;
+    QStringList found;
+    int seen = 0;
+    for (QWidget *window : windows)
+        collectRoleless(QAccessible::queryAccessibleInterface(window), window->objectName(), found,
+                        seen);
+    QVERIFY2(seen > 60, qPrintable(QString::number(seen)));
+    QCOMPARE(found.join(QLatin1Char('\n')), QString());
+}
+
+// Typing a control string changes the field's value, not its name.
+void TestAccessibility::controlStringKeepsItsName()
+{
+    QTest::keyClicks(w->ControlString->lineEdit(), QStringLiteral("au|n"));
+    QAccessibleInterface *combo = QAccessible::queryAccessibleInterface(w->ControlString);
+    QVERIFY(combo);
+    QCOMPARE(combo->role(), QAccessible::ComboBox);
+    QCOMPARE(combo->text(QAccessible::Name), QStringLiteral("Control string"));
+    QCOMPARE(combo->text(QAccessible::Value), QStringLiteral("au|n"));
 }
 
 QTEST_MAIN(TestAccessibility)
