@@ -1,3 +1,4 @@
+#include "tests/windowinput.h"
 #include "ui/directoryview.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
@@ -133,6 +134,11 @@ private slots:
     void selectionFlagsFollowEveryCommand();
 
     void fontKeys();
+    void returnPressesTheFocusedButton_data();
+    void returnPressesTheFocusedButton();
+    void shortcutsReachTheMainActions();
+    void undoKeyBelongsToTheFieldWhileItHasTyping_data();
+    void undoKeyBelongsToTheFieldWhileItHasTyping();
 
 private:
     void makeTree();
@@ -1040,6 +1046,111 @@ void TestMainWidget::fontKeys()
     QTest::keyClick(w, Qt::Key_F3);
     QCOMPARE(QApplication::font().pointSize(), 1);
     QApplication::setFont(before);
+}
+
+void TestMainWidget::returnPressesTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+// Return or Enter on a focused Rename! presses it, as Space does: with nothing read, it says
+// what to do first.
+void TestMainWidget::returnPressesTheFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->RenameButton->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->RenameButton);
+    keyThroughWindow(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(rows(w->TargetList),
+             QStringList{"Nothing to rename: read a directory (F5 reads the last one again)."});
+}
+
+// The main actions have keys of their own, pressed anywhere in the window.
+void TestMainWidget::shortcutsReachTheMainActions()
+{
+    touch(dir->filePath("a"));
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->SourceList->setFocus();
+
+    keyThroughWindow(w, Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(w->ControlString->isAncestorOf(QApplication::focusWidget()) ||
+            QApplication::focusWidget() == w->ControlString);
+    keyThroughWindow(w, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), w->FilterLineEdit);
+    // Return in the filter field applies it.
+    QTest::keyClicks(w->FilterLineEdit, QStringLiteral("zzz"));
+    keyThroughWindow(w, Qt::Key_Return);
+    QCOMPARE(selectedRows(w->SourceList), QList<int>{});
+
+    // F5 reads the directory again, with what came since.
+    touch(dir->filePath("b"));
+    keyThroughWindow(w, Qt::Key_F5);
+    QCOMPARE(rows(w->SourceList), (QStringList{"a", "b"}));
+
+    // Ctrl+Return runs the rename, wherever the focus is.
+    w->slave->journalRuns = false;
+    w->ControlString->setEditText(QStringLiteral("*<_x>"));
+    w->SourceList->setFocus();
+    keyThroughWindow(w, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(QDir(path()).entryList(QDir::Files), (QStringList{"a_x", "b_x"}));
+    QCOMPARE(w->ProgressBar->text(), QStringLiteral("2 files renamed"));
+}
+
+void TestMainWidget::undoKeyBelongsToTheFieldWhileItHasTyping_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("control string") << "ControlString";
+    QTest::newRow("filter") << "FilterLineEdit";
+}
+
+// Ctrl+Z in a text field undoes the typing and asks nothing; with no typing left to undo, or
+// with the focus elsewhere, it is the rename's undo, with its question. Ctrl+Alt+Z is always
+// the rename's.
+void TestMainWidget::undoKeyBelongsToTheFieldWhileItHasTyping()
+{
+    QFETCH(QString, field);
+    auto *widget = w->findChild<QWidget *>(field);
+    QVERIFY(widget);
+    QLineEdit *edit = qobject_cast<QLineEdit *>(widget);
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        edit = combo->lineEdit();
+    QVERIFY(edit);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    BoxAnswerer boxes;
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("au"));
+    keyThroughWindow(w, Qt::Key_Z, Qt::ControlModifier);
+    QTest::qWait(50);
+    QVERIFY2(edit->text() != QLatin1String("au"), qPrintable(edit->text()));
+    QCOMPARE(boxes.texts, QStringList());
+
+    while (edit->isUndoAvailable())
+        edit->undo();
+    keyThroughWindow(w, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(boxes.texts, QStringList{"There is no rename to undo."});
+
+    // Once the box has gone, the window is the active one again.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->SourceList->setFocus();
+    keyThroughWindow(w, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(boxes.texts.size(), 2);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    keyThroughWindow(w, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    QTRY_COMPARE(boxes.texts.size(), 3);
+    QCOMPARE(edit->text(), QStringLiteral("x"));
 }
 
 QTEST_MAIN(TestMainWidget)

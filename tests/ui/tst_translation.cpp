@@ -147,6 +147,8 @@ private slots:
     void userLanguageIsFoundInTheFolders_data();
     void userLanguageIsFoundInTheFolders();
     void foldersIncludeInstallAndBuildTree();
+    void countedTextsHavePluralForms_data();
+    void countedTextsHavePluralForms();
 
 private:
     // Starts the program as main does, in a working directory holding `files`.
@@ -367,6 +369,63 @@ void TestTranslation::foldersIncludeInstallAndBuildTree()
     // Tests run from the build tree, which holds the compiled catalogue.
     const QString built = QFileInfo(QStringLiteral(QUILLET_GERMAN_QM)).absolutePath();
     QVERIFY2(folders.contains(built), qPrintable(folders.join(QLatin1Char(' '))));
+}
+
+void TestTranslation::countedTextsHavePluralForms_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QStringList>("shown"); // for 0, 1, 2 and 5
+    const char *renamed = "%Ln file(s) renamed";
+    QTest::newRow("renamed, English")
+        << renamed << false
+        << QStringList{"0 files renamed", "1 file renamed", "2 files renamed", "5 files renamed"};
+    QTest::newRow("renamed, German") << renamed << true
+                                     << QStringList{"0 Dateien umbenannt", "1 Datei umbenannt",
+                                                    "2 Dateien umbenannt", "5 Dateien umbenannt"};
+    const char *read = "%Ln entries read";
+    QTest::newRow("read, English")
+        << read << false
+        << QStringList{"0 entries read", "1 entry read", "2 entries read", "5 entries read"};
+    QTest::newRow("read, German") << read << true
+                                  << QStringList{"0 Einträge gelesen", "1 Eintrag gelesen",
+                                                 "2 Einträge gelesen", "5 Einträge gelesen"};
+    const char *checking = "Checking %Ln name(s)…";
+    QTest::newRow("checking, English") << checking << false
+                                       << QStringList{"Checking 0 names…", "Checking 1 name…",
+                                                      "Checking 2 names…", "Checking 5 names…"};
+    QTest::newRow("checking, German")
+        << checking << true
+        << QStringList{"0 Namen werden geprüft…", "1 Name wird geprüft…", "2 Namen werden geprüft…",
+                       "5 Namen werden geprüft…"};
+    const char *marked = "%Ln new name(s) marked";
+    QTest::newRow("marked, English") << marked << false
+                                     << QStringList{"0 new names marked", "1 new name marked",
+                                                    "2 new names marked", "5 new names marked"};
+}
+
+// Counted texts read "1 file", "2 files" (German "1 Datei", "2 Dateien"), never "1 files".
+void TestTranslation::countedTextsHavePluralForms()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, german);
+    QFETCH(QStringList, shown);
+    if (programTranslator())
+        QCoreApplication::removeTranslator(programTranslator());
+    // The English forms lie under every catalogue, as start-up installs them.
+    installPluralForms();
+    QTranslator translator;
+    if (german) {
+        QVERIFY(translator.load(QStringLiteral(QUILLET_GERMAN_QM)));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const QByteArray text = source.toUtf8();
+    QStringList seen;
+    for (int n : {0, 1, 2, 5})
+        seen << QCoreApplication::translate("KeSlave", text.constData(), nullptr, n);
+    if (german)
+        QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(seen, shown);
 }
 
 QTEST_MAIN(TestTranslation)
