@@ -13,6 +13,12 @@
 
 namespace {
 
+// "1 file", "2 files": the command line counts in English.
+std::string filesText(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
 void say(std::FILE *to, const std::string &text)
 {
     std::fputs(text.c_str(), to);
@@ -75,7 +81,7 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
                                 : run.completed     ? "done"
                                                     : "ended early";
             std::string line = std::to_string(run.id) + "  " + when(run.time) + "  " +
-                               std::to_string(run.files) + " files  " + state + "  " +
+                               filesText(run.files) + "  " + state + "  " +
                                displayNameUtf8(run.controlString);
             for (const std::string &directory : run.directories)
                 line += "  " + displayNameUtf8(directory);
@@ -91,8 +97,7 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
         return CliProblems;
     }
     say(streams.err, "quillet-cli: undoing run " + std::to_string(id) + " of " + when(run.time) +
-                         ", " + std::to_string(run.files) + " files, " +
-                         displayNameUtf8(run.controlString));
+                         ", " + filesText(run.files) + ", " + displayNameUtf8(run.controlString));
     if (!options.execute) {
         const JournalPlan plan = journal.undoPlan(id);
         if (options.json) {

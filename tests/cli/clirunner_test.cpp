@@ -284,6 +284,17 @@ TEST_F(CliTest, UndoAfterExecute)
     EXPECT_EQ(cli({"--undo", "-x"}).status, 1); // nothing left to undo
 }
 
+// Counts read as English does: "1 file", never "1 files".
+TEST_F(CliTest, HistoryCountsInTheSingular)
+{
+    files({"a"});
+    ASSERT_EQ(cli({"-x", "--", "<x>*"}).status, 0);
+    const Result r = cli({"--history"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("  1 file  done"), std::string::npos) << r.out;
+    EXPECT_NE(cli({"--undo"}).err.find(", 1 file, "), std::string::npos);
+}
+
 // A damaged journal is set aside, and said so; one that cannot be opened is no usage error.
 TEST_F(CliTest, DamagedAndUnusableJournalsAreSaid)
 {
