@@ -81,14 +81,10 @@ QTranslator *programTranslator()
 QStringList translationFolders()
 {
     const QString here = QCoreApplication::applicationDirPath();
-    // Installed beside the program (a moved prefix still works), then where it was installed.
-    QStringList folders{here + QStringLiteral("/../share/quillet/translations"),
-                        QStringLiteral(QUILLET_INSTALLED_TRANSLATIONS)};
-    // Run from the build tree: the catalogues the build compiled.
-    const QString buildTree = QStringLiteral(QUILLET_BUILD_TREE);
-    if (here == buildTree || here.startsWith(buildTree + QLatin1Char('/')))
-        folders.append(QStringLiteral(QUILLET_BUILD_TRANSLATIONS));
-    return folders;
+    // Installed beside the program (a moved prefix still works), then where it was installed,
+    // then the build tree's layout, where the compiled catalogues sit beside the program.
+    return {here + QStringLiteral("/../share/quillet/translations"),
+            QStringLiteral(QUILLET_INSTALLED_TRANSLATIONS), here + QStringLiteral("/translations")};
 }
 
 bool loadUserLanguage(QTranslator &translator, const QLocale &locale, const QStringList &folders)

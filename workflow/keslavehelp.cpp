@@ -16,15 +16,13 @@
 namespace {
 
 // Where the language reference is: installed beside the program (a moved prefix too), where
-// it was installed, or, run from the build tree, in the sources.
+// it was installed, or, in the build tree, beside the program.
 QString referencePath()
 {
     const QString here = QCoreApplication::applicationDirPath();
-    QStringList candidates{here + QStringLiteral("/../share/doc/quillet/control-strings.md"),
-                           QStringLiteral(QUILLET_INSTALLED_REFERENCE)};
-    const QString buildTree = QStringLiteral(QUILLET_BUILD_TREE);
-    if (here == buildTree || here.startsWith(buildTree + QLatin1Char('/')))
-        candidates << QStringLiteral(QUILLET_SOURCE_REFERENCE);
+    const QStringList candidates{here + QStringLiteral("/../share/doc/quillet/control-strings.md"),
+                                 QStringLiteral(QUILLET_INSTALLED_REFERENCE),
+                                 here + QStringLiteral("/docs/control-strings.md")};
     for (const QString &candidate : candidates)
         if (QFileInfo(candidate).isFile())
             return QFileInfo(candidate).canonicalFilePath();

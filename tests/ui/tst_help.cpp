@@ -370,7 +370,7 @@ public slots:
 } // namespace
 
 // The reference card leads to the whole language: the button opens control-strings.md, found
-// here in the sources because the test runs from the build tree.
+// beside the test program as beside the program in the build tree.
 void TestHelp::referenceButtonOpensTheLanguageReference()
 {
     MainWidget window;

@@ -366,9 +366,11 @@ void TestTranslation::foldersIncludeInstallAndBuildTree()
     QCOMPARE(QDir::cleanPath(folders.first()),
              QDir::cleanPath(QCoreApplication::applicationDirPath() +
                              QStringLiteral("/../share/quillet/translations")));
-    // Tests run from the build tree, which holds the compiled catalogue.
-    const QString built = QFileInfo(QStringLiteral(QUILLET_GERMAN_QM)).absolutePath();
-    QVERIFY2(folders.contains(built), qPrintable(folders.join(QLatin1Char(' '))));
+    // In the build tree the compiled catalogues sit beside the program: no path of the build
+    // tree is compiled in.
+    QVERIFY2(
+        folders.contains(QCoreApplication::applicationDirPath() + QStringLiteral("/translations")),
+        qPrintable(folders.join(QLatin1Char(' '))));
 }
 
 void TestTranslation::countedTextsHavePluralForms_data()

@@ -29,7 +29,7 @@ protected:
             ::close(fd);
         }
     }
-    void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+    void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0); }
 
     std::string root;
 };

@@ -490,7 +490,8 @@ TEST_P(OtherFileSystem, UsesTheTopDirectoryTrash)
             writeFile(mountPoint + "/.Trash-" + uid, "no directory");
         } else if (prepare == "symlink") {
             ::mkdir((mountPoint + "/elsewhere").c_str(), 0700);
-            ::symlink("elsewhere", (mountPoint + "/.Trash-" + uid).c_str());
+            if (::symlink("elsewhere", (mountPoint + "/.Trash-" + uid).c_str()) != 0)
+                ::_exit(1);
         }
         const std::string sub = mountPoint + "/sub dir";
         ::mkdir(sub.c_str(), 0755);
