@@ -96,6 +96,43 @@ if(plain_pages)
     message(FATAL_ERROR "man pages not compressed: ${plain_pages}")
 endif()
 
+# The changelog, compressed as policy asks, names this version.
+set(changelog ${root}/usr/${DOCDIR}/changelog.gz)
+if(NOT EXISTS ${changelog})
+    message(FATAL_ERROR "no ${changelog}")
+endif()
+run(gzip -dc ${changelog})
+file(WRITE ${WORK_DIR}/changelog "${out}")
+run(${DPKG_PARSECHANGELOG} -l ${WORK_DIR}/changelog -S Version)
+string(STRIP "${out}" logged)
+if(NOT logged STREQUAL VERSION)
+    message(FATAL_ERROR "the changelog's latest version is \"${logged}\", not ${VERSION}")
+endif()
+
+# The programs run from wherever they are installed: no path of the source or build tree is
+# compiled into them. Optimised builds are hardened: read-only relocations bound at start,
+# fortified calls.
+file(GLOB programs ${root}/usr/${BINDIR}/*)
+foreach(program ${programs})
+    foreach(tree ${SOURCE_DIR} ${BUILD_DIR})
+        string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" pattern "${tree}")
+        # As bytes, and as Qt's string literals hold it.
+        foreach(encoding UTF-8 UTF-16LE)
+            file(STRINGS ${program} held REGEX "${pattern}" ENCODING ${encoding})
+            if(held)
+                message(FATAL_ERROR "${program} holds the path ${tree}: ${held}")
+            endif()
+        endforeach()
+    endforeach()
+    if(HARDENED)
+        run(${READELF} --dynamic --program-headers --dyn-syms --wide ${program})
+        if(NOT out MATCHES "GNU_RELRO" OR NOT out MATCHES "\\(FLAGS_1\\)[^\n]* NOW"
+                OR NOT out MATCHES "__[a-z_]+_chk@")
+            message(FATAL_ERROR "${program} is not hardened (relro, bindnow, fortify):\n${out}")
+        endif()
+    endif()
+endforeach()
+
 # Removing it leaves no file behind.
 run(${dpkg} --remove quillet)
 file(GLOB_RECURSE left LIST_DIRECTORIES false ${root}/usr/*)
