@@ -130,7 +130,7 @@ bool loadToolkitLanguage(QTranslator &translator, const QLocale &locale, const Q
 MainWidget *startUp(QApplication &app, const QByteArrayList &paths)
 {
     // Wayland compositors match the window to its menu entry by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quillet"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.quillet"));
     // The fixed-size windows are laid out for Helvetica's widths; where the family is missing,
     // prefer a face of the same metrics (or a condensed one) to the toolkit's wider default.
     QFont::insertSubstitutions(QStringLiteral("Cronyx-Helvetica"),
