@@ -804,6 +804,11 @@ TEST(PlanSteps, OrdersChainsAndBreaksCycles)
         {"three-cycle", {{"a", "b"}, {"b", "c"}, {"c", "a"}}, true, "a>T0 c>a b>c T0>b "},
         {"chain into a cycle", {{"x", "a"}, {"a", "b"}, {"b", "a"}}, true, "a<>b x>a "},
         {"independent", {{"a", "a2"}, {"b", "b2"}}, true, "a>a2 b>b2 "},
+        // Where the file system folds case, B is b's name: no exchange, which would leave a's
+        // entry under "b".
+        {"swap of names that match only folded", {{"a", "B"}, {"b", "a"}}, true, "a>T0 b>a T0>B "},
+        // "!": an overwrite answer, whose step puts what it finds in the trash.
+        {"swap with a replacement", {{"a", "b!"}, {"b", "a"}}, true, "a>T0 b>a T0>b! "},
     };
     for (const Row &row : table) {
         SCOPED_TRACE(row.what);
@@ -812,12 +817,14 @@ TEST(PlanSteps, OrdersChainsAndBreaksCycles)
         for (const auto &[from, to] : row.moves) {
             PlanMove move;
             move.oldName = from;
-            move.newName = to;
+            move.replace = to.back() == '!';
+            move.newName = move.replace ? to.substr(0, to.size() - 1) : to;
             plan.moves.push_back(move);
         }
         for (PlanMove &move : plan.moves)
             for (std::size_t j = 0; j < plan.moves.size(); ++j)
-                if (plan.moves[j].oldName == move.newName)
+                if (QString::fromStdString(plan.moves[j].oldName)
+                        .compare(QString::fromStdString(move.newName), Qt::CaseInsensitive) == 0)
                     move.blockedBy = long(j);
         planSteps(plan, "run", row.exchange);
         std::string steps;
@@ -826,7 +833,7 @@ TEST(PlanSteps, OrdersChainsAndBreaksCycles)
                 return n.rfind(".quillet-run-", 0) == 0 ? "T" + n.substr(13, n.size() - 17) : n;
             };
             steps += name(step.from) + (step.kind == PlanStep::Kind::Exchange ? "<>" : ">") +
-                     name(step.to) + ' ';
+                     name(step.to) + (step.replace ? "! " : " ");
         }
         EXPECT_EQ(steps, row.steps);
     }
