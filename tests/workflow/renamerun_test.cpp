@@ -1,5 +1,7 @@
 #include "workflow/core/directoryentries.h"
+#include "workflow/core/reason.h"
 #include "workflow/core/renamerun.h"
+#include "workflow/core/syscallfaults.h"
 #include "workflow/core/workerpool.h"
 
 #include "workflow/core/planexecutor.h"
@@ -26,6 +28,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -688,6 +691,30 @@ TEST_F(RenameRunTest, EntryReplacedBetweenReadAndRun)
     EXPECT_EQ(failure.step, StepProblem::EntryChanged);
     EXPECT_EQ(failure.oldPath, path("b"));
     EXPECT_EQ(disk(), "a2=a b=new c=c ");
+}
+
+// An entry put in b's place between the check and the rename moves instead of b: it goes
+// back, and the failure says where it is.
+TEST_F(RenameRunTest, EntrySwappedInDuringTheRename)
+{
+    files({"a", "b", "c"});
+    newNames = {{"a", "a2"}, {"b", "b2"}, {"c", "c2"}};
+    SyscallFault swap{Syscall::Renameat2, 0, "b2"};
+    bool once = false;
+    swap.before = [&] {
+        if (!std::exchange(once, true)) {
+            ASSERT_EQ(::rename(path("b").c_str(), path("moved").c_str()), 0);
+            replaceWithNew("b");
+        }
+    };
+    SyscallFaults faults({swap});
+    EXPECT_EQ(run(), RenameRun::End::Failed);
+    EXPECT_EQ(failure.step, StepProblem::SwappedIn);
+    EXPECT_EQ(failure.swappedIn, path("b"));
+    EXPECT_EQ(disk(), "a2=a b=new c=c moved=b ");
+    EXPECT_EQ(reasonTextUtf8(failure),
+              "another file took its place just before the rename; that file is back at " +
+                  path("b"));
 }
 
 // In a long run the checks of plain moves run beside the renames: an entry replaced after the
