@@ -129,7 +129,7 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
         auto same = byIdentity.find(id);
         if (same == byIdentity.end()) {
             same = byIdentity.emplace(id, std::uint32_t(out.directories.size())).first;
-            out.directories.push_back(PlanDirectory{path, id});
+            out.directories.push_back(PlanDirectory{path, id, readTime()});
             out.readWhole.push_back(0);
             out.otherNames.emplace_back();
         }

@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "workflow/core/saferename.h"
+#include "workflow/core/syscallfaults.h"
+
+#include <ctime>
 
 #include <algorithm>
 #include <cerrno>
@@ -737,6 +740,24 @@ TEST_F(CliTest, ProgressOnATerminalOnly)
     saferename::hooks::beforeRename = nullptr;
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+}
+
+// A file born after its directory was read is another file, whatever its inode number: as if
+// b had been deleted and made again with the same number between the read and the run.
+TEST_F(CliTest, FileBornAfterTheReadIsNotRenamed)
+{
+    files({"a", "b"});
+    SyscallFault reborn{Syscall::Statat, 0, "b"};
+    reborn.times = 0;
+    reborn.alter = [](struct statx &st) {
+        st.stx_mask |= STATX_BTIME;
+        st.stx_btime.tv_sec = std::int64_t(::time(nullptr)) + 100;
+    };
+    SyscallFaults faults({reborn});
+    const Result r = cli({"-x", "au"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("changed since the directory was read"), std::string::npos) << r.err;
+    EXPECT_EQ(disk(), "A=a b=b");
 }
 
 TEST_F(CliTest, HardLinkOfTheSameFileIsAConflict)

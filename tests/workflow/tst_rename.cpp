@@ -2,6 +2,7 @@
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
 #include "workflow/core/saferename.h"
+#include "workflow/core/syscallfaults.h"
 #include "workflow/keslave.h"
 #include "workflow/question.h"
 
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <ctime>
 
 #include <atomic>
 #include <cerrno>
@@ -383,6 +385,8 @@ void TestRename::faults_data()
         };
         row("source removed") << "a=a c=c "
                               << "/b: changed since the directory was read";
+        row("source made again after the read") << "a_x=a b=b c=c "
+                                                << "/b: changed since the directory was read";
         row("target appears") << "a=a a_x=late b=b "
                               << "/a_x: File exists";
         // Temporary names are the run's own: a file of the old fixed name is left alone.
@@ -416,7 +420,7 @@ void TestRename::faults()
     QStringList unselected;
     QByteArray mp3 = QByteArray(64, 'M');
     const QString longName(200, 'n');
-    if (fault == "source removed") {
+    if (fault == "source removed" || fault == "source made again after the read") {
         makeFiles({"a", "b", "c"});
     } else if (fault == "target appears") {
         makeFiles({"a", "b"});
@@ -462,6 +466,16 @@ void TestRename::faults()
     type(controlString);
     if (fault == "source removed")
         QVERIFY(QFile::rename(path("b"), elsewhere.path() + "/b"));
+    // As if b were deleted and made again with its inode number: born after the listing.
+    SyscallFault reborn{Syscall::Statat, 0, "b"};
+    reborn.times = 0;
+    reborn.alter = [](struct statx &st) {
+        st.stx_mask |= STATX_BTIME;
+        st.stx_btime.tv_sec = std::int64_t(::time(nullptr)) + 100;
+    };
+    const SyscallFaults faults(fault == "source made again after the read"
+                                   ? std::vector<SyscallFault>{reborn}
+                                   : std::vector<SyscallFault>{});
     answerer = new Answerer(answers);
     rename();
     QCOMPARE(disk(), after);
