@@ -177,8 +177,10 @@ void DirectoryView::setDir(const QByteArray &path)
         if (reached)
             reached->setExpanded(true);
     }
-    if (reached)
+    if (reached) {
         setCurrentItem(reached);
+        scrollToItem(reached);
+    }
 }
 
 void DirectoryView::slotFolderSelected(QTreeWidgetItem *item)

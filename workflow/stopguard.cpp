@@ -48,6 +48,14 @@ bool insideModal(QObject *watched)
 
 } // namespace
 
+bool StopGuard::overStopButton(QObject *watched, const QMouseEvent *event) const
+{
+    if (!stop_ || watched != window_->windowHandle())
+        return false;
+    QPushButton *button = window_->RenameButton;
+    return button->rect().contains(button->mapFrom(window_, event->position().toPoint()));
+}
+
 bool StopGuard::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::Close && insideModal(watched))
@@ -57,9 +65,9 @@ bool StopGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
         // A window passes the mouse on to the widget under it, where the guard sees it again:
-        // held back here, the Stop button would never hear a click.
+        // held back here, the Stop button would never hear a click. Only that one goes on.
         if (!watched->isWidgetType())
-            return false;
+            return !overStopButton(watched, static_cast<QMouseEvent *>(event));
         break;
     default:
         break;

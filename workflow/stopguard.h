@@ -6,6 +6,7 @@
 #include <functional>
 
 class MainWidget;
+class QMouseEvent;
 
 // While a long piece of work runs and the event loop turns: the main window keeps painting
 // but takes no other input, its Rename! button reads "Stop", and that button or Escape calls
@@ -27,6 +28,7 @@ protected:
 
 private:
     void requestStop();
+    bool overStopButton(QObject *watched, const QMouseEvent *event) const;
 
     MainWidget *window_;
     std::function<void()> stop_;
