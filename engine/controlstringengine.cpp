@@ -3,6 +3,7 @@
 #include "engine/casemap.h"
 #include "engine/convertcase.h"
 #include "engine/datestamp.h"
+#include "engine/phototaken.h"
 #include "engine/utf8.h"
 
 #include <algorithm>
@@ -430,7 +431,8 @@ ControlStringEngine::Command ControlStringEngine::parsePosition(std::string_view
             e.kind = Element::zeroNumber;
             break;
         }
-        case 'D': {
+        case 'D':
+        case 'E': {
             if (i + 1 >= n || !isChar(chars[i + 1], '('))
                 break;
             std::string format;
@@ -444,7 +446,7 @@ ControlStringEngine::Command ControlStringEngine::parsePosition(std::string_view
                 command.problem.offset = bad;
                 return command;
             }
-            e.kind = Element::fileDate;
+            e.kind = c == 'D' ? Element::fileDate : Element::photoDate;
             e.text = std::move(format);
             i = close;
             break;
@@ -580,7 +582,8 @@ bool ControlStringEngine::readsFiles() const
 {
     for (const Command &command : commands)
         for (const Element &e : command.elements)
-            if (e.kind == Element::tag || e.kind == Element::fileDate)
+            if (e.kind == Element::tag || e.kind == Element::fileDate ||
+                e.kind == Element::photoDate)
                 return true;
     return false;
 }
@@ -601,6 +604,22 @@ void ControlStringEngine::fileDate(std::string_view format, std::string_view pat
         datestamp::append(text, format, modified);
 }
 
+// The date taken; the modification time, noted, for a file that has none.
+void ControlStringEngine::photoDate(std::string_view format, std::string_view path,
+                                    std::string &text)
+{
+    if (!takenRead) {
+        takenSource = int(phototaken::read(std::string(path), taken));
+        takenRead = true;
+    }
+    text.clear();
+    const auto source = phototaken::Source(takenSource);
+    if (source == phototaken::Source::none)
+        return;
+    fileDateUsed = fileDateUsed || source == phototaken::Source::fileDate;
+    datestamp::append(text, format, taken);
+}
+
 bool ControlStringEngine::readsTags() const
 {
     for (const Command &command : commands)
@@ -616,6 +635,8 @@ std::string_view ControlStringEngine::applyView(std::string_view name, std::stri
     try {
         tagRead = false;
         dateRead = false;
+        takenRead = false;
+        fileDateUsed = false;
         std::string_view current = name;
         int next = 0;
         for (const Command &command : commands) {
@@ -785,6 +806,12 @@ bool ControlStringEngine::runPosition(const Command &command, std::string_view n
         case Element::fileDate: {
             std::string text;
             fileDate(e.text, path, text);
+            write(text);
+            break;
+        }
+        case Element::photoDate: {
+            std::string text;
+            photoDate(e.text, path, text);
             write(text);
             break;
         }

@@ -22,6 +22,7 @@
 //              "##(10,10)<_>*"  "a", counter 2   -> "30_a"
 //              "Tt<.mp3>!"      "x", title Song  -> "Song.mp3"
 //              "D(%F)<_>*"      "a", mtime 6 May 2024 -> "2024-05-06_a"
+//              "E(%F)<_>*"      "a.jpg", shot 1 Jun 2023 -> "2023-06-01_a.jpg"
 //   reversed   "*<.bak>"        "report.txt"     -> "report.txt.bak"
 //   find       "c-\"_\"-\"-\""  "my_song_01"     -> "my-song-01"
 //   regex      "r-'(\\d+)_(.*)'-'\\2 \\1'"  "01_intro" -> "intro 01"
@@ -59,6 +60,8 @@ public:
     bool readsTags() const;
     // Whether any element reads the file, its tag or its dates.
     bool readsFiles() const;
+    // Whether the last apply wrote a file's modification time for want of a date taken.
+    bool usedFileDate() const { return fileDateUsed; }
 
 private:
     struct Element {
@@ -75,6 +78,7 @@ private:
             zeroNumber,   // "#": the same, at least count digits, zero-filled, in steps
             tag,          // "T": a field of the file's MP3 tag
             fileDate,     // "D(format)": the file's modification time
+            photoDate,    // "E(format)": the date the photo was taken, else the file's
             rest,         // "*": the rest of the name, then done
             drop,         // "!": done
             fail,         // a malformed element
@@ -131,6 +135,8 @@ private:
     [[gnu::noinline]] bool tagField(char letter, std::string_view path, std::string &text);
     [[gnu::noinline]] void fileDate(std::string_view format, std::string_view path,
                                     std::string &text);
+    [[gnu::noinline]] void photoDate(std::string_view format, std::string_view path,
+                                     std::string &text);
 
     std::string controlString;
     std::vector<Command> commands;
@@ -146,4 +152,9 @@ private:
     bool dateRead = false;
     bool dateKnown = false;
     std::time_t modified = 0;
+    // The date taken, read by the first "E" element of the running apply.
+    bool takenRead = false;
+    int takenSource = 0; // a phototaken::Source
+    std::tm taken{};
+    bool fileDateUsed = false;
 };

@@ -35,8 +35,12 @@ std::size_t badCode(std::string_view format)
 void append(std::string &out, std::string_view format, std::time_t t)
 {
     std::tm tm{};
-    if (!localtime_r(&t, &tm))
-        return;
+    if (localtime_r(&t, &tm))
+        append(out, format, tm);
+}
+
+void append(std::string &out, std::string_view format, const std::tm &tm)
+{
     const long long year = 1900LL + tm.tm_year;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%' || i + 1 >= format.size()) {
@@ -69,10 +73,10 @@ void append(std::string &out, std::string_view format, std::time_t t)
             appendNumber(out, tm.tm_yday + 1, 3);
             break;
         case 'F':
-            append(out, "%Y-%m-%d", t);
+            append(out, "%Y-%m-%d", tm);
             break;
         case 'T':
-            append(out, "%H-%M-%S", t);
+            append(out, "%H-%M-%S", tm);
             break;
         default:
             out += format[i];

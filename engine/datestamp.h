@@ -17,5 +17,7 @@ std::size_t badCode(std::string_view format);
 
 // Appends time t, as local time, written by format (which badCode accepts).
 void append(std::string &out, std::string_view format, std::time_t t);
+// The same for a wall-clock time already broken down (a camera's, which has no zone).
+void append(std::string &out, std::string_view format, const std::tm &tm);
 
 } // namespace datestamp

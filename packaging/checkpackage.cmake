@@ -48,7 +48,7 @@ endif()
 string(REGEX REPLACE " *\\([^)]*\\)" "" depends "${Depends}")
 string(REPLACE ", " ";" depends "${depends}")
 foreach(package fonts-urw-base35 libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6
-        libpcre2-8-0 libicu72)
+        libpcre2-8-0 libicu72 libexiv2-27)
     if(NOT package IN_LIST depends)
         message(FATAL_ERROR "Depends lacks ${package}: ${Depends}")
     endif()

@@ -20,7 +20,9 @@ packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev libtag1-dev lib
           # the JSON example of the README, which a test runs
           jq
           # normal forms and transliteration of the case codes an, ad and aa
-          libicu-dev)
+          libicu-dev
+          # the date a photo was taken, from EXIF and XMP
+          libexiv2-dev)
 
 if [ "${1:-}" = --list ]; then
     printf '%s\n' "${packages[@]}"
