@@ -30,7 +30,7 @@ for n in $counts; do
             QUILLET_BENCH_FILES=$n QUILLET_BENCH_DIR="$dirs/n$n" "$b" \
                 --benchmark_filter="$filter" --benchmark_format=csv 2>/dev/null |
                 awk -F, -v i="$i" -v o="$out/$n" '/^"/ {name = $1; gsub(/"/, "", name);
-                    gsub(/[\/:]/, "_", name); print ($9 == "true" ? "error" : $3) > (o "." i "." name)}'
+                    gsub(/[\/:]/, "_", name); print ($9 == "true" ? "error" : $3) >> (o "." i "." name)}'
         done
     done
     echo "== $n files"
