@@ -259,6 +259,48 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex 
     return QListView::selectionCommand(index, event);
 }
 
+QSize ListBox::rowSize(int row) const
+{
+    return row >= 0 && row < count() ? sizeHintForIndex(model_->index(row)) : QSize();
+}
+
+void ListBox::doItemsLayout()
+{
+    QListView::doItemsLayout();
+    laidOutFirst_ = rowSize(0);
+    laidOutLast_ = rowSize(count() - 1);
+}
+
+// A row spans the viewport's width: a new width within it changes no row's place and no
+// scroll range, a new height would.
+bool ListBox::layoutHolds(const QSize &before, const QSize &now) const
+{
+    const int room = viewport()->width();
+    return before.isValid() && now.height() == before.height() && now.width() <= room &&
+           before.width() <= room;
+}
+
+void ListBox::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                          const QList<int> &roles)
+{
+    if (uniformItemSizes() && flow() == TopToBottom && !isWrapping() &&
+        layoutHolds(laidOutFirst_, rowSize(0)) && layoutHolds(laidOutLast_, rowSize(count() - 1))) {
+        // What the base class would do, without its pass over every changed row's rectangle.
+        viewport()->update();
+        if (QAccessible::isActive()) {
+            QAccessibleTableModelChangeEvent changed(this,
+                                                     QAccessibleTableModelChangeEvent::DataChanged);
+            changed.setFirstRow(topLeft.row());
+            changed.setFirstColumn(topLeft.column());
+            changed.setLastRow(bottomRight.row());
+            changed.setLastColumn(bottomRight.column());
+            QAccessible::updateAccessibility(&changed);
+        }
+        return;
+    }
+    QListView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void ListBox::ensureCurrentVisible()
 {
     if (currentIndex().isValid())

@@ -72,6 +72,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event) const override;
+    // New texts in rows of one height that fit the width move no row: the list repaints them
+    // without laying out every row again (QListView would, one row at a time).
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+
+public:
+    void doItemsLayout() override;
 
 private:
     void menuFromKeyboard();
@@ -84,4 +91,9 @@ private:
 
     NameListModel *model_;
     std::vector<char> flags_; // the selection in multi-selection mode
+    // The first and the last row's sizes at the last layout: uniform rows take theirs from
+    // one of them.
+    QSize laidOutFirst_, laidOutLast_;
+    QSize rowSize(int row) const;
+    bool layoutHolds(const QSize &before, const QSize &now) const;
 };
