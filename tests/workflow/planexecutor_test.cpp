@@ -198,6 +198,39 @@ TEST_F(ExecutorTest, AfterEachRenameTheListedEntryIsUnderItsNewName)
     }
 }
 
+// The plan's directories are opened once and checked before anything moves: one that is gone
+// or another directory now is a changed directory, one that cannot be opened or looked at says
+// why.
+TEST_F(ExecutorTest, DirectoriesThatCannotBeOpenedOrAreAnotherNow)
+{
+    files({"a"});
+    RenamePlan plan = planOf({{"a", "b"}});
+    const std::string base = directory().substr(directory().rfind('/') + 1);
+    struct Case {
+        const char *what;
+        SyscallFault fault;
+        StepProblem problem;
+        int error;
+    };
+    for (const Case &c :
+         {Case{"gone", {Syscall::Openat, ENOENT, base}, StepProblem::DirectoryChanged, ENOENT},
+          Case{"refused", {Syscall::Openat, EACCES, base}, StepProblem::System, EACCES},
+          Case{"not looked at", {Syscall::Fstat, EIO}, StepProblem::System, EIO}}) {
+        SCOPED_TRACE(c.what);
+        SyscallFaults faults({c.fault});
+        OpenDirectories dirs;
+        EXPECT_FALSE(dirs.open(plan.directories));
+        EXPECT_EQ(dirs.failed, 0u);
+        EXPECT_EQ(dirs.problem, c.problem);
+        EXPECT_EQ(dirs.error, c.error);
+    }
+    plan.directories[0].id.ino += 1; // another directory at the path now
+    OpenDirectories dirs;
+    EXPECT_FALSE(dirs.open(plan.directories));
+    EXPECT_EQ(dirs.problem, StepProblem::DirectoryChanged);
+    EXPECT_EQ(disk(), "a=a ");
+}
+
 // The comparison that decides a rename is made just before it, on the renaming thread, in a
 // long plan too: an entry replaced while earlier steps run is never renamed.
 TEST_F(ExecutorTest, CheckBeforeEachRenameIsTheLastWordInALongPlan)
