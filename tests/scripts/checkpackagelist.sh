@@ -23,9 +23,10 @@ fi
 [ ${#listed[@]} -gt 0 ] || { echo "$list_script names no package" >&2; exit 1; }
 
 outside_tree() { grep -v -e "^$build/" -e "^$source_dir/" || true; }
+absolute() { grep '^/' || true; }
 
 # Headers: the dependency files name them one per token.
-find "$build" -name '*.o.d' -print0 | xargs -0 -r cat | tr ' \\' '\n\n' | grep '^/' |
+find "$build" -name '*.o.d' -print0 | xargs -0 -r cat | tr ' \\' '\n\n' | absolute |
     outside_tree >"$tmp/files"
 # Libraries: absolute paths and -l names on the link lines, and what the compiler adds itself.
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -35,7 +36,7 @@ implicit=$(sed -n 's/^set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "\(.*\)")$/\1/p' \
     find "$build" -name link.txt -print0 | xargs -0 -r cat | tr ' ' '\n'
     for l in $implicit; do echo "-l$l"; done
 } | sort -u >"$tmp/link"
-grep '^/' "$tmp/link" | outside_tree >>"$tmp/files"
+absolute <"$tmp/link" | outside_tree >>"$tmp/files"
 for name in $(sed -n 's/^-l//p' "$tmp/link"); do
     for file in "lib$name.so" "lib$name.a"; do
         found=$("$compiler" -print-file-name="$file")
