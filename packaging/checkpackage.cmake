@@ -109,10 +109,13 @@ if(NOT logged STREQUAL VERSION)
     message(FATAL_ERROR "the changelog's latest version is \"${logged}\", not ${VERSION}")
 endif()
 
-# The programs run from wherever they are installed: no path of the source or build tree is
-# compiled into them. Optimised builds are hardened: read-only relocations bound at start,
-# fortified calls.
-file(GLOB programs ${root}/usr/${BINDIR}/*)
+# A release build (optimised, no sanitizers: what a package is made from) runs from wherever it
+# is installed: no path of the source or build tree is compiled into its programs. And it is
+# hardened: read-only relocations bound at start, fortified calls. Sanitizers and assertions
+# keep source paths of their own.
+if(RELEASE)
+    file(GLOB programs ${root}/usr/${BINDIR}/*)
+endif()
 foreach(program ${programs})
     foreach(tree ${SOURCE_DIR} ${BUILD_DIR})
         string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" pattern "${tree}")
@@ -124,12 +127,10 @@ foreach(program ${programs})
             endif()
         endforeach()
     endforeach()
-    if(HARDENED)
-        run(${READELF} --dynamic --program-headers --dyn-syms --wide ${program})
-        if(NOT out MATCHES "GNU_RELRO" OR NOT out MATCHES "\\(FLAGS_1\\)[^\n]* NOW"
-                OR NOT out MATCHES "__[a-z_]+_chk@")
-            message(FATAL_ERROR "${program} is not hardened (relro, bindnow, fortify):\n${out}")
-        endif()
+    run(${READELF} --dynamic --program-headers --dyn-syms --wide ${program})
+    if(NOT out MATCHES "GNU_RELRO" OR NOT out MATCHES "\\(FLAGS_1\\)[^\n]* NOW"
+            OR NOT out MATCHES "__[a-z_]+_chk@")
+        message(FATAL_ERROR "${program} is not hardened (relro, bindnow, fortify):\n${out}")
     endif()
 endforeach()
 
