@@ -298,6 +298,24 @@ TEST_F(CliTest, HistoryCountsInTheSingular)
     EXPECT_NE(cli({"--undo"}).err.find(", 1 file, "), std::string::npos);
 }
 
+// A run made with relative paths is undone from any working directory.
+TEST_F(CliTest, UndoFromAnotherDirectory)
+{
+    files({"a", "b"});
+    ASSERT_EQ(cli({"-x", "au", "."}).status, 0);
+    ASSERT_EQ(disk(), "A=a B=b");
+    TempDir elsewhere;
+    ASSERT_EQ(::chdir(elsewhere.path("").c_str()), 0);
+    const std::string history = cli({"--history"}).out;
+    std::string absolute = dir.path("");
+    absolute.pop_back(); // the trailing slash
+    EXPECT_NE(history.find("  " + absolute + "\n"), std::string::npos) << history;
+    const Result r = cli({"--undo", "-x"});
+    ASSERT_EQ(::chdir(dir.path("").c_str()), 0);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(disk(), "a=a b=b");
+}
+
 // A damaged journal is set aside, and said so; one that cannot be opened is no usage error.
 TEST_F(CliTest, DamagedAndUnusableJournalsAreSaid)
 {

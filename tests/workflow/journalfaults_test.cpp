@@ -13,16 +13,19 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
@@ -64,6 +67,19 @@ std::string contents(const std::string &dir)
     for (const auto &[name, content] : found)
         out += name + '=' + content + ' ';
     return out;
+}
+
+std::vector<std::string> namesIn(const std::string &dir)
+{
+    std::vector<std::string> found;
+    if (DIR *d = ::opendir(dir.c_str())) {
+        while (const dirent *e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                found.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 class JournalFaults : public ::testing::Test {
@@ -333,6 +349,141 @@ TEST_F(JournalFaults, UndoOfARunStillGoingRefuses)
     const JournalResult after = journal.undo(id);
     EXPECT_TRUE(after.ok) << after.error;
     EXPECT_EQ(contents(directory()), "a=a ");
+}
+
+// Forwards to the journal and kills the process at the chosen one of its calls or of the
+// renames, as a crash there would.
+class KillingJournal : public RunJournal {
+public:
+    KillingJournal(Journal &journal, int killAt) : journal(journal), left(killAt) {}
+    void tick()
+    {
+        if (--left == 0)
+            ::raise(SIGKILL);
+    }
+    bool begin(const RenamePlan &plan, std::string &error) override
+    {
+        return journal.begin(plan, error);
+    }
+    bool stepsDone(std::size_t count) override { return journal.stepsDone(count); }
+    void finish(std::size_t count, bool completed) override { journal.finish(count, completed); }
+    bool willTrash(std::size_t step, std::size_t directory, const std::string &name,
+                   const trash::Entry &entry) override
+    {
+        const bool ok = journal.willTrash(step, directory, name, entry);
+        tick(); // recorded, nothing moved yet
+        return ok;
+    }
+    bool trashed(std::size_t step, std::size_t directory, const std::string &name,
+                 const trash::Entry &entry) override
+    {
+        tick(); // in the trash, not confirmed
+        return journal.trashed(step, directory, name, entry);
+    }
+
+private:
+    Journal &journal;
+    int left;
+};
+
+// Killed at random points of a run with replacements (a fixed seed, a bounded count): after the
+// undo every file is back with its content and the trash holds nothing of the run; after the
+// finish every content is somewhere once, and every .trashinfo stands for an entry.
+TEST_F(JournalFaults, KilledDuringReplacementsThenUndoOrFinish)
+{
+    std::mt19937 random(27);
+    std::uniform_int_distribution<int> point(1, 18);
+    int killed = 0;
+    for (int round = 0; round < 12; ++round) {
+        const int killAt = point(random);
+        const bool undoIt = round % 2 == 0;
+        SCOPED_TRACE("kill at " + std::to_string(killAt) + (undoIt ? ", undo" : ", finish"));
+        QDir(QString::fromStdString(directory())).removeRecursively();
+        QDir(QString::fromStdString(trash())).removeRecursively();
+        ::unlink(Journal::defaultPath().c_str());
+        ASSERT_EQ(::mkdir(directory().c_str(), 0755), 0);
+        std::map<std::string, std::string> names;
+        for (int i = 0; i < 4; ++i) {
+            const std::string n = std::to_string(i);
+            writeFile(at("a" + n), "new" + n);
+            writeFile(at("b" + n), "old" + n);
+            names["a" + n] = "b" + n;
+        }
+        writeFile(at("p"), "plain");
+        names["p"] = "q";
+        const std::string before = contents(directory());
+
+        ::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Journal journal;
+            std::string error;
+            if (!journal.open(Journal::defaultPath(), error))
+                ::_exit(2);
+            journal.setRunInfo("test");
+            KillingJournal killing(journal, killAt);
+            saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
+                killing.tick();
+            };
+            run(&killing, names);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+        killed += WIFSIGNALED(status);
+
+        Journal journal;
+        std::string error;
+        ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+        const std::int64_t id = journal.latestUndoable();
+        ASSERT_NE(id, 0);
+        const JournalResult result = undoIt ? journal.undo(id) : journal.finishRun(id);
+        ASSERT_TRUE(result.ok) << result.error;
+        std::string infos, trashed;
+        for (const std::string &info : namesIn(trash() + "/info"))
+            infos += info.substr(0, info.size() - std::strlen(".trashinfo")) + ' ';
+        for (const std::string &file : namesIn(trash() + "/files"))
+            trashed += file + ' ';
+        EXPECT_EQ(infos, trashed) << "a .trashinfo without its entry, or the other way round";
+        if (undoIt) {
+            EXPECT_TRUE(result.problems.empty());
+            EXPECT_EQ(contents(directory()), before);
+            EXPECT_EQ(trashed, "");
+        } else {
+            std::multiset<std::string> all;
+            std::istringstream disk(contents(directory()) + contents(trash() + "/files"));
+            for (std::string entry; disk >> entry;)
+                all.insert(entry.substr(entry.find('=') + 1));
+            EXPECT_EQ(all, (std::multiset<std::string>{"new0", "new1", "new2", "new3", "old0",
+                                                       "old1", "old2", "old3", "plain"}));
+        }
+        EXPECT_FALSE(testing::Test::HasFailure()) << "round " << round;
+        if (testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GE(killed, 10) << "most rounds end in a kill";
+}
+
+// The dry run of an undo lists only what is still in the trash; the rest it leaves alone.
+TEST_F(JournalFaults, UndoPlanListsOnlyWhatIsStillInTheTrash)
+{
+    writeFile(at("a"), "new a");
+    writeFile(at("b"), "old b");
+    writeFile(at("c"), "new c");
+    writeFile(at("d"), "old d");
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+    ASSERT_EQ(run(&journal, {{"a", "b"}, {"c", "d"}}), RenameRun::End::Completed);
+    ASSERT_EQ(::unlink((trash() + "/files/d").c_str()), 0);
+    const JournalPlan plan = journal.undoPlan(journal.latestUndoable());
+    ASSERT_EQ(plan.fromTrash.size(), 1u);
+    EXPECT_EQ(plan.fromTrash[0].trashPath, trash() + "/files/b");
+    ASSERT_EQ(plan.problems.size(), 1u);
+    EXPECT_EQ(plan.problems[0].path, trash() + "/files/d");
+    EXPECT_EQ(plan.problems[0].reason, JournalProblem::Reason::Changed);
 }
 
 } // namespace
