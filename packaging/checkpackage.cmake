@@ -6,6 +6,9 @@ cmake_minimum_required(VERSION 3.22)
 # root, --force-not-root lets it run unprivileged (files then belong to the caller), and
 # --force-depends lets it configure a package whose dependencies that empty root lacks. The
 # package has no maintainer scripts, so dpkg never needs to chroot.
+# The tools' own messages and output in one known locale, whatever the developer's shell has.
+set(ENV{LC_ALL} C.UTF-8)
+unset(ENV{LANGUAGE})
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
