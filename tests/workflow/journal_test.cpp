@@ -1,5 +1,6 @@
 #include "workflow/core/journal.h"
 
+#include "workflow/core/movedirectory.h"
 #include "workflow/core/renamerun.h"
 #include "workflow/core/saferename.h"
 #include "workflow/core/syscallfaults.h"
@@ -351,6 +352,35 @@ TEST_F(JournalTest, UndoFollowsAMovedDirectoryAndLeavesTheOneNowInItsPlace)
     EXPECT_EQ(gone.moved, 0u);
     EXPECT_EQ(disk(), "a2=other ");
     EXPECT_EQ(journal.latestUndoable(), id);
+}
+
+// Once a run's directory is gone its inode number is soon given to a new directory, there or
+// nearby: the birth time tells the two apart, so the undo takes the new one for nothing.
+TEST_F(JournalTest, UndoTellsANewDirectoryUnderTheOldInodeNumberApart)
+{
+    files({"a"});
+    Journal journal;
+    open(journal);
+    ASSERT_EQ(run(&journal, {{"a", "a2"}}), RenameRun::End::Completed);
+    ASSERT_TRUE(QDir(QString::fromStdString(directory())).removeRecursively());
+    ASSERT_EQ(::mkdir(directory().c_str(), 0755), 0);
+    write("a2", "other");
+    const FileIdentity now = directoryIdentity(directory());
+    if (now.born == 0)
+        GTEST_SKIP() << "this file system keeps no birth times";
+    {
+        // The number the file system handed the new directory, as one that reuses it at once.
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(::sqlite3_open(Journal::defaultPath().c_str(), &db), SQLITE_OK);
+        const std::string sql = "UPDATE directories SET ino = " + std::to_string(now.ino);
+        EXPECT_EQ(::sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ::sqlite3_close(db);
+    }
+
+    const JournalResult result = journal.undo(journal.latestUndoable());
+    EXPECT_EQ(reasons(result.problems), "a2->a:directory ");
+    EXPECT_EQ(result.moved, 0u);
+    EXPECT_EQ(disk(), "a2=other ");
 }
 
 // Each undo takes the newest run not undone yet.

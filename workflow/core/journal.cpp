@@ -55,6 +55,21 @@ private:
     sqlite3_stmt *s = nullptr;
 };
 
+// Journals written before directories kept their birth time lack the column.
+bool directoriesKeepBirth(sqlite3 *db)
+{
+    Statement column(db, "SELECT 1 FROM pragma_table_info('directories') WHERE name = 'born'");
+    return column.step() == SQLITE_ROW;
+}
+
+// The birth time of the directory a run works in, where the file system keeps one and the
+// directory is still the one the run read.
+std::int64_t bornOf(const std::string &path, const FileIdentity &id)
+{
+    const FileIdentity now = directoryIdentity(path);
+    return now.dev == id.dev && now.ino == id.ino ? now.born : 0;
+}
+
 const char *const schema = R"sql(
 CREATE TABLE IF NOT EXISTS runs(
     id INTEGER PRIMARY KEY,
@@ -73,6 +88,7 @@ CREATE TABLE IF NOT EXISTS directories(
     path BLOB NOT NULL,
     dev INTEGER NOT NULL,
     ino INTEGER NOT NULL,
+    born INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY(run, idx)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS moves(
     run INTEGER NOT NULL,
@@ -286,6 +302,9 @@ bool Journal::openOnce(const std::string &path, std::string &error, bool &damage
         error = path + ": " + message;
         return false;
     }
+    // A journal that cannot be written keeps its old form and is read without birth times.
+    if (!directoriesKeepBirth(db))
+        exec("ALTER TABLE directories ADD COLUMN born INTEGER NOT NULL DEFAULT 0", message);
     // Every table but the plans, whose records hold a run's moves and grow with the history:
     // checking those would make each start pay for every run kept. A damaged record there
     // fails the undo of its own run only.
@@ -388,7 +407,8 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
         return fail(sqliteError());
     const std::int64_t id = ::sqlite3_last_insert_rowid(db);
 
-    Statement directory(db, "INSERT INTO directories VALUES(?,?,?,?,?)");
+    Statement directory(db, "INSERT INTO directories(run, idx, path, dev, ino, born) "
+                            "VALUES(?,?,?,?,?,?)");
     for (std::size_t i = 0; i < plan.directories.size(); ++i) {
         const PlanDirectory &d = plan.directories[i];
         directory.bind(1, id);
@@ -399,6 +419,7 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
         directory.bind(3, absolute);
         directory.bind(4, std::int64_t(d.id.dev));
         directory.bind(5, std::int64_t(d.id.ino));
+        directory.bind(6, bornOf(absolute, d.id));
         if (directory.step() != SQLITE_DONE)
             return fail(sqliteError());
         directory.reset();
@@ -565,13 +586,17 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
     r.undoing = run.integer(7) == undoUnderWay;
     const std::string token = run.bytes(8);
 
-    Statement directory(db, "SELECT path, dev, ino FROM directories WHERE run = ? ORDER BY idx");
+    Statement directory(db, directoriesKeepBirth(db)
+                                ? "SELECT path, dev, ino, born FROM directories WHERE run = ? "
+                                  "ORDER BY idx"
+                                : "SELECT path, dev, ino, 0 FROM directories WHERE run = ? "
+                                  "ORDER BY idx");
     directory.bind(1, id);
     while (directory.step() == SQLITE_ROW) {
         PlanDirectory d;
         d.path = directory.bytes(0);
-        d.id =
-            FileIdentity{std::uint64_t(directory.integer(1)), std::uint64_t(directory.integer(2))};
+        d.id = FileIdentity{std::uint64_t(directory.integer(1)),
+                            std::uint64_t(directory.integer(2)), directory.integer(3)};
         r.directories.push_back(d.path);
         out.directories.push_back(std::move(d));
     }
@@ -579,9 +604,8 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
         return true;
     // A directory moved since is found again by its identity.
     for (PlanDirectory &d : out.directories) {
-        struct stat st {};
         std::string found;
-        if (d.id.known() && (::stat(d.path.c_str(), &st) != 0 || identityOf(st) != d.id) &&
+        if (d.id.known() && directoryIdentity(d.path) != d.id &&
             findMovedDirectory(d.path, d.id, found))
             d.path = found;
     }

@@ -1,6 +1,7 @@
 // The journal's undo and finish: where each entry of a run is now, and the plan that puts it
 // back (or on). The database itself is in journal.cpp.
 #include "workflow/core/journal.h"
+#include "workflow/core/movedirectory.h"
 
 #include "workflow/core/runlock.h"
 #include "workflow/core/saferename.h"
@@ -26,8 +27,7 @@ int openChecked(const PlanDirectory &directory)
     const int fd = ::open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || (directory.id.known() && identityOf(st) != directory.id)) {
+    if (directory.id.known() && directoryIdentity(fd) != directory.id) {
         ::close(fd);
         return -1;
     }

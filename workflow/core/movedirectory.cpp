@@ -1,12 +1,14 @@
 #include "workflow/core/movedirectory.h"
 
 #include "workflow/core/planexecutor.h"
+#include "workflow/core/saferename.h"
 
 #include <cstdlib>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -41,6 +43,27 @@ std::string absoluteDirectory(const std::string &path)
     return out;
 }
 
+FileIdentity directoryIdentity(const std::string &path)
+{
+    saferename::Seen seen;
+    if (!saferename::seenAt(AT_FDCWD, path, seen))
+        return {};
+    return identityOf(seen);
+}
+
+FileIdentity directoryIdentity(int fd)
+{
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) == 0)
+        return FileIdentity{std::uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino,
+                            (sx.stx_mask & STATX_BTIME)
+                                ? std::int64_t(sx.stx_btime.tv_sec) * 1000000000 +
+                                      sx.stx_btime.tv_nsec
+                                : 0};
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? identityOf(st) : FileIdentity{};
+}
+
 bool findMovedDirectory(const std::string &path, const FileIdentity &id, std::string &found)
 {
     if (!id.known())
@@ -71,7 +94,7 @@ bool findMovedDirectory(const std::string &path, const FileIdentity &id, std::st
                 struct stat cs {};
                 if (child == searched || !isDirectory(child, cs) || cs.st_dev != device)
                     continue;
-                if (identityOf(cs) == id) {
+                if (identityOf(cs) == id && directoryIdentity(child) == id) {
                     ::closedir(d);
                     found = child;
                     return true;

@@ -1,6 +1,7 @@
 #include "workflow/core/planexecutor.h"
 
 #include "workflow/core/directoryentries.h"
+#include "workflow/core/movedirectory.h"
 #include "workflow/core/syscallfaults.h"
 #include "workflow/core/workerpool.h"
 
@@ -58,7 +59,9 @@ bool OpenDirectories::open(const std::vector<PlanDirectory> &directories)
             problem = StepProblem::System;
             return false;
         }
-        if (directories[i].id.known() && identityOf(st) != directories[i].id) {
+        // Birth time too: an inode number is soon reused once the directory is gone.
+        if (directories[i].id.known() &&
+            (identityOf(st) != directories[i].id || directoryIdentity(fd) != directories[i].id)) {
             failed = i;
             problem = StepProblem::DirectoryChanged;
             return false;
