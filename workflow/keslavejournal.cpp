@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -206,6 +207,11 @@ void KeSlave::afterJournalWork(const QString &outcome)
 
 int KeSlave::recoverInterrupted()
 {
+    // The window's own run is under way, and it is not interrupted: look once it has ended.
+    if (renaming) {
+        QTimer::singleShot(250, this, [this] { recoverInterrupted(); });
+        return 0;
+    }
     // No journal yet means no run to recover; do not create one just to look.
     if (!journal && !QFile::exists(QFile::decodeName(Journal::defaultPath().c_str())))
         return 0;
