@@ -3,6 +3,7 @@
 #include "workflow/core/journal.h"
 #include "workflow/core/movedirectory.h"
 
+#include "workflow/core/decision.h"
 #include "workflow/core/runlock.h"
 #include "workflow/core/saferename.h"
 
@@ -10,8 +11,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -204,23 +207,51 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
         candidates.push_back(std::move(c));
     }
 
-    // Who waits for whom; a name held by anything outside the plan stays taken.
+    // Who waits for whom, by the rule the run decides with: each directory's candidates are a
+    // snapshot of the names they are under now; a name held by anything else stays taken.
+    std::vector<std::unique_ptr<DirectorySnapshot>> snapshots(loaded.directories.size());
+    std::unordered_map<FileIdentity, long, FileIdentityHash> candidateWith;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const Move &m = loaded.moves[candidates[k].move];
+        if (!snapshots[m.directory])
+            snapshots[m.directory] = std::make_unique<DirectorySnapshot>();
+        snapshots[m.directory]->add(candidates[k].current, m.entry.ino);
+        candidateWith.emplace(m.entry, long(k));
+    }
+    for (std::size_t d = 0; d < snapshots.size(); ++d)
+        if (snapshots[d])
+            snapshots[d]->seal(dirs.fds[d], false);
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const Move &m = loaded.moves[candidates[k].move];
+        snapshots[m.directory]->find(candidates[k].current)->row = long(k);
+    }
+    const RowWithIdentity rowWith = [&](const FileIdentity &id) {
+        const auto it = candidateWith.find(id);
+        return it == candidateWith.end() ? -1L : it->second;
+    };
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         Candidate &c = candidates[k];
         const Move &m = loaded.moves[c.move];
         const std::string &target = forward ? m.newName : m.oldName;
-        const auto h = holders[m.directory].find(target);
-        if (h != holders[m.directory].end() && h->second != k) {
-            c.blockedBy = long(h->second);
-            continue;
-        }
-        struct stat st {};
-        if (!saferename::statAt(dirs.fds[m.directory], target, st))
-            continue;
-        if (identityOf(st) == m.entry)
-            c.viaTemporary = true; // another spelling of its own name
-        else
+        const NameHolder holder = holderOf(
+            *snapshots[m.directory], dirs.fds[m.directory], long(k), [&] { return m.entry; },
+            target, rowWith);
+        switch (holder.kind) {
+        case Holder::Free:
+            break;
+        case Holder::Row:
+            c.blockedBy = holder.row;
+            break;
+        case Holder::Self:
+        case Holder::SameFile:
+            // Another spelling of its own name, or a second link of it that a rename cut short
+            // between link and unlink left there.
+            c.viaTemporary = true;
+            break;
+        case Holder::Outsider:
             c.dropped = true;
+            break;
+        }
     }
     for (bool again = true; again;) {
         again = false;
