@@ -198,9 +198,10 @@ void TestRename::type(const QString &controlString)
     QCOMPARE(window->ControlString->currentText(), controlString);
 }
 
+// A user's click, through the window: the questions it leads to must come up all the same.
 void TestRename::rename()
 {
-    QTest::mouseClick(window->RenameButton, Qt::LeftButton);
+    clickThroughWindow(window->RenameButton);
 }
 
 // "name=content " for every entry, sorted, one level into directories ("d/inner=...").
