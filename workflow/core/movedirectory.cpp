@@ -1,5 +1,7 @@
 #include "workflow/core/movedirectory.h"
 
+#include "workflow/core/pathparts.h"
+
 #include "workflow/core/planexecutor.h"
 #include "workflow/core/saferename.h"
 
@@ -18,13 +20,7 @@ constexpr int levelsUp = 3;
 constexpr int levelsDown = 3;
 constexpr std::size_t maxFolders = 5000; // a bound on the search, not on what it may find
 
-std::string parentOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
+using pathparts::parentOf;
 
 bool isDirectory(const std::string &path, struct stat &st)
 {

@@ -1,7 +1,8 @@
 #include "workflow/core/privatestate.h"
 
+#include "workflow/core/pathparts.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,18 +11,8 @@ namespace privatestate {
 
 namespace {
 
-std::string reason(const std::string &path, int error)
-{
-    return path + ": " + std::strerror(error);
-}
-
-std::string parentOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+using pathparts::parentOf;
+using pathparts::reason;
 
 // The folders down to path, 0700 where missing.
 bool makeAll(const std::string &path, std::string &error)

@@ -1,5 +1,6 @@
 #include "workflow/core/trash.h"
 
+#include "workflow/core/pathparts.h"
 #include "workflow/core/syscallfaults.h"
 
 #include <cerrno>
@@ -16,24 +17,9 @@ namespace trash {
 
 namespace {
 
-std::string reason(const std::string &path, int error)
-{
-    return path + ": " + std::strerror(error);
-}
-
-std::string parentOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using pathparts::baseOf;
+using pathparts::parentOf;
+using pathparts::reason;
 
 std::string canonical(const std::string &path)
 {
