@@ -72,17 +72,9 @@ PresetsRead readPresets(const QString &path)
             presets << p;
     }
     s.endArray();
-    switch (settingsfile::statusAfterRead(s, path)) {
-    case settingsfile::ReadStatus::Ok:
+    read.status = settingsfile::statusAfterRead(s, path);
+    if (read.status == PresetsRead::Status::Ok)
         read.presets = presets;
-        break;
-    case settingsfile::ReadStatus::Unreadable:
-        read.status = PresetsRead::Status::Unreadable;
-        break;
-    case settingsfile::ReadStatus::Damaged:
-        read.status = PresetsRead::Status::Damaged;
-        break;
-    }
     return read;
 }
 
@@ -127,19 +119,13 @@ void PresetStore::load()
 {
     const PresetsRead got = read(filePath);
     current = got.presets;
-    switch (got.status) {
-    case PresetsRead::Status::Ok:
-        break;
-    case PresetsRead::Status::Unreadable:
-        problem(QStringLiteral("Quillet: cannot read the presets file %1 (access denied); "
-                               "no presets are shown")
-                    .arg(filePath));
-        break;
-    case PresetsRead::Status::Damaged:
-        problem(QStringLiteral("Quillet: the presets file %1 is damaged; no presets are shown")
-                    .arg(filePath));
-        break;
-    }
+    const QString line = settingsfile::readProblem(
+        got.status, filePath,
+        {QStringLiteral("Quillet: cannot read the presets file %1 (access denied); "
+                        "no presets are shown"),
+         QStringLiteral("Quillet: the presets file %1 is damaged; no presets are shown")});
+    if (!line.isEmpty())
+        problem(line);
 }
 
 PresetStore::Change PresetStore::save(const QString &name, const QString &controlString)

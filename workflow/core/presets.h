@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workflow/core/settingsfile.h"
+
 #include <QList>
 #include <QString>
 
@@ -30,7 +32,7 @@ enum class PresetNameProblem { None, Empty, ControlCharacter, Blanks };
 PresetNameProblem checkPresetName(const QString &name);
 
 struct PresetsRead {
-    enum class Status { Ok, Unreadable, Damaged };
+    using Status = settingsfile::ReadStatus;
     Status status = Status::Ok;
     QList<Preset> presets; // empty unless Ok; entries without a usable name are left out
 };

@@ -68,6 +68,19 @@ ReadStatus statusAfterRead(const QSettings &s, const QString &path)
     return DamagedFiles::instance().stillDamaged(path) ? ReadStatus::Damaged : ReadStatus::Ok;
 }
 
+QString readProblem(ReadStatus status, const QString &path, const ReadTexts &texts)
+{
+    switch (status) {
+    case ReadStatus::Ok:
+        break;
+    case ReadStatus::Unreadable:
+        return texts.unreadable.arg(path);
+    case ReadStatus::Damaged:
+        return texts.damaged.arg(path);
+    }
+    return {};
+}
+
 QString whyNotWritable(const QString &path)
 {
     const QFileInfo file(path);

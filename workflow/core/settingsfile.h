@@ -16,6 +16,14 @@ enum class ReadStatus {
 
 // After every value of s was asked for: sections are parsed as values are asked for.
 ReadStatus statusAfterRead(const QSettings &s, const QString &path);
+
+// What a store reports when its file cannot be used; %1 is the file's path.
+struct ReadTexts {
+    QString unreadable;
+    QString damaged;
+};
+// The line for a read that went wrong, with path; empty after Ok.
+QString readProblem(ReadStatus status, const QString &path, const ReadTexts &texts);
 // Why the file at path cannot take a new version; called after a write failed.
 QString whyNotWritable(const QString &path);
 // True when QSettings can write the file at path (its folder made if missing).

@@ -112,16 +112,7 @@ UserSettingsRead readUserSettings(const QString &path)
     else if (directory.isValid())
         read.unusable << lastDirectoryKey;
 
-    switch (settingsfile::statusAfterRead(s, path)) {
-    case settingsfile::ReadStatus::Ok:
-        break;
-    case settingsfile::ReadStatus::Unreadable:
-        read.status = UserSettingsRead::Status::Unreadable;
-        break;
-    case settingsfile::ReadStatus::Damaged:
-        read.status = UserSettingsRead::Status::Damaged;
-        break;
-    }
+    read.status = settingsfile::statusAfterRead(s, path);
     if (read.status == UserSettingsRead::Status::Ok)
         read.settings = v;
     else
@@ -166,23 +157,17 @@ void UserSettingsStore::load()
 {
     const UserSettingsRead read = readUserSettings(filePath);
     current = read.settings;
-    switch (read.status) {
-    case UserSettingsRead::Status::Ok:
-        if (!read.unusable.isEmpty())
-            problem(QStringLiteral("Quillet: the settings file %1 holds unusable values (%2); "
-                                   "their defaults are used")
-                        .arg(filePath, read.unusable.join(QStringLiteral(", "))));
-        break;
-    case UserSettingsRead::Status::Unreadable:
-        problem(QStringLiteral("Quillet: cannot read the settings file %1 (access denied); "
-                               "the defaults are used")
-                    .arg(filePath));
-        break;
-    case UserSettingsRead::Status::Damaged:
-        problem(QStringLiteral("Quillet: the settings file %1 is damaged; the defaults are used")
-                    .arg(filePath));
-        break;
-    }
+    QString line = settingsfile::readProblem(
+        read.status, filePath,
+        {QStringLiteral("Quillet: cannot read the settings file %1 (access denied); "
+                        "the defaults are used"),
+         QStringLiteral("Quillet: the settings file %1 is damaged; the defaults are used")});
+    if (line.isEmpty() && !read.unusable.isEmpty())
+        line = QStringLiteral("Quillet: the settings file %1 holds unusable values (%2); "
+                              "their defaults are used")
+                   .arg(filePath, read.unusable.join(QStringLiteral(", ")));
+    if (!line.isEmpty())
+        problem(line);
 }
 
 bool UserSettingsStore::addControlString(const QString &controlString)

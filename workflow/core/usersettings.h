@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workflow/core/settingsfile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -37,11 +39,7 @@ QStringList tidyHistory(const QStringList &history);
 QString defaultUserSettingsPath();
 
 struct UserSettingsRead {
-    enum class Status {
-        Ok,         // read, or no file yet
-        Unreadable, // the file is there but cannot be read
-        Damaged,    // not a settings file the program can parse
-    };
+    using Status = settingsfile::ReadStatus;
     Status status = Status::Ok;
     // Read values; defaults for whatever the file lacks or holds in an unusable form.
     UserSettings settings;
