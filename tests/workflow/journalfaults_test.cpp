@@ -5,6 +5,7 @@
 #include "workflow/core/renamerun.h"
 #include "workflow/core/runlock.h"
 #include "workflow/core/saferename.h"
+#include "workflow/core/syscallfaults.h"
 
 #include <gtest/gtest.h>
 
@@ -386,15 +387,18 @@ private:
     int left;
 };
 
-// Killed at random points of a run with replacements (a fixed seed, a bounded count): after the
-// undo every file is back with its content and the trash holds nothing of the run; after the
-// finish every content is somewhere once, and every .trashinfo stands for an entry.
+// Killed at random points of a run with replacements (a fixed seed, a bounded count), the
+// writing of each .trashinfo among them: after the undo every file is back with its content and
+// the trash holds nothing of the run; after the finish each pair is either as it was or
+// replaced with the old one in the trash, and every .trashinfo stands for an entry.
 TEST_F(JournalFaults, KilledDuringReplacementsThenUndoOrFinish)
 {
     std::mt19937 random(27);
-    std::uniform_int_distribution<int> point(1, 18);
+    // Each replacement has seven points (info file opened, written, synced; recorded; exchanged;
+    // in the trash; confirmed), the plain rename one.
+    std::uniform_int_distribution<int> point(1, 30);
     int killed = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 20; ++round) {
         const int killAt = point(random);
         const bool undoIt = round % 2 == 0;
         SCOPED_TRACE("kill at " + std::to_string(killAt) + (undoIt ? ", undo" : ", finish"));
@@ -426,6 +430,13 @@ TEST_F(JournalFaults, KilledDuringReplacementsThenUndoOrFinish)
             saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
                 killing.tick();
             };
+            // The info file made and empty, written, synced.
+            std::vector<SyscallFault> points;
+            for (const Syscall call : {Syscall::Write, Syscall::Fsync, Syscall::Close}) {
+                points.emplace_back(call);
+                points.back().before = [&] { killing.tick(); };
+            }
+            SyscallFaults faults(points);
             run(&killing, names);
             ::_exit(0);
         }
@@ -452,18 +463,33 @@ TEST_F(JournalFaults, KilledDuringReplacementsThenUndoOrFinish)
             EXPECT_EQ(contents(directory()), before);
             EXPECT_EQ(trashed, "");
         } else {
-            std::multiset<std::string> all;
-            std::istringstream disk(contents(directory()) + contents(trash() + "/files"));
-            for (std::string entry; disk >> entry;)
-                all.insert(entry.substr(entry.find('=') + 1));
-            EXPECT_EQ(all, (std::multiset<std::string>{"new0", "new1", "new2", "new3", "old0",
-                                                       "old1", "old2", "old3", "plain"}));
+            // Each pair as it was, or replaced with its old entry in the trash; p moved on.
+            std::string expected, expectedTrash;
+            const std::vector<std::string> inTrash = namesIn(trash() + "/files");
+            std::multiset<std::string> trashContents;
+            for (const std::string &name : inTrash)
+                trashContents.insert(readFile(trash() + "/files/" + name));
+            for (int i = 0; i < 4; ++i) {
+                const std::string n = std::to_string(i);
+                const bool replaced = trashContents.count("old" + n) == 1;
+                expected += replaced ? "" : "a" + n + "=new" + n + ' ';
+            }
+            for (int i = 0; i < 4; ++i) {
+                const std::string n = std::to_string(i);
+                const bool replaced = trashContents.count("old" + n) == 1;
+                expected += "b" + n + '=' + (replaced ? "new" : "old") + n + ' ';
+            }
+            expected += "q=plain ";
+            EXPECT_EQ(contents(directory()), expected);
+            for (const std::string &content : trashContents)
+                EXPECT_TRUE(content.rfind("old", 0) == 0 && trashContents.count(content) == 1)
+                    << "in the trash: " << content;
         }
         EXPECT_FALSE(testing::Test::HasFailure()) << "round " << round;
         if (testing::Test::HasFailure())
             break;
     }
-    EXPECT_GE(killed, 10) << "most rounds end in a kill";
+    EXPECT_GE(killed, 15) << "most rounds end in a kill";
 }
 
 // The dry run of an undo lists only what is still in the trash; the rest it leaves alone.

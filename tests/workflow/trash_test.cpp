@@ -343,7 +343,7 @@ TEST_F(TrashTest, ReserveAndRestoreTheirOwnEntriesOnly)
     writeFile(trashRoot + "/files/b", "stray");
 
     trash::Entry entry;
-    ASSERT_TRUE(trash::reserve(place, "b", entry, error)) << error;
+    ASSERT_EQ(trash::reserve(place, "b", entry, error), trash::Reserved::Done) << error;
     EXPECT_EQ(entry.filesPath, trashRoot + "/files/b.2");
     EXPECT_EQ(namesIn(trashRoot + "/info"), std::vector<std::string>{"b.2.trashinfo"});
     trash::release(entry);
@@ -352,7 +352,7 @@ TEST_F(TrashTest, ReserveAndRestoreTheirOwnEntriesOnly)
         SCOPED_TRACE(int(call));
         SyscallFaults faults({SyscallFault{call, EIO}});
         trash::Entry failed;
-        EXPECT_FALSE(trash::reserve(place, "b", failed, error));
+        EXPECT_EQ(trash::reserve(place, "b", failed, error), trash::Reserved::NoTrash);
         EXPECT_EQ(faults.hits(0), 1u);
         EXPECT_NE(error.find("Input/output error"), std::string::npos) << error;
         EXPECT_EQ(namesIn(trashRoot + "/info"), std::vector<std::string>{});
@@ -361,7 +361,7 @@ TEST_F(TrashTest, ReserveAndRestoreTheirOwnEntriesOnly)
     writeFile(at("b"), "old");
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(trash::reserve(place, "b", entry, error)) << error;
+    ASSERT_EQ(trash::reserve(place, "b", entry, error), trash::Reserved::Done) << error;
     entry.entry = identityAt(at("b"));
     ASSERT_TRUE(trash::moveIn(fd, "b", entry));
     // Another file in its place in the trash: it stays there, and the name stays free.
@@ -377,6 +377,84 @@ TEST_F(TrashTest, ReserveAndRestoreTheirOwnEntriesOnly)
     EXPECT_EQ(readFile(at("b")), "old");
     EXPECT_EQ(namesIn(trashRoot + "/info"), std::vector<std::string>{});
     ::close(fd);
+}
+
+// Each name is recorded before its info file exists; a record that fails makes none, and a name
+// taken between the record and the info file is passed over and the next one recorded.
+TEST_F(TrashTest, ReserveRecordsEachNameBeforeItsInfoFile)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    trash::Place place;
+    std::string error;
+    ASSERT_TRUE(trash::find(dir, std::uint64_t(st.st_dev), place, error)) << error;
+    std::vector<std::string> recorded;
+    bool answer = false;
+    const auto record = [&](const trash::Entry &e) {
+        EXPECT_EQ(readFile(e.infoPath), "<missing>") << "recorded after its info file";
+        recorded.push_back(e.infoPath);
+        return answer;
+    };
+    trash::Entry entry;
+    entry.entry = FileIdentity{1, 2};
+    EXPECT_EQ(trash::reserve(place, "b", entry, error, record), trash::Reserved::NotRecorded);
+    EXPECT_EQ(namesIn(trashRoot + "/info"), std::vector<std::string>{});
+
+    answer = true;
+    recorded.clear();
+    SyscallFault other{Syscall::Openat, 0, "b.trashinfo"};
+    other.before = [&] { writeFile(trashRoot + "/info/b.trashinfo", "someone's"); };
+    {
+        SyscallFaults faults({other});
+        ASSERT_EQ(trash::reserve(place, "b", entry, error, record), trash::Reserved::Done);
+    }
+    EXPECT_EQ(recorded, (std::vector<std::string>{trashRoot + "/info/b.trashinfo",
+                                                  trashRoot + "/info/b.2.trashinfo"}));
+    EXPECT_EQ(entry.infoPath, recorded.back());
+    EXPECT_EQ(entry.entry, (FileIdentity{1, 2}));
+    EXPECT_EQ(readFile(trashRoot + "/info/b.trashinfo"), "someone's");
+}
+
+// After a kill, a reservation's info file goes only when it is one written for that name and
+// nothing took the entry's place in files/.
+TEST_F(TrashTest, UnusedReservationRemovesOnlyItsOwnInfoFile)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    trash::Place place;
+    std::string error;
+    ASSERT_TRUE(trash::find(dir, std::uint64_t(st.st_dev), place, error)) << error;
+    const std::string info = trashRoot + "/info/b.trashinfo";
+    const std::string files = trashRoot + "/files/b";
+    struct Case {
+        const char *what;
+        std::string info; // empty: none
+        bool inFiles;
+        bool released;
+        bool kept;
+    };
+    const std::string whole = trash::infoText("/x/b", 0);
+    const std::vector<Case> cases{
+        {"written whole", whole, false, true, false},
+        {"relative Path", trash::infoText("b", 0), false, true, false},
+        {"cut short", whole.substr(0, 20), false, true, false},
+        {"empty", "", false, true, false},
+        {"never made", "<none>", false, true, false},
+        {"another name's", trash::infoText("/x/bb", 0), false, false, true},
+        {"not an info file", "hello", false, false, true},
+        {"an entry in files/", whole, true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(info.c_str());
+        ::unlink(files.c_str());
+        if (c.info != "<none>")
+            writeFile(info, c.info);
+        if (c.inFiles)
+            writeFile(files, "someone's");
+        EXPECT_EQ(trash::releaseUnused(trash::Entry{files, info, {}}, "b"), c.released);
+        EXPECT_EQ(readFile(info) != "<missing>", c.kept);
+    }
 }
 
 // A name of 255 bytes leaves no room for ".trashinfo": the trash name is cut, never inside a

@@ -86,11 +86,9 @@ void Journal::settleTrash(std::int64_t id, const Loaded &loaded)
                 markTrashed(id, row.step, true);
             continue;
         }
-        // Nothing moved: the info file stands for no entry in the trash.
-        if (!saferename::exists(row.entry.filesPath)) {
-            trash::release(row.entry);
+        // Nothing moved: the info file, if it was made, stands for no entry in the trash.
+        if (trash::releaseUnused(row.entry, row.name))
             markTrashed(id, row.step, false);
-        }
     }
 }
 

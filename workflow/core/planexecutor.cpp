@@ -490,13 +490,18 @@ private:
         if (!place)
             return noTrash(places[step.directory].error);
         trash::Entry trashed;
-        std::string error;
-        if (!trash::reserve(*place, step.to, trashed, error))
-            return noTrash(error);
         trashed.entry = displaced;
-        if (control.journal &&
-            !control.journal->willTrash(current, step.directory, step.to, trashed)) {
-            trash::release(trashed);
+        std::string error;
+        const auto record = [&](const trash::Entry &e) {
+            return !control.journal ||
+                   control.journal->willTrash(current, step.directory, step.to, e);
+        };
+        switch (trash::reserve(*place, step.to, trashed, error, record)) {
+        case trash::Reserved::Done:
+            break;
+        case trash::Reserved::NoTrash:
+            return noTrash(error);
+        case trash::Reserved::NotRecorded:
             return notRecorded();
         }
 

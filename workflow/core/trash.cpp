@@ -3,11 +3,13 @@
 #include "workflow/core/pathparts.h"
 #include "workflow/core/syscallfaults.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <iomanip>
 #include <sstream>
 #include <sys/stat.h>
@@ -127,6 +129,32 @@ bool writeAll(int fd, const std::string &text)
     return true;
 }
 
+// Whether the info file at path was written for an entry called name: its Path line's last
+// component. Anything longer than an info file of ours is not one.
+bool writtenFor(const std::string &path, const std::string &name)
+{
+    const int fd = sys::openat(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    constexpr off_t largest = 64 * 1024;
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= largest) {
+        text.resize(std::size_t(st.st_size));
+        if (::pread(fd, text.data(), text.size(), 0) != ssize_t(text.size()))
+            text.clear();
+    }
+    ::close(fd);
+    const std::string head = "[Trash Info]\nPath=";
+    if (text.compare(0, head.size(), head, 0, std::min(text.size(), head.size())) != 0)
+        return false;
+    const std::size_t end = text.find('\n', head.size());
+    // Cut short by a kill while it was written: only ours are made under a recorded name.
+    if (end == std::string::npos)
+        return true;
+    return baseOf(text.substr(head.size(), end - head.size())) == encodePath(name);
+}
+
 } // namespace
 
 bool find(const std::string &dirPath, std::uint64_t dev, Place &out, std::string &error)
@@ -227,45 +255,68 @@ std::string infoText(const std::string &path, std::int64_t time)
     return text.str();
 }
 
-bool reserve(const Place &place, const std::string &name, Entry &out, std::string &error)
+Reserved reserve(const Place &place, const std::string &name, Entry &entry, std::string &error,
+                 const std::function<bool(const Entry &)> &record)
 {
     const std::string original = place.directory.empty() ? name : place.directory + '/' + name;
     const std::string text = infoText(original, std::int64_t(std::time(nullptr)));
     constexpr std::size_t nameMax = 255;
     const std::size_t infoSuffix = std::strlen(".trashinfo");
     for (unsigned n = 1;; ++n) {
+        if (n > 100000) {
+            error = reason(place.root + "/info", EEXIST);
+            return Reserved::NoTrash;
+        }
         const std::string suffix = n == 1 ? std::string() : '.' + std::to_string(n);
         const std::string trashName = cut(name, nameMax - infoSuffix - suffix.size()) + suffix;
-        const std::string info = place.root + "/info/" + trashName + ".trashinfo";
-        const std::string files = place.root + "/files/" + trashName;
-        const int fd = sys::openat(AT_FDCWD, info.c_str(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        entry.infoPath = place.root + "/info/" + trashName + ".trashinfo";
+        entry.filesPath = place.root + "/files/" + trashName;
+        // A name in files/ without its .trashinfo is someone's too.
+        if (saferename::exists(entry.infoPath) || saferename::exists(entry.filesPath))
+            continue;
+        // Recorded before the info file exists: a kill after it leaves no info file that the
+        // record does not name.
+        if (record && !record(entry))
+            return Reserved::NotRecorded;
+        const char *info = entry.infoPath.c_str();
+        const int fd =
+            sys::openat(AT_FDCWD, info, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
-            if (errno == EEXIST && n < 100000)
-                continue;
-            error = reason(info, errno);
-            return false;
+            if (errno == EEXIST)
+                continue; // taken meanwhile; the next name is recorded afresh
+            error = reason(entry.infoPath, errno);
+            return Reserved::NoTrash;
         }
         const bool written = writeAll(fd, text) && sys::fsync(fd) == 0;
         const int writeError = errno;
         if (sys::close(fd) != 0 || !written) {
-            sys::unlinkat(AT_FDCWD, info.c_str(), 0);
-            error = reason(info, written ? EIO : writeError);
-            return false;
+            sys::unlinkat(AT_FDCWD, info, 0);
+            error = reason(entry.infoPath, written ? EIO : writeError);
+            return Reserved::NoTrash;
         }
-        // A name in files/ without its .trashinfo is someone's too.
-        if (saferename::exists(files)) {
-            sys::unlinkat(AT_FDCWD, info.c_str(), 0);
+        if (saferename::exists(entry.filesPath)) {
+            sys::unlinkat(AT_FDCWD, info, 0);
             continue;
         }
-        out = Entry{files, info, {}};
-        return true;
+        return Reserved::Done;
     }
 }
 
 void release(const Entry &entry)
 {
     sys::unlinkat(AT_FDCWD, entry.infoPath.c_str(), 0);
+}
+
+bool releaseUnused(const Entry &entry, const std::string &name)
+{
+    if (saferename::exists(entry.filesPath))
+        return false;
+    if (!saferename::exists(entry.infoPath))
+        return true;
+    if (!writtenFor(entry.infoPath, name))
+        return false;
+    release(entry);
+    return true;
 }
 
 saferename::Outcome moveIn(int dir, const std::string &name, const Entry &entry)

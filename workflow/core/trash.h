@@ -4,6 +4,7 @@
 #include "workflow/core/saferename.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The freedesktop.org Trash, for what an overwrite answer replaces. Paths are bytes.
@@ -11,7 +12,7 @@
 //   trash::Place place;
 //   if (!trash::find(dirPath, dev, place, error)) ...        // no usable trash: error says why
 //   trash::Entry e;
-//   if (!trash::reserve(place, name, e, error)) ...          // the .trashinfo comes first
+//   if (trash::reserve(place, name, e, error, record) != trash::Reserved::Done) ...
 //   saferename::Outcome o = trash::moveIn(dirFd, name, e);  // never over anything
 //   if (!o) trash::release(e);
 namespace trash {
@@ -34,10 +35,17 @@ struct Entry {
 bool find(const std::string &dirPath, std::uint64_t dev, Place &out, std::string &error);
 
 // Writes info/<name>.trashinfo for name in the place's directory, under a name taken in
-// neither folder yet.
-bool reserve(const Place &place, const std::string &name, Entry &out, std::string &error);
+// neither folder yet. Each name is given to `record` (the journal's write-ahead) before its
+// info file is made, so that a kill leaves no info file that no record names. entry.entry is
+// left as the caller set it.
+enum class Reserved { Done, NoTrash, NotRecorded };
+Reserved reserve(const Place &place, const std::string &name, Entry &entry, std::string &error,
+                 const std::function<bool(const Entry &)> &record = {});
 // Removes a reservation whose entry never went in.
 void release(const Entry &entry);
+// After a kill: removes the info file of a reservation for name whose entry never went in,
+// when it is one written for name and nothing is at the entry's place. False: it stays.
+bool releaseUnused(const Entry &entry, const std::string &name);
 
 // Moves name (relative to dir) to the reserved place in the trash.
 saferename::Outcome moveIn(int dir, const std::string &name, const Entry &entry);
