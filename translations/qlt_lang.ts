@@ -304,6 +304,10 @@
         <source>A rename of these files is still running (pid %1).</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>A rename of these files is still running.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ListBox</name>

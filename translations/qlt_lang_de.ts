@@ -153,6 +153,10 @@
         <translation>Eine Umbenennung dieser Dateien läuft noch (PID %1).</translation>
     </message>
     <message>
+        <source>A rename of these files is still running.</source>
+        <translation>Eine Umbenennung dieser Dateien läuft noch.</translation>
+    </message>
+    <message>
         <source>Undo the rename of %1 files in %2 made at %3?</source>
         <translation type="vanished">Die Umbenennung von %1 Dateien in %2 vom %3 rückgängig machen?</translation>
     </message>

@@ -173,8 +173,11 @@ int KeSlave::undoLast()
     JournalResult result;
     offGuiThread(w, tr("Undoing the rename…"), [&] { result = j->undo(id); });
     if (result.runningPid != 0) {
-        warnPlain(w, tr("Undo"),
-                  tr("A rename of these files is still running (pid %1).").arg(result.runningPid));
+        warnPlain(
+            w, tr("Undo"),
+            result.runningPid > 0
+                ? tr("A rename of these files is still running (pid %1).").arg(result.runningPid)
+                : tr("A rename of these files is still running."));
         return 0;
     }
     if (!result.ok) {

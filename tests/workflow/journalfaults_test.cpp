@@ -352,6 +352,73 @@ TEST_F(JournalFaults, UndoOfARunStillGoingRefuses)
     EXPECT_EQ(contents(directory()), "a=a ");
 }
 
+// The lock of a run going on in this very process is seen too: the window's own run is never
+// taken for an interrupted one, however the timing falls.
+TEST_F(JournalFaults, ARunOfThisProcessIsSeenAsRunning)
+{
+    writeFile(at("a"), "a");
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+    bool looked = false;
+    saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
+        if (looked)
+            return;
+        looked = true;
+        Journal other;
+        std::string why;
+        ASSERT_TRUE(other.open(Journal::defaultPath(), why)) << why;
+        EXPECT_TRUE(other.interruptedRuns().empty());
+        const JournalResult undone = other.undo(journal.currentRun());
+        EXPECT_FALSE(undone.ok);
+        EXPECT_EQ(undone.runningPid, long(::getpid()));
+    };
+    EXPECT_EQ(run(&journal, {{"a", "b"}}), RenameRun::End::Completed);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(contents(directory()), "b=a ");
+}
+
+// Whatever the lock file holds, only a lock held says a run is going; its pid is taken only
+// when the file holds a pid and nothing else.
+TEST_F(JournalFaults, RunLockFileContents)
+{
+    const std::string folder = base + "/locks";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    EXPECT_EQ(RunLock::holder(folder, 1), 0) << "no lock file";
+    struct Case {
+        const char *what;
+        std::string text;
+        long pid;
+    };
+    const std::vector<Case> cases{
+        {"its pid", "4242", 4242},
+        {"with a newline", "4242\n", 4242},
+        {"empty: not written yet", "", -1},
+        {"garbage", "run\x01\xff", -1},
+        {"digits then garbage", "42x", -1},
+        {"negative", "-42", -1},
+        {"zero", "0", -1},
+        {"too large for a pid", "99999999999999999999", -1},
+        {"oversized", std::string(1 << 20, '7'), -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        auto lock = RunLock::take(folder, 1, error);
+        ASSERT_TRUE(lock) << error;
+        const std::vector<std::string> files = namesIn(folder);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(RunLock::holder(folder, 1), long(::getpid()));
+        writeFile(folder + '/' + files[0], c.text);
+        EXPECT_EQ(RunLock::holder(folder, 1), c.pid);
+        lock.reset();
+        // A killed run's file, whatever it says, is held by no one.
+        writeFile(folder + '/' + files[0], c.text);
+        EXPECT_EQ(RunLock::holder(folder, 1), 0);
+        ::unlink((folder + '/' + files[0]).c_str());
+    }
+}
+
 // Forwards to the journal and kills the process at the chosen one of its calls or of the
 // renames, as a crash there would.
 class KillingJournal : public RunJournal {

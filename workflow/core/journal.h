@@ -71,7 +71,7 @@ struct JournalResult {
     std::size_t moved = 0; // entries the undo or the finish moved
     std::size_t alreadyThere = 0;
     std::vector<JournalProblem> problems;
-    long runningPid = 0; // not ok: the run is still going in this process
+    long runningPid = 0; // not ok: the run is still going in that process (-1: pid unknown)
 };
 
 // The record of rename runs, an SQLite database. The rename run writes it through

@@ -343,8 +343,9 @@ JournalResult Journal::carryOut(std::int64_t id, bool forward)
     }
     result.runningPid = RunLock::holder(folder(), id);
     if (result.runningPid != 0) {
-        result.error = "a rename of these files is still running (pid " +
-                       std::to_string(result.runningPid) + ")";
+        result.error = "a rename of these files is still running" +
+                       (result.runningPid > 0 ? " (pid " + std::to_string(result.runningPid) + ")"
+                                              : std::string());
         return result;
     }
     // Recorded first: a crash during the undo brings the run up again at the next start.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +22,26 @@ struct flock wholeFile(short type)
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     return lock;
+}
+
+// The pid the holder wrote: decimal digits and perhaps a newline, read whole with its length
+// checked. Anything else (empty, not yet written, garbage, longer than any pid) gives -1.
+long pidIn(int fd)
+{
+    constexpr off_t longest = 20; // the digits of the largest long, and a newline
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > longest)
+        return -1;
+    std::string text(std::size_t(st.st_size), '\0');
+    if (::pread(fd, text.data(), text.size(), 0) != ssize_t(text.size()))
+        return -1;
+    if (text.back() == '\n')
+        text.pop_back();
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    errno = 0;
+    const long pid = std::strtol(text.c_str(), nullptr, 10);
+    return errno == 0 && pid > 0 ? pid : -1;
 }
 
 } // namespace
@@ -49,13 +70,8 @@ long RunLock::holder(const std::string &folder, std::int64_t run)
         return 0;
     struct flock lock = wholeFile(F_RDLCK);
     long pid = 0;
-    if (::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
-        char text[32] = {};
-        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-        pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
-        if (pid <= 0)
-            pid = -1; // held, by a process that has not said which yet
-    }
+    if (::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK)
+        pid = pidIn(fd);
     ::close(fd);
     return pid;
 }

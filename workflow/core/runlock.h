@@ -14,7 +14,8 @@ class RunLock {
 public:
     static std::unique_ptr<RunLock> take(const std::string &folder, std::int64_t run,
                                          std::string &error);
-    // The process that holds the lock of run `run`; 0 when none does.
+    // The process that holds the lock of run `run`, this one included; 0 when none does, -1
+    // when one does and its pid cannot be read.
     static long holder(const std::string &folder, std::int64_t run);
 
     ~RunLock();
