@@ -127,6 +127,14 @@ protected:
         saferename::hooks::beforeRename = nullptr;
     }
     std::string at(const std::string &name) const { return dir + '/' + name; }
+    // The home trash for the work directory, made when missing.
+    void findTrash(trash::Place &place)
+    {
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+        std::string error;
+        ASSERT_TRUE(trash::find(dir, std::uint64_t(st.st_dev), place, error)) << error;
+    }
     void openJournal(Journal &journal)
     {
         std::string error;
@@ -335,11 +343,9 @@ TEST_F(TrashTest, SecondEntryOfTheSameNameGetsItsOwnTrashName)
 // back only while the trash still holds that very entry.
 TEST_F(TrashTest, ReserveAndRestoreTheirOwnEntriesOnly)
 {
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
     trash::Place place;
+    ASSERT_NO_FATAL_FAILURE(findTrash(place));
     std::string error;
-    ASSERT_TRUE(trash::find(dir, std::uint64_t(st.st_dev), place, error)) << error;
     writeFile(trashRoot + "/files/b", "stray");
 
     trash::Entry entry;
@@ -383,11 +389,9 @@ TEST_F(TrashTest, ReserveAndRestoreTheirOwnEntriesOnly)
 // taken between the record and the info file is passed over and the next one recorded.
 TEST_F(TrashTest, ReserveRecordsEachNameBeforeItsInfoFile)
 {
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
     trash::Place place;
+    ASSERT_NO_FATAL_FAILURE(findTrash(place));
     std::string error;
-    ASSERT_TRUE(trash::find(dir, std::uint64_t(st.st_dev), place, error)) << error;
     std::vector<std::string> recorded;
     bool answer = false;
     const auto record = [&](const trash::Entry &e) {
@@ -419,11 +423,8 @@ TEST_F(TrashTest, ReserveRecordsEachNameBeforeItsInfoFile)
 // nothing took the entry's place in files/.
 TEST_F(TrashTest, UnusedReservationRemovesOnlyItsOwnInfoFile)
 {
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
     trash::Place place;
-    std::string error;
-    ASSERT_TRUE(trash::find(dir, std::uint64_t(st.st_dev), place, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(findTrash(place));
     const std::string info = trashRoot + "/info/b.trashinfo";
     const std::string files = trashRoot + "/files/b";
     struct Case {
