@@ -5,6 +5,7 @@
 #include "workflow/core/renamerun.h"
 #include "workflow/core/runlock.h"
 #include "workflow/core/saferename.h"
+#include "workflow/core/sqlitefaults.h"
 #include "workflow/core/syscallfaults.h"
 
 #include <gtest/gtest.h>
@@ -100,10 +101,20 @@ protected:
     std::string directory() const { return base + "/files"; }
     std::string at(const std::string &name) const { return directory() + '/' + name; }
     std::string trash() const { return base + "/data/Trash"; }
+    // The content of every entry in the directory and in the trash, each as often as found.
+    std::multiset<std::string> everyContent() const
+    {
+        std::multiset<std::string> all;
+        std::istringstream disk(contents(directory()) + contents(trash() + "/files"));
+        for (std::string entry; disk >> entry;)
+            all.insert(entry.substr(entry.find('=') + 1));
+        return all;
+    }
 
     // A run over dir renaming as `names` says, every taken name replaced.
+    // refusal: why the journal refused the run, which then renames nothing.
     RenameRun::End run(RunJournal *journal, const std::map<std::string, std::string> &names,
-                       RenameFailure *failure = nullptr)
+                       RenameFailure *failure = nullptr, std::string *refusal = nullptr)
     {
         RenameRun r;
         struct stat st {};
@@ -125,6 +136,11 @@ protected:
             return a;
         };
         r.journal = journal;
+        if (refusal)
+            r.journalFailed = [refusal](const std::string &why) {
+                *refusal = why;
+                return false;
+            };
         if (auto *j = dynamic_cast<Journal *>(journal))
             j->setRunInfo("test");
         const RenameRun::End end = r.run();
@@ -577,6 +593,333 @@ TEST_F(JournalFaults, UndoPlanListsOnlyWhatIsStillInTheTrash)
     ASSERT_EQ(plan.problems.size(), 1u);
     EXPECT_EQ(plan.problems[0].path, trash() + "/files/d");
     EXPECT_EQ(plan.problems[0].reason, JournalProblem::Reason::Changed);
+}
+
+// The journal's SQLite calls made to fail at one recording point after another. Each case
+// starts afresh: no files, no trash, no journal.
+class JournalRecords : public JournalFaults {
+protected:
+    void reset()
+    {
+        QDir(QString::fromStdString(directory())).removeRecursively();
+        QDir(QString::fromStdString(trash())).removeRecursively();
+        ::unlink(Journal::defaultPath().c_str());
+        ASSERT_EQ(::mkdir(directory().c_str(), 0755), 0);
+    }
+    // a<i> to be renamed to b<i>; with replacing, each b<i> is there and is replaced.
+    std::map<std::string, std::string> numbered(int count, bool replacing)
+    {
+        std::map<std::string, std::string> names;
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            writeFile(at("a" + n), "new" + n);
+            if (replacing)
+                writeFile(at("b" + n), "old" + n);
+            names["a" + n] = "b" + n;
+        }
+        return names;
+    }
+    // How many of the renames were carried out.
+    int moved(int count, bool replacing)
+    {
+        int done = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::string now = readFile(at("b" + std::to_string(i)));
+            done += replacing ? now.rfind("new", 0) == 0 : now != "<missing>";
+        }
+        return done;
+    }
+    static std::string named(int code)
+    {
+        return Journal::defaultPath() + ": " + ::sqlite3_errstr(code);
+    }
+    void expectTrashEmpty()
+    {
+        EXPECT_EQ(contents(trash() + "/files"), "");
+        EXPECT_EQ(contents(trash() + "/info"), "");
+    }
+};
+
+SqliteFault nth(SqliteCall call, int code, const std::string &sql, unsigned from)
+{
+    SqliteFault f{call, code, sql};
+    f.from = from;
+    return f;
+}
+
+// A run whose journal fails to record: refused before its first rename when the run itself
+// cannot be recorded, else stopped before its next replacement or batch with the journal's
+// file and reason; a failed record of its end is said too. Nothing is lost, and an undo
+// afterwards brings every file back.
+TEST_F(JournalRecords, ARunStopsAtTheRecordThatFailed)
+{
+    using End = RenameRun::End;
+    struct Case {
+        const char *what;
+        SqliteFault fault;
+        int files;
+        bool replacing;
+        End end;
+        int moved; // renames carried out before the run stopped
+    };
+    const std::vector<Case> table = {
+        {"run start, its transaction",
+         {SqliteCall::Exec, SQLITE_BUSY, "BEGIN IMMEDIATE"},
+         3,
+         true,
+         End::Aborted,
+         0},
+        {"run start, its row",
+         {SqliteCall::Step, SQLITE_FULL, "INSERT INTO runs"},
+         3,
+         true,
+         End::Aborted,
+         0},
+        {"run start, its directories",
+         {SqliteCall::Prepare, SQLITE_CORRUPT, "INSERT INTO directories"},
+         3,
+         true,
+         End::Aborted,
+         0},
+        {"run start, its moves",
+         {SqliteCall::Step, SQLITE_IOERR, "INSERT INTO plans"},
+         3,
+         true,
+         End::Aborted,
+         0},
+        {"run start, its commit",
+         {SqliteCall::Exec, SQLITE_BUSY, "COMMIT"},
+         3,
+         true,
+         End::Aborted,
+         0},
+        {"first replacement's write-ahead",
+         {SqliteCall::Step, SQLITE_FULL, "INTO trashed VALUES"},
+         3,
+         true,
+         End::Failed,
+         0},
+        {"second replacement's write-ahead",
+         nth(SqliteCall::Step, SQLITE_IOERR, "INTO trashed VALUES", 2), 3, true, End::Failed, 1},
+        {"write-ahead made durable", nth(SqliteCall::Exec, SQLITE_IOERR, "synchronous=FULL", 2), 3,
+         true, End::Failed, 0},
+        {"replacement confirmed",
+         {SqliteCall::Step, SQLITE_FULL, "UPDATE trashed SET restored"},
+         3,
+         true,
+         End::Failed,
+         1},
+        {"a batch of progress",
+         {SqliteCall::Step, SQLITE_BUSY, "SET done = ? WHERE"},
+         5000,
+         false,
+         End::Failed,
+         4096},
+        {"the run's end",
+         {SqliteCall::Step, SQLITE_FULL, "finished = 1, completed"},
+         3,
+         true,
+         End::Completed,
+         3},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.what);
+        reset();
+        const std::map<std::string, std::string> names = numbered(c.files, c.replacing);
+        const std::string before = contents(directory());
+        const std::multiset<std::string> originals = everyContent();
+        RenameFailure failure;
+        std::string refusal;
+        {
+            Journal journal;
+            std::string error;
+            ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+            SqliteFaults faults({c.fault});
+            EXPECT_EQ(run(&journal, names, &failure, &refusal), c.end);
+            EXPECT_EQ(faults.hits(0), 1u);
+            switch (c.end) {
+            case End::Aborted:
+                EXPECT_EQ(refusal, named(c.fault.code));
+                break;
+            case End::Failed:
+                EXPECT_EQ(failure.step, StepProblem::NotRecorded);
+                EXPECT_EQ(failure.journalError, named(c.fault.code));
+                break;
+            default:
+                EXPECT_EQ(journal.lastError, named(c.fault.code));
+                break;
+            }
+        }
+        EXPECT_EQ(moved(c.files, c.replacing), c.moved);
+        EXPECT_EQ(everyContent(), originals);
+
+        Journal again;
+        std::string error;
+        ASSERT_TRUE(again.open(Journal::defaultPath(), error)) << error;
+        const std::int64_t id = again.latestUndoable();
+        if (c.end == End::Aborted) {
+            EXPECT_EQ(id, 0) << "a refused run left a record";
+            EXPECT_EQ(contents(directory()), before);
+            continue;
+        }
+        ASSERT_NE(id, 0);
+        // A stopped run's end is recorded; an end that was not shows it as unfinished.
+        EXPECT_EQ(again.interruptedRuns().size(), c.end == End::Completed ? 1u : 0u);
+        const JournalResult undone = again.undo(id);
+        EXPECT_TRUE(undone.ok) << undone.error;
+        EXPECT_TRUE(undone.problems.empty());
+        EXPECT_EQ(contents(directory()), before);
+        expectTrashEmpty();
+    }
+}
+
+// An undo whose journal fails to read or record says so, naming the journal, and never marks
+// the run undone: nothing moves when the failure comes first, and what moved is once on disk
+// or in the trash. An undo afterwards finishes the work.
+TEST_F(JournalRecords, AnUndoThatCannotRecordNeverMarksTheRunUndone)
+{
+    enum class Disk { AsTheRunLeftIt, Back, Partly };
+    struct Case {
+        const char *what;
+        SqliteFault fault;
+        Disk disk;
+    };
+    const std::vector<Case> table = {
+        {"its beginning", {SqliteCall::Step, SQLITE_BUSY, "SET undo = 1"}, Disk::AsTheRunLeftIt},
+        {"its beginning made durable",
+         {SqliteCall::Exec, SQLITE_IOERR, "synchronous=FULL"},
+         Disk::AsTheRunLeftIt},
+        {"reading the run",
+         {SqliteCall::Step, SQLITE_IOERR, "FROM runs WHERE id"},
+         Disk::AsTheRunLeftIt},
+        // Each row read is a step: the first read gives two rows and its end, then the second.
+        {"reading what it replaced, after a row",
+         nth(SqliteCall::Step, SQLITE_CORRUPT, "FROM trashed WHERE run", 2), Disk::AsTheRunLeftIt},
+        {"reading what to bring back from the trash, after a row",
+         nth(SqliteCall::Step, SQLITE_CORRUPT, "FROM trashed WHERE run", 5), Disk::Partly},
+        {"an entry back from the trash",
+         {SqliteCall::Step, SQLITE_FULL, "SET restored = ?"},
+         Disk::Back},
+        {"marking it undone", {SqliteCall::Step, SQLITE_FULL, "SET undo = 2"}, Disk::Back},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.what);
+        reset();
+        std::map<std::string, std::string> names = numbered(2, true);
+        writeFile(at("p"), "plain");
+        names["p"] = "q";
+        const std::string before = contents(directory());
+        const std::multiset<std::string> originals = everyContent();
+        Journal journal;
+        std::string error;
+        ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+        ASSERT_EQ(run(&journal, names), RenameRun::End::Completed);
+        const std::string after = contents(directory());
+        const std::int64_t id = journal.latestUndoable();
+        {
+            SqliteFaults faults({c.fault});
+            const JournalResult undone = journal.undo(id);
+            EXPECT_EQ(faults.hits(0), 1u);
+            EXPECT_FALSE(undone.ok);
+            EXPECT_EQ(undone.error, named(c.fault.code));
+        }
+        EXPECT_EQ(everyContent(), originals);
+        switch (c.disk) {
+        case Disk::AsTheRunLeftIt:
+            EXPECT_EQ(contents(directory()), after);
+            break;
+        case Disk::Back:
+            EXPECT_EQ(contents(directory()), before);
+            break;
+        case Disk::Partly:
+            EXPECT_EQ(contents(directory()), "a0=new0 a1=new1 b1=old1 p=plain ");
+            break;
+        }
+        JournalRun recorded;
+        ASSERT_TRUE(journal.run(id, recorded));
+        EXPECT_FALSE(recorded.undone);
+        EXPECT_EQ(journal.latestUndoable(), id);
+
+        const JournalResult again = journal.undo(id);
+        EXPECT_TRUE(again.ok) << again.error;
+        EXPECT_TRUE(again.problems.empty());
+        EXPECT_EQ(contents(directory()), before);
+        expectTrashEmpty();
+        ASSERT_TRUE(journal.run(id, recorded));
+        EXPECT_TRUE(recorded.undone);
+    }
+}
+
+// A run interrupted after its last replacement went to the trash unconfirmed, and before its
+// end was recorded. Its recovery, undo or finish, when the journal fails: the run stays
+// interrupted, nothing is lost, and the next recovery completes it.
+TEST_F(JournalRecords, ARecoveryThatCannotRecordLeavesTheRunInterrupted)
+{
+    enum class Recovery { Undo, Finish, Both };
+    struct Case {
+        const char *what;
+        SqliteFault fault;
+        Recovery recovery;
+    };
+    const std::vector<Case> table = {
+        {"settling the unconfirmed replacement",
+         {SqliteCall::Step, SQLITE_FULL, "UPDATE trashed SET restored"},
+         Recovery::Both},
+        {"reading the replacements",
+         {SqliteCall::Step, SQLITE_IOERR, "FROM trashed WHERE run"},
+         Recovery::Both},
+        {"marking it finished", {SqliteCall::Step, SQLITE_FULL, "done = steps"}, Recovery::Finish},
+        {"marking it undone", {SqliteCall::Step, SQLITE_BUSY, "SET undo = 2"}, Recovery::Undo},
+    };
+    for (const Case &c : table)
+        for (const bool undoIt : {true, false}) {
+            if (c.recovery != Recovery::Both && (c.recovery == Recovery::Undo) != undoIt)
+                continue;
+            SCOPED_TRACE(std::string(c.what) + (undoIt ? ", undo" : ", finish"));
+            reset();
+            const std::map<std::string, std::string> names = numbered(2, true);
+            const std::string before = contents(directory());
+            const std::multiset<std::string> originals = everyContent();
+            {
+                Journal journal;
+                std::string error;
+                ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+                SqliteFaults faults(
+                    {nth(SqliteCall::Step, SQLITE_FULL, "UPDATE trashed SET restored", 2),
+                     {SqliteCall::Step, SQLITE_FULL, "finished = 1, completed"}});
+                ASSERT_EQ(run(&journal, names), RenameRun::End::Completed);
+                ASSERT_EQ(faults.hits(0) + faults.hits(1), 2u);
+            }
+            Journal journal;
+            std::string error;
+            ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+            ASSERT_EQ(journal.interruptedRuns().size(), 1u);
+            const std::int64_t id = journal.interruptedRuns().front().id;
+            const auto recover = [&] { return undoIt ? journal.undo(id) : journal.finishRun(id); };
+            {
+                SqliteFaults faults({c.fault});
+                const JournalResult r = recover();
+                EXPECT_EQ(faults.hits(0), 1u);
+                EXPECT_FALSE(r.ok);
+                EXPECT_EQ(r.error, named(c.fault.code));
+            }
+            EXPECT_EQ(everyContent(), originals);
+            EXPECT_EQ(journal.interruptedRuns().size(), 1u) << "marked as decided";
+
+            const JournalResult r = recover();
+            EXPECT_TRUE(r.ok) << r.error;
+            EXPECT_TRUE(r.problems.empty());
+            EXPECT_TRUE(journal.interruptedRuns().empty());
+            if (undoIt) {
+                EXPECT_EQ(contents(directory()), before);
+                expectTrashEmpty();
+            } else {
+                EXPECT_EQ(contents(directory()), "b0=new0 b1=new1 ");
+                EXPECT_EQ(contents(trash() + "/files"), "b0=old0 b1=old1 ");
+                EXPECT_EQ(namesIn(trash() + "/info"),
+                          (std::vector<std::string>{"b0.trashinfo", "b1.trashinfo"}));
+            }
+        }
 }
 
 } // namespace

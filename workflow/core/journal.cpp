@@ -4,6 +4,7 @@
 #include "workflow/core/privatestate.h"
 #include "workflow/core/runlock.h"
 #include "workflow/core/saferename.h"
+#include "workflow/core/sqlitefaults.h"
 
 #include <sqlite3.h>
 
@@ -22,8 +23,9 @@ class Statement {
 public:
     Statement(sqlite3 *db, const char *sql)
     {
-        if (db)
-            ::sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        prepared = db ? sqlitecalls::prepare(db, sql, &s) : SQLITE_MISUSE;
+        if (prepared == SQLITE_OK && !s)
+            prepared = SQLITE_MISUSE; // no statement in the text
     }
     ~Statement() { ::sqlite3_finalize(s); }
     Statement(const Statement &) = delete;
@@ -36,7 +38,8 @@ public:
     {
         ::sqlite3_bind_blob(s, i, v.data(), int(v.size()), SQLITE_STATIC);
     }
-    int step() { return s ? ::sqlite3_step(s) : SQLITE_MISUSE; }
+    // A statement that could not be prepared gives the reason as its step's result.
+    int step() { return s ? sqlitecalls::step(s) : prepared; }
     void reset()
     {
         ::sqlite3_reset(s);
@@ -53,6 +56,7 @@ public:
 
 private:
     sqlite3_stmt *s = nullptr;
+    int prepared = SQLITE_OK;
 };
 
 // Journals written before directories kept their birth time lack the column.
@@ -222,17 +226,23 @@ std::string Journal::defaultPath()
     return base + "/quillet/journal.sqlite3";
 }
 
-std::string Journal::sqliteError() const
+std::string Journal::sqliteError(int code) const
 {
-    return db ? std::string(::sqlite3_errmsg(db)) : std::string("no journal is open");
+    if (!db)
+        return "no journal is open";
+    // The connection's message is about its last failure, which need not be this one.
+    if (code != SQLITE_OK && (::sqlite3_extended_errcode(db) & 0xff) != (code & 0xff))
+        return ::sqlite3_errstr(code);
+    return ::sqlite3_errmsg(db);
 }
 
 bool Journal::exec(const char *sql, std::string &error)
 {
     char *message = nullptr;
-    if (::sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+    const int code = sqlitecalls::exec(db, sql, &message);
+    if (code == SQLITE_OK)
         return true;
-    error = message ? message : sqliteError();
+    error = journalPath + ": " + (message ? std::string(message) : sqliteError(code));
     ::sqlite3_free(message);
     return false;
 }
@@ -242,7 +252,7 @@ bool Journal::openOnce(const std::string &path, std::string &error, bool &damage
     damaged = false;
     const auto failed = [&](int code) {
         damaged = isDamage(code);
-        error = path + ": " + sqliteError();
+        error = failure(code);
         close();
         return false;
     };
@@ -297,9 +307,8 @@ bool Journal::openOnce(const std::string &path, std::string &error, bool &damage
     }
     std::string message;
     if (!exec(schema, message)) {
-        const int code = ::sqlite3_extended_errcode(db);
-        failed(code);
-        error = path + ": " + message;
+        failed(::sqlite3_extended_errcode(db));
+        error = message;
         return false;
     }
     // A journal that cannot be written keeps its old form and is read without birth times.
@@ -403,8 +412,8 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
     run.bind(3, plan.runToken);
     run.bind(4, std::int64_t(plan.moves.size()));
     run.bind(5, std::int64_t(plan.steps.size()));
-    if (run.step() != SQLITE_DONE)
-        return fail(sqliteError());
+    if (const int code = run.step(); code != SQLITE_DONE)
+        return fail(failure(code));
     const std::int64_t id = ::sqlite3_last_insert_rowid(db);
 
     Statement directory(db, "INSERT INTO directories(run, idx, path, dev, ino, born) "
@@ -420,8 +429,8 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
         directory.bind(4, std::int64_t(d.id.dev));
         directory.bind(5, std::int64_t(d.id.ino));
         directory.bind(6, bornOf(absolute, d.id));
-        if (directory.step() != SQLITE_DONE)
-            return fail(sqliteError());
+        if (const int code = directory.step(); code != SQLITE_DONE)
+            return fail(failure(code));
         directory.reset();
     }
 
@@ -441,8 +450,8 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
     moves.bind(1, id);
     moves.bind(2, std::int64_t(plansFormat));
     moves.bind(3, blob);
-    if (moves.step() != SQLITE_DONE)
-        return fail(sqliteError());
+    if (const int code = moves.step(); code != SQLITE_DONE)
+        return fail(failure(code));
 
     // Older runs go, but never one that still needs a decision.
     std::vector<std::int64_t> old;
@@ -459,8 +468,8 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
         Statement drop(db, sql);
         for (std::int64_t oldId : old) {
             drop.bind(1, oldId);
-            if (drop.step() != SQLITE_DONE)
-                return fail(sqliteError());
+            if (const int code = drop.step(); code != SQLITE_DONE)
+                return fail(failure(code));
             drop.reset();
         }
     }
@@ -478,11 +487,16 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
     return true;
 }
 
+std::string Journal::failure(int code) const
+{
+    return journalPath + ": " + sqliteError(code);
+}
+
 bool Journal::recorded(int code)
 {
     if (code == SQLITE_DONE)
         return true;
-    lastError = journalPath + ": " + sqliteError();
+    lastError = failure(code);
     return false;
 }
 
@@ -515,8 +529,9 @@ bool Journal::willTrash(std::size_t step, std::size_t directory, const std::stri
     if (!db || runId == 0)
         return true;
     // On disk before the exchange: a kill anywhere after leaves a record of where it went.
+    if (!exec("PRAGMA synchronous=FULL", lastError))
+        return false;
     std::string ignored;
-    exec("PRAGMA synchronous=FULL", ignored);
     Statement insert(db, "INSERT OR REPLACE INTO trashed VALUES(?,?,?,?,?,?,?,?,?)");
     insert.bind(1, runId);
     insert.bind(2, std::int64_t(step));
@@ -550,7 +565,8 @@ std::vector<Journal::Trashed> Journal::trashedOf(std::int64_t id)
                          "FROM trashed WHERE run = ? AND restored != ? ORDER BY step DESC");
     select.bind(1, id);
     select.bind(2, std::int64_t(trashRestored));
-    while (select.step() == SQLITE_ROW) {
+    int code;
+    while ((code = select.step()) == SQLITE_ROW) {
         Trashed row;
         row.step = select.integer(0);
         row.directory = std::size_t(select.integer(1));
@@ -562,6 +578,7 @@ std::vector<Journal::Trashed> Journal::trashedOf(std::int64_t id)
         row.intended = select.integer(7) == trashIntended;
         rows.push_back(std::move(row));
     }
+    readFailed(code);
     return rows;
 }
 
@@ -571,8 +588,10 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
     Statement run(db, "SELECT time, control, files, steps, done, finished, completed, undo, token "
                       "FROM runs WHERE id = ?");
     run.bind(1, id);
-    if (run.step() != SQLITE_ROW)
+    if (const int code = run.step(); code != SQLITE_ROW) {
+        readFailed(code);
         return false;
+    }
     JournalRun &r = out.run;
     r.id = id;
     r.time = run.integer(0);
@@ -712,21 +731,30 @@ std::vector<JournalRun> Journal::interruptedRuns()
     return runs;
 }
 
+bool Journal::readFailed(int code)
+{
+    if (code == SQLITE_ROW || code == SQLITE_DONE)
+        return false;
+    lastError = failure(code);
+    return true;
+}
+
 bool Journal::setState(std::int64_t id, const char *sql, std::string &error)
 {
     Statement update(db, sql);
     update.bind(1, id);
-    if (update.step() == SQLITE_DONE)
+    if (recorded(update.step()))
         return true;
-    error = sqliteError();
+    error = lastError;
     return false;
 }
 
 bool Journal::markUndoBegun(std::int64_t id, std::string &error)
 {
     // Recorded first: a crash during the undo brings the run up again at the next start.
+    if (!exec("PRAGMA synchronous=FULL", error))
+        return false;
     std::string ignored;
-    exec("PRAGMA synchronous=FULL", ignored);
     const bool marked = setState(id, "UPDATE runs SET undo = 1 WHERE id = ?", error);
     exec("PRAGMA synchronous=NORMAL", ignored);
     return marked;
@@ -745,9 +773,9 @@ bool Journal::markFinished(std::int64_t id, bool completed, std::string &error)
     Statement update(db, "UPDATE runs SET finished = 1, completed = ?, done = steps WHERE id = ?");
     update.bind(1, completed ? 1 : 0);
     update.bind(2, id);
-    if (update.step() == SQLITE_DONE)
+    if (recorded(update.step()))
         return true;
-    error = sqliteError();
+    error = lastError;
     return false;
 }
 
@@ -767,6 +795,5 @@ void Journal::markRestored(std::int64_t id, std::int64_t step)
     mark.bind(1, std::int64_t(trashRestored));
     mark.bind(2, id);
     mark.bind(3, step);
-    if (mark.step() != SQLITE_DONE)
-        lastError = sqliteError();
+    recorded(mark.step());
 }

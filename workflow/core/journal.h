@@ -182,9 +182,14 @@ private:
     bool markFinished(std::int64_t id, bool completed, std::string &error);
     void markRestored(std::int64_t id, std::int64_t step);
     void markTrashed(std::int64_t id, std::int64_t step, bool in);
+    // False, with lastError set, when a write did not go through.
     bool recorded(int code);
+    // True, with lastError set, when a read ended in a failure rather than at its last row.
+    bool readFailed(int code);
     std::string folder() const;
-    std::string sqliteError() const;
+    // The journal's file and why a call failed with code.
+    std::string failure(int code) const;
+    std::string sqliteError(int code) const;
 
     // The undo and finish planner (journalplanner.cpp).
     JournalPlan planFor(const Loaded &loaded, bool forward, const std::vector<char> &excluded,

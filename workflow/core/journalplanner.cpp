@@ -116,6 +116,12 @@ void Journal::restoreTrashed(std::int64_t id, const Loaded &loaded, JournalResul
             markRestored(id, row.step);
             continue;
         case trash::Restore::Changed:
+            // Back already, by an undo whose record of it failed.
+            if (holds(dirs.fds[row.directory], row.name, row.entry.entry)) {
+                ++result.alreadyThere;
+                markRestored(id, row.step);
+                continue;
+            }
             problem.reason = JournalProblem::Reason::Changed;
             break;
         case trash::Restore::Failed:
@@ -337,8 +343,9 @@ JournalResult Journal::carryOut(std::int64_t id, bool forward)
         result.error = "no journal is open";
         return result;
     }
+    lastError.clear();
     if (!load(id, loaded, true)) {
-        result.error = "the journal holds no such run";
+        result.error = lastError.empty() ? "the journal holds no such run" : lastError;
         return result;
     }
     result.runningPid = RunLock::holder(folder(), id);
@@ -353,6 +360,11 @@ JournalResult Journal::carryOut(std::int64_t id, bool forward)
         return result;
 
     settleTrash(id, loaded);
+    // Nothing moves on a journal that cannot tell or record where the replaced entries are.
+    if (!lastError.empty()) {
+        result.error = lastError;
+        return result;
+    }
     const std::size_t count = loaded.moves.size();
     std::vector<char> excluded(count, 0);
     std::vector<JournalProblem> why(count);
@@ -399,6 +411,12 @@ JournalResult Journal::carryOut(std::int64_t id, bool forward)
     // The renamed entries have left the names the trashed ones come back to.
     if (!forward)
         restoreTrashed(id, loaded, result);
+    // A record that failed leaves the run as it was, its undo under way: the next start looks
+    // at the disk again.
+    if (!lastError.empty()) {
+        result.error = lastError;
+        return result;
+    }
     // Undone only when nothing was left alone: a second undo tries those again.
     result.ok = forward ? markFinished(id, result.problems.empty(), result.error)
                         : markUndone(id, result.problems.empty(), result.error);

@@ -46,6 +46,11 @@ SyscallFaults::~SyscallFaults()
     current.store(nullptr, std::memory_order_release);
 }
 
+bool SyscallFaults::active()
+{
+    return current.load(std::memory_order_acquire) != nullptr;
+}
+
 unsigned SyscallFaults::hits(std::size_t i) const
 {
     return installed->hit[i].load();
@@ -66,8 +71,7 @@ SyscallFaults::Verdict SyscallFaults::check(Syscall call, const char *name, cons
             f.before();
         if (f.error == 0 && !f.pretend)
             continue; // only the action
-        const unsigned n = in->seen[i].fetch_add(1) + 1;
-        if (n < f.from || (f.times != 0 && n >= f.from + f.times))
+        if (!faultDue(in->seen[i].fetch_add(1) + 1, f.from, f.times))
             continue;
         in->hit[i].fetch_add(1);
         if (f.pretend)
@@ -85,8 +89,7 @@ void SyscallFaults::alter(const char *name, struct statx &st)
         const SyscallFault &f = in->faults[i];
         if (!f.alter || f.call != Syscall::Statat || !matches(f.name, name))
             continue;
-        const unsigned n = in->seen[i].fetch_add(1) + 1;
-        if (n < f.from || (f.times != 0 && n >= f.from + f.times))
+        if (!faultDue(in->seen[i].fetch_add(1) + 1, f.from, f.times))
             continue;
         in->hit[i].fetch_add(1);
         f.alter(st);

@@ -50,6 +50,12 @@ struct SyscallFault {
     std::function<void(struct statx &)> alter;
 };
 
+// Whether the nth matching call (counting from 1) is one that fails.
+inline bool faultDue(unsigned n, unsigned from, unsigned times)
+{
+    return n >= from && (times == 0 || n < from + times);
+}
+
 class SyscallFaults {
 public:
     explicit SyscallFaults(std::vector<SyscallFault> faults);
@@ -65,6 +71,8 @@ public:
     static Verdict check(Syscall call, const char *name, const char *other = nullptr,
                          unsigned flags = 0);
     static void alter(const char *name, struct statx &st);
+    // Whether a list is installed: a long plan then has its check thread on any machine.
+    static bool active();
 
     struct Installed;
 
