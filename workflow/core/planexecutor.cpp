@@ -150,8 +150,10 @@ public:
     {
         namespace hooks = saferename::hooks;
         // Tests that stand in for system calls with these expect them in one thread, in order.
+        // Faults planted through the seam want the thread on whatever the machine.
         return plan.steps.size() >= minimumSteps && !hooks::statat && !hooks::beforeRename &&
-               !hooks::renameat2 && !hooks::linkat && WorkerPool::usableCores() >= minimumCores;
+               !hooks::renameat2 && !hooks::linkat &&
+               (WorkerPool::usableCores() >= minimumCores || SyscallFaults::active());
     }
 
     Checker(const RenamePlan &plan, const OpenDirectories &dirs, const Identities &identities)
