@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "tests/workflow/testfiles.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -38,20 +40,8 @@
 
 namespace {
 
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string &path, const std::string &content)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 // name=content of every entry of dir, sorted.
 std::string contents(const std::string &dir)
@@ -153,27 +143,6 @@ protected:
     std::string base;
 };
 
-// In a child with the journal on a tmpfs of its own; exit 77 where no mount is possible.
-int inChildWithSmallState(const std::function<void()> &body)
-{
-    ::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const char *state = std::getenv("XDG_STATE_HOME");
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", state, "tmpfs", 0, "size=2m,mode=0700") != 0)
-            ::_exit(77);
-        body();
-        ::fflush(nullptr);
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 // Takes the rest of the file system that holds path, to the last byte.
 void fill(const std::string &path)
 {
@@ -185,9 +154,50 @@ void fill(const std::string &path)
     ::close(fd);
 }
 
-// A full disk under the journal: the run stops before its next replacement, says which
-// journal, and the undo afterwards brings every file back, the trash empty again.
-TEST_F(JournalFaults, AFullJournalStopsTheRunBeforeItsNextReplacement)
+// A run of `names` with the journal on a small disk of its own, in a child, that fills up at the
+// first rename: the run stops for the journal, `stopped` checks what it left, and after the disk
+// has room again the undo brings every file back, the trash empty again.
+class JournalOnAFullDisk : public JournalFaults {
+protected:
+    void runOntoAFullJournal(const std::map<std::string, std::string> &names,
+                             const std::function<void(const RenameFailure &)> &stopped)
+    {
+        const std::string before = contents(directory());
+        const std::string filler = base + "/state/filler";
+        const int status = testfiles::inChildWithTmpfs(base + "/state", "size=2m,mode=0700", [&] {
+            Journal journal;
+            std::string error;
+            ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+            bool filled = false;
+            saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
+                if (!filled)
+                    fill(filler);
+                filled = true;
+            };
+            RenameFailure failure;
+            EXPECT_EQ(run(&journal, names, &failure), RenameRun::End::Failed);
+            saferename::hooks::beforeRename = nullptr;
+            EXPECT_EQ(failure.step, StepProblem::NotRecorded);
+            stopped(failure);
+
+            ::unlink(filler.c_str());
+            journal.close();
+            Journal again;
+            ASSERT_TRUE(again.open(Journal::defaultPath(), error)) << error;
+            const JournalResult undone = again.undo(again.latestUndoable());
+            EXPECT_TRUE(undone.ok) << undone.error;
+            EXPECT_TRUE(undone.problems.empty());
+            EXPECT_EQ(contents(directory()), before);
+            EXPECT_EQ(contents(trash() + "/files"), "");
+            EXPECT_EQ(contents(trash() + "/info"), "");
+        });
+        testfiles::expectChildPassed(status);
+    }
+};
+
+// A full disk under the journal: the run stops before its next replacement and says which
+// journal.
+TEST_F(JournalOnAFullDisk, AFullJournalStopsTheRunBeforeItsNextReplacement)
 {
     std::map<std::string, std::string> names;
     for (int i = 0; i < 10; ++i) {
@@ -196,22 +206,7 @@ TEST_F(JournalFaults, AFullJournalStopsTheRunBeforeItsNextReplacement)
         writeFile(at("b" + n), "old" + n);
         names["a" + n] = "b" + n;
     }
-    const std::string before = contents(directory());
-    const std::string filler = base + "/state/filler";
-    const int status = inChildWithSmallState([&] {
-        Journal journal;
-        std::string error;
-        ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
-        bool filled = false;
-        saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
-            if (!filled)
-                fill(filler);
-            filled = true;
-        };
-        RenameFailure failure;
-        EXPECT_EQ(run(&journal, names, &failure), RenameRun::End::Failed);
-        saferename::hooks::beforeRename = nullptr;
-        EXPECT_EQ(failure.step, StepProblem::NotRecorded);
+    runOntoAFullJournal(names, [&](const RenameFailure &failure) {
         EXPECT_EQ(failure.journalError.rfind(Journal::defaultPath() + ": ", 0), 0u)
             << failure.journalError;
         int replaced = 0;
@@ -220,25 +215,11 @@ TEST_F(JournalFaults, AFullJournalStopsTheRunBeforeItsNextReplacement)
         // What fits in the log's room already taken is recorded; the first write that needs
         // more stops the run.
         EXPECT_LT(replaced, 10);
-
-        ::unlink(filler.c_str());
-        journal.close();
-        Journal again;
-        ASSERT_TRUE(again.open(Journal::defaultPath(), error)) << error;
-        const JournalResult undone = again.undo(again.latestUndoable());
-        EXPECT_TRUE(undone.ok) << undone.error;
-        EXPECT_TRUE(undone.problems.empty());
-        EXPECT_EQ(contents(directory()), before);
-        EXPECT_EQ(contents(trash() + "/files"), "");
-        EXPECT_EQ(contents(trash() + "/info"), "");
     });
-    if (status == 77)
-        GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
-    EXPECT_EQ(status, 0) << "the child's failures are printed above";
 }
 
 // Without replacements the run stops at its next batch of progress.
-TEST_F(JournalFaults, AFullJournalStopsTheRunAtItsNextBatch)
+TEST_F(JournalOnAFullDisk, AFullJournalStopsTheRunAtItsNextBatch)
 {
     std::map<std::string, std::string> names;
     constexpr int count = 5000;
@@ -247,42 +228,14 @@ TEST_F(JournalFaults, AFullJournalStopsTheRunAtItsNextBatch)
         writeFile(at("a" + n), n);
         names["a" + n] = "b" + n;
     }
-    const std::string before = contents(directory());
-    const std::string filler = base + "/state/filler";
-    const int status = inChildWithSmallState([&] {
-        Journal journal;
-        std::string error;
-        ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
-        bool filled = false;
-        saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
-            if (!filled)
-                fill(filler);
-            filled = true;
-        };
-        RenamePlan plan;
-        RenameFailure failure;
-        EXPECT_EQ(run(&journal, names, &failure), RenameRun::End::Failed);
-        saferename::hooks::beforeRename = nullptr;
-        EXPECT_EQ(failure.step, StepProblem::NotRecorded);
+    runOntoAFullJournal(names, [&](const RenameFailure &failure) {
         EXPECT_NE(failure.journalError.find(Journal::defaultPath()), std::string::npos);
         int moved = 0;
         for (int i = 0; i < count; ++i)
             moved += readFile(at("b" + std::to_string(i))) != "<missing>";
         EXPECT_GT(moved, 0);
         EXPECT_LT(moved, count);
-
-        ::unlink(filler.c_str());
-        journal.close();
-        Journal again;
-        ASSERT_TRUE(again.open(Journal::defaultPath(), error)) << error;
-        const JournalResult undone = again.undo(again.latestUndoable());
-        EXPECT_TRUE(undone.ok) << undone.error;
-        EXPECT_TRUE(undone.problems.empty());
-        EXPECT_EQ(contents(directory()), before);
     });
-    if (status == 77)
-        GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
-    EXPECT_EQ(status, 0) << "the child's failures are printed above";
 }
 
 // Another process holds the journal's write lock: after the bounded wait the run stops.

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "tests/workflow/testfiles.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -28,22 +30,8 @@
 
 namespace {
 
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string &path, const std::string &content)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    ASSERT_TRUE(out.good()) << path;
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 std::vector<std::string> namesIn(const std::string &dir)
 {
@@ -550,14 +538,7 @@ TEST_P(OtherFileSystem, UsesTheTopDirectoryTrash)
     const TopdirCase c = GetParam();
     const std::string mountPoint = dir + "/mnt";
     ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
-    ::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=8m,mode=0755") != 0)
-            ::_exit(77);
+    const int status = testfiles::inChildWithTmpfs(mountPoint, "size=8m,mode=0755", [&] {
         const std::string uid = std::to_string(::getuid());
         const std::string prepare = c.prepare;
         if (prepare == "sticky") {
@@ -608,15 +589,8 @@ TEST_P(OtherFileSystem, UsesTheTopDirectoryTrash)
             EXPECT_EQ(readFile(sub + "/b"), "old");
             EXPECT_TRUE(namesIn(root + "/info").empty());
         }
-        ::fflush(nullptr);
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are printed above";
+    });
+    testfiles::expectChildPassed(status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OtherFileSystem,
@@ -637,14 +611,7 @@ TEST_F(TrashTest, HomeTrashThatIsALinkToAnotherFileSystem)
     const std::string rootTrash = "/.Trash-" + std::to_string(::getuid());
     struct stat st {};
     const bool rootTrashBefore = ::lstat(rootTrash.c_str(), &st) == 0;
-    ::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=8m,mode=0755") != 0)
-            ::_exit(77);
+    const int status = testfiles::inChildWithTmpfs(mountPoint, "size=8m,mode=0755", [&] {
         ::mkdir((home.path().toStdString() + "/data").c_str(), 0700);
         ::mkdir((mountPoint + "/Trash").c_str(), 0700);
         EXPECT_EQ(::symlink((mountPoint + "/Trash").c_str(), trashRoot.c_str()), 0);
@@ -679,17 +646,10 @@ TEST_F(TrashTest, HomeTrashThatIsALinkToAnotherFileSystem)
             EXPECT_EQ(readFile(at("d")), "old");
             EXPECT_NE(::lstat(rootTrash.c_str(), &st), 0) << "a trash was made at /";
         }
-        ::fflush(nullptr);
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    });
     if (!rootTrashBefore && ::lstat(rootTrash.c_str(), &st) == 0)
         std::filesystem::remove_all(rootTrash);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are printed above";
+    testfiles::expectChildPassed(status);
 }
 
 } // namespace
