@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace saferename;
 
@@ -226,55 +228,83 @@ TEST(SafeRenamePlaceholder, RemovedWhenRenameFails)
     EXPECT_EQ(f.readAll(), "alpha");
 }
 
-// The placeholder is checked again right before the rename onto it: an entry that took its
-// place meanwhile is someone else's and is never replaced.
-TEST(SafeRenamePlaceholder, TakenOverBeforeTheRename)
+// Where the file system refuses RENAME_NOREPLACE, a step of the fallback fails; the file under
+// the new name is never replaced and the moved file stays under its old name only.
+struct FallbackCase {
+    const char *label;
+    // The faults after the refused flag; each one-time refusal must be hit.
+    std::function<std::vector<SyscallFault>(const std::string &b)> faults;
+    int error;
+    const char *failedPath;
+    QByteArray a, b; // what the names hold afterwards
+};
+
+void PrintTo(const FallbackCase &c, std::ostream *out)
 {
-    QTemporaryDir dir;
-    const std::string a = (dir.path() + "/a").toStdString();
-    const std::string b = (dir.path() + "/b").toStdString();
-    writeFile(a, "alpha");
-    SyscallFault noFlag{Syscall::Renameat2, EINVAL};
-    noFlag.flags = RENAME_NOREPLACE;
-    noFlag.times = 0;
-    SyscallFault noLinks{Syscall::Linkat, EPERM};
-    noLinks.times = 0;
-    // Just after the placeholder is made, another file takes its name.
-    SyscallFault late{Syscall::Fstat};
-    late.before = [&] {
-        ASSERT_EQ(::unlink(b.c_str()), 0);
-        writeFile(b, "late");
-    };
-    SyscallFaults faults({noFlag, noLinks, late});
-    const Outcome outcome = renameNoReplace(a, b);
-    EXPECT_EQ(outcome.error, EEXIST);
-    QFile f(QString::fromStdString(b));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "late");
-    EXPECT_TRUE(saferename::exists(a));
+    *out << c.label;
 }
 
-// The link and unlink fallback: when the old name cannot be unlinked, the new link goes again
-// and the file stays under its old name only.
-TEST(SafeRenameLinkFallback, NewLinkGoesWhenTheOldNameStays)
+class SafeRenameFallback : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(SafeRenameFallback, KeepsBothNames)
 {
+    const FallbackCase &c = GetParam();
     QTemporaryDir dir;
-    const std::string a = (dir.path() + "/a").toStdString();
-    const std::string b = (dir.path() + "/b").toStdString();
-    writeFile(a, "alpha");
+    const auto at = [&dir](const char *name) { return (dir.path() + '/' + name).toStdString(); };
+    const auto read = [&at](const char *name) {
+        QFile f(QString::fromStdString(at(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    writeFile(at("a"), "alpha");
     SyscallFault noFlag{Syscall::Renameat2, EINVAL};
     noFlag.flags = RENAME_NOREPLACE;
     noFlag.times = 0;
-    SyscallFaults faults({noFlag, SyscallFault{Syscall::Unlinkat, EACCES, "a"}});
-    const Outcome outcome = renameNoReplace(a, b);
-    EXPECT_EQ(faults.hits(1), 1u);
-    EXPECT_EQ(outcome.error, EACCES);
-    EXPECT_EQ(outcome.failedPath, a);
-    EXPECT_FALSE(saferename::exists(b));
+    std::vector<SyscallFault> list{noFlag};
+    for (SyscallFault &f : c.faults(at("b")))
+        list.push_back(std::move(f));
+    SyscallFaults faults(list);
+    const Outcome outcome = renameNoReplace(at("a"), at("b"));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].error != 0 && list[i].times == 1) {
+            EXPECT_EQ(faults.hits(i), 1u) << "fault " << i;
+        }
+    }
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.failedPath, at(c.failedPath));
+    EXPECT_EQ(read("a"), c.a);
+    EXPECT_EQ(read("b"), c.b);
     struct stat st {};
-    ASSERT_EQ(::lstat(a.c_str(), &st), 0);
+    ASSERT_EQ(::lstat(at("a").c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SafeRenameFallback,
+    ::testing::Values(
+        // The placeholder is checked again right before the rename onto it: an entry that took
+        // its place meanwhile is someone else's and is never replaced.
+        FallbackCase{"PlaceholderTakenOverBeforeTheRename",
+                     [](const std::string &b) {
+                         SyscallFault noLinks{Syscall::Linkat, EPERM};
+                         noLinks.times = 0;
+                         // Just after the placeholder is made, another file takes its name.
+                         SyscallFault late{Syscall::Fstat};
+                         late.before = [b] {
+                             ASSERT_EQ(::unlink(b.c_str()), 0);
+                             writeFile(b, "late");
+                         };
+                         return std::vector<SyscallFault>{noLinks, late};
+                     },
+                     EEXIST, "b", "alpha", "late"},
+        // The link and unlink fallback: when the old name cannot be unlinked, the new link
+        // goes again.
+        FallbackCase{
+            "OldNameCannotBeUnlinked",
+            [](const std::string &) {
+                return std::vector<SyscallFault>{SyscallFault{Syscall::Unlinkat, EACCES, "a"}};
+            },
+            EACCES, "a", "alpha", "<missing>"}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 // A rename onto another file system fails; it is never turned into a copy.
 TEST(SafeRenameCrossDevice, FailsWithoutCopying)
