@@ -1,4 +1,5 @@
 #include "tests/temporaryhome.h"
+#include "tests/ui/paints.h"
 #include "ui/commandline.h"
 #include "ui/directoryview.h"
 #include "ui/listbox.h"
@@ -146,24 +147,6 @@ void TestStartup::closingTheWindowEndsTheLoop()
     guard.start(10000);
     QCOMPARE(QApplication::exec(), 0);
 }
-
-namespace {
-
-// Counts the paints a widget gets.
-class Paints : public QObject {
-public:
-    explicit Paints(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-} // namespace
 
 // The question about an interrupted run waits until the window has been painted, and comes once.
 void TestStartup::afterFirstPaintWaitsForThePaint()
