@@ -5,6 +5,8 @@
 //               every key gives a full preview of every row (no string is rejected)
 //   EnginePass  the same control string over the same names by one engine on one thread,
 //               the baseline of a keystroke
+//   ListRefill  the target list alone given another number of rows (a new selection, a
+//               refused string): what the view costs per row
 //   LoadDirectory, the selection commands, FilterAndInvert; LsSort and FindSort beside the
 //   read; Memory, what one read and one preview cost (alone in a fresh process).
 //
@@ -225,6 +227,32 @@ void Keystroke(benchmark::State &state)
         state.SkipWithError("the target list does not show the last key's names");
 }
 BENCHMARK(Keystroke)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", least)
+    ->ComputeStatistics("max", most);
+
+// The target list given a different number of rows on each step (as a new selection or a
+// refused control string gives it) until painted: what the view alone costs per row.
+void ListRefill(benchmark::State &state)
+{
+    const DirectoryListing listing = listDirectory(directoryPath, false);
+    auto all = std::make_shared<NameList>(listing.names);
+    auto fewer = std::make_shared<NameList>();
+    for (std::size_t r = 0; r + 1 < listing.names.size(); ++r)
+        fewer->push_back(listing.names[r]);
+    settle();
+    int k = 0;
+    for (auto _ : state) {
+        std::shared_ptr<const NameList> rows = k++ % 2 ? fewer : all;
+        if (!timed(*targetPaints, [&] { window->TargetList->setRows(rows); })) {
+            state.SkipWithError("the target list was not painted");
+            return;
+        }
+    }
+    state.counters["rows"] = window->TargetList->count();
+}
+BENCHMARK(ListRefill)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", least)

@@ -11,11 +11,15 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QScrollBar>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <climits>
 
 // Paints a row as selected when its flag is set, whatever Qt's own selection says.
 class FlagDelegate : public QStyledItemDelegate {
@@ -34,7 +38,7 @@ private:
     ListBox *list_;
 };
 
-ListBox::ListBox(QWidget *parent) : QListView(parent), model_(new NameListModel(this))
+ListBox::ListBox(QWidget *parent) : QAbstractItemView(parent), model_(new NameListModel(this))
 {
     static const bool accessible = [] {
         QAccessible::installFactory(listAccessibleFactory);
@@ -43,9 +47,6 @@ ListBox::ListBox(QWidget *parent) : QListView(parent), model_(new NameListModel(
     (void)accessible;
     setModel(model_);
     setItemDelegate(new FlagDelegate(this));
-    // Uniform rows let the view lay out a hundred thousand names without measuring each.
-    setUniformItemSizes(true);
-    setLayoutMode(QListView::SinglePass);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // New rows come unselected. A list in another selection mode keeps no flags: Qt's
     // selection holds its one row.
@@ -256,49 +257,291 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex 
     // The flags are the selection; Qt's own stays empty.
     if (usesFlags())
         return QItemSelectionModel::NoUpdate;
-    return QListView::selectionCommand(index, event);
+    return QAbstractItemView::selectionCommand(index, event);
 }
 
-QSize ListBox::rowSize(int row) const
+int ListBox::rowHeight() const
 {
-    return row >= 0 && row < count() ? sizeHintForIndex(model_->index(row)) : QSize();
+    if (rowHeight_ == 0) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QModelIndex first = model_->index(0);
+        const int hint = first.isValid() ? itemDelegate()->sizeHint(option, first).height() : 0;
+        rowHeight_ = std::max({hint, fontMetrics().height(), 1});
+    }
+    return rowHeight_;
 }
 
-void ListBox::doItemsLayout()
+int ListBox::topRow() const
 {
-    QListView::doItemsLayout();
-    laidOutFirst_ = rowSize(0);
-    laidOutLast_ = rowSize(count() - 1);
+    return verticalScrollBar()->value();
 }
 
-// A row spans the viewport's width: a new width within it changes no row's place and no
-// scroll range, a new height would.
-bool ListBox::layoutHolds(const QSize &before, const QSize &now) const
+int ListBox::wholeRows() const
 {
-    const int room = viewport()->width();
-    return before.isValid() && now.height() == before.height() && now.width() <= room &&
-           before.width() <= room;
+    return std::max(1, viewport()->height() / rowHeight());
+}
+
+long long ListBox::rowAtY(int y) const
+{
+    // Rounded down, above the viewport too.
+    const int h = rowHeight();
+    const long long offset = y >= 0 ? y / h : -((-(long long)y + h - 1) / h);
+    return topRow() + offset;
+}
+
+QRect ListBox::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != model_ || index.row() >= count())
+        return {};
+    const long long h = rowHeight();
+    // Far rows stay far, without wrapping the coordinates.
+    const long long top =
+        std::clamp((index.row() - (long long)topRow()) * h, -(1LL << 30), 1LL << 30);
+    return QRect(-horizontalOffset(), int(top), std::max(viewport()->width(), widest_), int(h));
+}
+
+QModelIndex ListBox::indexAt(const QPoint &point) const
+{
+    const long long row = rowAtY(point.y());
+    return point.y() >= 0 && row < count() ? model_->index(int(row)) : QModelIndex();
+}
+
+void ListBox::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid() || index.row() >= count())
+        return;
+    const int row = index.row(), shown = wholeRows();
+    int top = topRow();
+    switch (hint) {
+    case EnsureVisible:
+        if (row < top)
+            top = row;
+        else if (row >= top + shown)
+            top = row - shown + 1;
+        break;
+    case PositionAtTop:
+        top = row;
+        break;
+    case PositionAtBottom:
+        top = row - shown + 1;
+        break;
+    case PositionAtCenter:
+        top = row - shown / 2;
+        break;
+    }
+    verticalScrollBar()->setValue(top);
+}
+
+QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    const int n = count();
+    if (n == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return model_->index(action == MoveEnd ? n - 1 : 0);
+    const int row = current.row(), page = wholeRows();
+    long long to = row;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        to = row - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        to = row + 1;
+        break;
+    case MovePageUp:
+        to = row - page;
+        break;
+    case MovePageDown:
+        to = row + page;
+        break;
+    case MoveHome:
+        to = 0;
+        break;
+    case MoveEnd:
+        to = n - 1;
+        break;
+    case MoveLeft:
+    case MoveRight: {
+        // One column: the arrows scroll a long name sideways.
+        QScrollBar *bar = horizontalScrollBar();
+        bar->triggerAction(action == MoveLeft ? QAbstractSlider::SliderSingleStepSub
+                                              : QAbstractSlider::SliderSingleStepAdd);
+        break;
+    }
+    }
+    return model_->index(int(std::clamp<long long>(to, 0, n - 1)));
+}
+
+int ListBox::horizontalOffset() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int ListBox::verticalOffset() const
+{
+    return int(std::min<long long>((long long)topRow() * rowHeight(), INT_MAX));
+}
+
+void ListBox::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    const QRect area = rect.normalized();
+    const long long first = std::max(0LL, rowAtY(area.top()));
+    const long long last = std::min<long long>(rowAtY(area.bottom()), count() - 1);
+    QItemSelection rows;
+    if (first <= last)
+        rows.select(model_->index(int(first)), model_->index(int(last)));
+    selectionModel()->select(rows, command);
+}
+
+QRegion ListBox::visualRegionForSelection(const QItemSelection &selection) const
+{
+    // Only what shows: a selection of every row costs one rectangle.
+    const int top = topRow(), bottom = top + wholeRows();
+    QRegion region;
+    for (const QItemSelectionRange &range : selection) {
+        const int first = std::max(range.top(), top), last = std::min(range.bottom(), bottom);
+        if (first <= last)
+            region += visualRect(model_->index(first)).united(visualRect(model_->index(last)));
+    }
+    return region;
+}
+
+void ListBox::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    QStyleOptionViewItem base;
+    initViewItemOption(&base);
+    const QRect area = event->rect();
+    const long long first = std::max(0LL, rowAtY(area.top()));
+    const long long last = std::min<long long>(rowAtY(area.bottom()), count() - 1);
+    const QModelIndex current = currentIndex();
+    const bool focus = hasFocus() && current.isValid();
+    const bool active = isActiveWindow();
+    for (long long row = first; row <= last; ++row) {
+        const QModelIndex index = model_->index(int(row));
+        QStyleOptionViewItem option = base;
+        option.rect = visualRect(index);
+        option.state.setFlag(QStyle::State_Selected, selectionModel()->isSelected(index));
+        option.state.setFlag(QStyle::State_HasFocus, focus && current == index);
+        option.palette.setCurrentColorGroup(!isEnabled() ? QPalette::Disabled
+                                            : active     ? QPalette::Active
+                                                         : QPalette::Inactive);
+        itemDelegate()->paint(&painter, option, index);
+    }
+}
+
+void ListBox::measureShownRows()
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int last = std::min(count() - 1, topRow() + wholeRows());
+    int widest = widest_;
+    for (int row = topRow(); row <= last; ++row)
+        widest = std::max(widest, itemDelegate()->sizeHint(option, model_->index(row)).width());
+    if (widest == widest_)
+        return;
+    widest_ = widest;
+    updateGeometries();
+}
+
+void ListBox::updateGeometries()
+{
+    const int shown = wholeRows();
+    QScrollBar *down = verticalScrollBar();
+    down->setSingleStep(1);
+    down->setPageStep(shown);
+    down->setRange(0, std::max(0, count() - shown));
+    QScrollBar *across = horizontalScrollBar();
+    across->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
+    across->setPageStep(viewport()->width());
+    across->setRange(0, std::max(0, widest_ - viewport()->width()));
+    QAbstractItemView::updateGeometries();
+    measureShownRows();
+}
+
+void ListBox::scrollContentsBy(int, int)
+{
+    // The vertical bar counts rows, not pixels; the rows in view are few to paint again.
+    viewport()->update();
+    measureShownRows();
+}
+
+void ListBox::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        rowHeight_ = 0;
+        widest_ = 0;
+        updateGeometries();
+    }
+    QAbstractItemView::changeEvent(event);
+}
+
+void ListBox::reset()
+{
+    rowHeight_ = 0;
+    widest_ = 0;
+    QAbstractItemView::reset();
+    updateGeometries();
+}
+
+void ListBox::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QAbstractItemView::rowsInserted(parent, start, end);
+    if (start == 0)
+        rowHeight_ = 0;
+    updateGeometries();
 }
 
 void ListBox::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                           const QList<int> &roles)
 {
-    if (uniformItemSizes() && flow() == TopToBottom && !isWrapping() &&
-        layoutHolds(laidOutFirst_, rowSize(0)) && layoutHolds(laidOutLast_, rowSize(count() - 1))) {
-        // What the base class would do, without its pass over every changed row's rectangle.
-        viewport()->update();
-        if (QAccessible::isActive()) {
-            QAccessibleTableModelChangeEvent changed(this,
-                                                     QAccessibleTableModelChangeEvent::DataChanged);
-            changed.setFirstRow(topLeft.row());
-            changed.setFirstColumn(topLeft.column());
-            changed.setLastRow(bottomRight.row());
-            changed.setLastColumn(bottomRight.column());
-            QAccessible::updateAccessibility(&changed);
-        }
+    // New texts: the horizontal bar spans the new widths.
+    if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
-    QListView::dataChanged(topLeft, bottomRight, roles);
+    widest_ = 0;
+    rowHeight_ = 0;
+    updateGeometries();
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void ListBox::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    // The flags say so themselves; this is Qt's selection of a single-selection list.
+    if (!QAccessible::isActive() || usesFlags())
+        return;
+    const QModelIndexList added = selected.indexes(), removed = deselected.indexes();
+    if (added.size() + removed.size() > 16) {
+        QAccessibleEvent event(this, QAccessible::SelectionWithin);
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
+    for (const QModelIndex &index : added) {
+        QAccessibleEvent event(this, QAccessible::SelectionAdd);
+        event.setChild(index.row());
+        QAccessible::updateAccessibility(&event);
+    }
+    for (const QModelIndex &index : removed) {
+        QAccessibleEvent event(this, QAccessible::SelectionRemove);
+        event.setChild(index.row());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ListBox::ensureCurrentVisible()
@@ -314,7 +557,7 @@ void ListBox::mousePressEvent(QMouseEvent *event)
                                 event->globalPosition().toPoint());
         return;
     }
-    QListView::mousePressEvent(event);
+    QAbstractItemView::mousePressEvent(event);
     // A press toggles the row under it, as Qt's multi-selection does; a drag from there gives
     // every row it passes the pressed row's new state.
     const QModelIndex index = indexAt(event->position().toPoint());
@@ -343,12 +586,12 @@ void ListBox::mouseMoveEvent(QMouseEvent *event)
         }
         return;
     }
-    QListView::mouseMoveEvent(event);
+    QAbstractItemView::mouseMoveEvent(event);
 }
 
 void ListBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    QListView::mouseReleaseEvent(event);
+    QAbstractItemView::mouseReleaseEvent(event);
     emit mouseButtonClicked(event->button(), indexAt(event->position().toPoint()).row(),
                             event->globalPosition().toPoint());
 }
@@ -379,7 +622,7 @@ void ListBox::keyPressEvent(QKeyEvent *event)
         toggleByUser(currentIndex().row());
         return;
     }
-    QListView::keyPressEvent(event);
+    QAbstractItemView::keyPressEvent(event);
 }
 
 void ListBox::contextMenuEvent(QContextMenuEvent *event)

@@ -2,8 +2,8 @@
 
 #include "workflow/core/namelist.h"
 
+#include <QAbstractItemView>
 #include <QColor>
-#include <QListView>
 
 #include <cstdint>
 #include <memory>
@@ -17,10 +17,13 @@ class QPalette;
 // A list of file-name rows with the handful of list-box operations the program uses.
 // Rows hold the file system's bytes; the screen shows them decoded.
 //
+// Rows are one height and placed by arithmetic: a new set of a million rows costs no pass over
+// them, and a paint asks the model only for the rows it shows.
+//
 // In multi-selection mode the selection is one flag per row that the view paints from, not
 // Qt's selection ranges: a scattered selection of a million rows then changes in a pass over
 // the flags, where ranges split and merge one by one. A click or Space toggles one row.
-class ListBox : public QListView {
+class ListBox : public QAbstractItemView {
     Q_OBJECT
 public:
     explicit ListBox(QWidget *parent = nullptr);
@@ -52,6 +55,12 @@ public:
     static QString markText(std::uint8_t marks, std::string_view name);
     static QColor markColour(std::uint8_t marks, const QPalette &palette);
 
+    QRect visualRect(const QModelIndex &index) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    // Every row's height: that of the first row as the delegate sizes it.
+    int rowHeight() const;
+
 public slots:
     void invertSelection();
     void ensureCurrentVisible();
@@ -72,13 +81,26 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event) const override;
-    // New texts in rows of one height that fit the width move no row: the list repaints them
-    // without laying out every row again (QListView would, one row at a time).
+
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &) const override { return false; }
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    void paintEvent(QPaintEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
 
 public:
-    void doItemsLayout() override;
+    void reset() override;
 
 private:
     void menuFromKeyboard();
@@ -91,9 +113,14 @@ private:
 
     NameListModel *model_;
     std::vector<char> flags_; // the selection in multi-selection mode
-    // The first and the last row's sizes at the last layout: uniform rows take theirs from
-    // one of them.
-    QSize laidOutFirst_, laidOutLast_;
-    QSize rowSize(int row) const;
-    bool layoutHolds(const QSize &before, const QSize &now) const;
+    // The vertical scroll bar counts rows: its value is the top row.
+    int topRow() const;
+    // Rows that fit the viewport whole, at least one.
+    int wholeRows() const;
+    // The row at a viewport height, which may lie outside the rows.
+    long long rowAtY(int y) const;
+    // Grows widest_ to the rows in view, which the horizontal scroll bar spans.
+    void measureShownRows();
+    mutable int rowHeight_ = 0; // 0: not known since the last reset or font change
+    int widest_ = 0;
 };
