@@ -77,9 +77,10 @@ void ListBox::insertItem(std::string_view bytes)
 }
 
 std::shared_ptr<const NameList> ListBox::setRows(std::shared_ptr<const NameList> rows,
-                                                 std::vector<std::uint8_t> marks)
+                                                 std::vector<std::uint8_t> marks,
+                                                 std::vector<std::uint8_t> *formerMarks)
 {
-    return model_->setRows(std::move(rows), std::move(marks));
+    return model_->setRows(std::move(rows), std::move(marks), formerMarks);
 }
 
 std::string ListBox::bytes(int row) const

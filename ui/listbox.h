@@ -33,9 +33,10 @@ public:
     void clear();
     void insertItem(std::string_view bytes);
     // Shows rows (shared, not copied) with their PreviewMark bits, none or one set per row,
-    // and hands back the rows shown before for reuse.
+    // and hands back the rows shown before for reuse (and their marks into formerMarks).
     std::shared_ptr<const NameList> setRows(std::shared_ptr<const NameList> rows,
-                                            std::vector<std::uint8_t> marks = {});
+                                            std::vector<std::uint8_t> marks = {},
+                                            std::vector<std::uint8_t> *formerMarks = nullptr);
     std::string bytes(int row) const;
     QString text(int row) const;
 

@@ -55,21 +55,23 @@ void NameListModel::append(std::string_view row)
 }
 
 std::shared_ptr<const NameList> NameListModel::setRows(std::shared_ptr<const NameList> rows,
-                                                       std::vector<std::uint8_t> marks)
+                                                       std::vector<std::uint8_t> marks,
+                                                       std::vector<std::uint8_t> *formerMarks)
 {
     if (!rows)
         rows = std::make_shared<NameList>();
     // As many rows as before: only their texts change, and the view need not lay out again.
-    if (!rows->empty() && rows->size() == rows_->size()) {
-        rows_.swap(rows);
-        marks_.swap(marks);
-        emit dataChanged(index(0), index(int(rows_->size()) - 1),
-                         {Qt::DisplayRole, Qt::ToolTipRole, Qt::BackgroundRole, MarksRole});
-        return rows;
-    }
-    beginResetModel();
+    const bool sameCount = !rows->empty() && rows->size() == rows_->size();
+    if (!sameCount)
+        beginResetModel();
     rows_.swap(rows);
     marks_.swap(marks);
-    endResetModel();
+    if (sameCount)
+        emit dataChanged(index(0), index(int(rows_->size()) - 1),
+                         {Qt::DisplayRole, Qt::ToolTipRole, Qt::BackgroundRole, MarksRole});
+    else
+        endResetModel();
+    if (formerMarks)
+        formerMarks->swap(marks);
     return rows;
 }

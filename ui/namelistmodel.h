@@ -28,9 +28,10 @@ public:
     void clear();
     void append(std::string_view row);
     // Shows rows with their marks (none, or one per row) and hands back the rows shown
-    // before, so that a caller can refill them.
+    // before, and their marks into formerMarks when given, so that a caller can refill them.
     std::shared_ptr<const NameList> setRows(std::shared_ptr<const NameList> rows,
-                                            std::vector<std::uint8_t> marks = {});
+                                            std::vector<std::uint8_t> marks = {},
+                                            std::vector<std::uint8_t> *formerMarks = nullptr);
     std::string_view bytes(int row) const { return (*rows_)[std::size_t(row)]; }
     const NameList &rows() const { return *rows_; }
     const std::shared_ptr<const NameList> &sharedRows() const { return rows_; }

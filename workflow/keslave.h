@@ -8,6 +8,7 @@
 #include <QPoint>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,11 @@ public:
     int directoryOpen = 0;
     // SourceList rows of the directory entries found by the last successful read.
     std::vector<int> directoryRows;
-    // The rows the target list showed before the last preview, kept to be refilled.
-    std::vector<std::string> spareRows;
+    // The last preview's rows and marks as the target list shows them, and those of the one
+    // before, which the next preview refills: a keystroke then maps no fresh pages and frees
+    // none of a million rows.
+    std::shared_ptr<NameList> shownRows, spareRows;
+    std::vector<std::uint8_t> spareMarks;
     // A rename run is under way; pressing Rename! (then reading "Stop") or Escape stops it.
     bool renaming = false;
     std::atomic<bool> stopRequested{false};

@@ -2,6 +2,7 @@
 #include "ui/directoryview.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
+#include "ui/namelistmodel.h"
 #include "workflow/keslave.h"
 
 #include <QAction>
@@ -128,6 +129,7 @@ private slots:
     void previewRejectsAtThirdEntry();
     void previewNoResultRow();
     void typingRefreshesPreview();
+    void previewsRefillOnlyRowsNoOneHolds();
     void typingABadPatternSaysWhyWithoutABox();
     void clickInSourceListRefreshesPreview();
     void previewMarksWhatTheRunWillMeet();
@@ -873,6 +875,40 @@ void TestMainWidget::typingRefreshesPreview()
     QCOMPARE(w->TargetList->text(0), QStringLiteral("A.TXT"));
     w->ControlString->setCurrentIndex(1);
     QCOMPARE(w->TargetList->text(0), QStringLiteral("1_a.txt"));
+}
+
+// Each preview refills the rows of the one before last, unless someone still holds them.
+void TestMainWidget::previewsRefillOnlyRowsNoOneHolds()
+{
+    makeTree();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    const QStringList upper{"A.TXT", "B", "B.TXT", "C.TXT", "LINK"};
+    w->ControlString->setEditText("au");
+    QCOMPARE(rows(w->TargetList), upper);
+    const std::shared_ptr<const NameList> held = w->TargetList->names()->sharedRows();
+    const std::vector<std::string> heldNames = held->toStrings();
+    const struct {
+        const char *controlString;
+        QStringList names;
+    } steps[] = {{"al", {"a.txt", "b", "b.txt", "c.txt", "link"}},
+                 {"n(1)<_>*", {"1_a.txt", "2_b", "3_B.txt", "4_c.txt", "5_link"}},
+                 {"n(1)<_>", {"There is not correct control string."}},
+                 {"n(7)*", {"7a.txt", "8b", "9B.txt", "10c.txt", "11link"}},
+                 {"au", upper},
+                 {"n(1)<->*", {"1-a.txt", "2-b", "3-B.txt", "4-c.txt", "5-link"}}};
+    for (const auto &step : steps) {
+        w->ControlString->setEditText(QString::fromUtf8(step.controlString));
+        QCOMPARE(rows(w->TargetList), step.names);
+        QCOMPARE(held->toStrings(), heldNames);
+    }
+    // Rows held elsewhere when the list no longer shows them: a read puts others in.
+    const std::shared_ptr<const NameList> last = w->TargetList->names()->sharedRows();
+    const std::vector<std::string> lastNames = last->toStrings();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    for (const char *controlString : {"al", "au", "al"}) {
+        w->ControlString->setEditText(QString::fromUtf8(controlString));
+        QCOMPARE(last->toStrings(), lastNames);
+    }
 }
 
 void TestMainWidget::typingABadPatternSaysWhyWithoutABox()
