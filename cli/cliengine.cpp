@@ -52,7 +52,8 @@ bool newNamesOf(const CliEntries &entries, std::string_view controlString, std::
             if (path.back() != '/')
                 path += '/';
             path += entries.names[i];
-            const std::string_view next = engine.applyView(entries.names[i], path, int(i));
+            const std::string_view next =
+                engine.applyView(entries.names[i], path, entries.counterOf(i));
             if (engine.failed()) {
                 slice.problem = engine.problem();
                 lowerTo(firstRefused, s);

@@ -28,9 +28,15 @@ const char *cliUsageText()
            "\n"
            "Each PATH is a directory (its entries, as the window reads it) or a file\n"
            "(that entry alone); without PATH, the current directory. Counters run from 0\n"
-           "over the entries in the order of the PATHs.\n"
+           "over the entries in the order of the PATHs, or in the order --sort gives.\n"
            "\n"
            "  -r, --recursive        read directories recursively (files only)\n"
+           "      --sort KEY         put the entries in order first: name, natural (digit runs\n"
+           "                         by value), mtime, taken (date taken, else file date),\n"
+           "                         size; ties keep the order they were listed in\n"
+           "      --reverse          the order the other way round (by name without --sort)\n"
+           "      --number-per-directory\n"
+           "                         the counter starts again in each directory\n"
            "  -f, --filter REGEX     only entries whose name matches REGEX (PCRE2)\n"
            "  -0, --null             read the PATHs from standard input, each ended by NUL\n"
            "      --print0           print \"old-path NUL new-path NUL\" for each entry\n"
@@ -96,6 +102,10 @@ CliParse parseCliArguments(const std::vector<std::string> &args)
             bool ok = true;
             if (name == "recursive")
                 ok = flag(o.recursive);
+            else if (name == "reverse")
+                ok = flag(o.sort.reverse);
+            else if (name == "number-per-directory")
+                ok = flag(o.numberPerDirectory);
             else if (name == "null")
                 ok = flag(o.nullSeparated);
             else if (name == "print0")
@@ -147,6 +157,19 @@ CliParse parseCliArguments(const std::vector<std::string> &args)
                     return fail("invalid argument '" + value +
                                 "' for '--color'\n"
                                 "Valid arguments are: 'auto', 'always', 'never'");
+            } else if (name == "sort") {
+                std::string key = value;
+                if (!hasValue) {
+                    if (i + 1 >= args.size())
+                        return fail("option '--sort' requires an argument");
+                    key = args[++i];
+                }
+                if (!sortKeyFromWord(key, o.sort.key))
+                    return fail("invalid argument '" + key +
+                                "' for '--sort'\n"
+                                "Valid arguments are: 'name', 'natural', 'mtime', 'taken', "
+                                "'size'");
+                o.hasSort = true;
             } else if (name == "filter") {
                 if (hasValue) {
                     o.filter = value;
@@ -227,6 +250,9 @@ CliParse parseCliArguments(const std::vector<std::string> &args)
             return fail("--from-map takes no control string or PATH: the map names the entries");
         if (o.recursive || o.hasFilter)
             return fail("--from-map names its entries; -r and -f do not go with it");
+        if (o.hasSort || o.sort.reverse || o.numberPerDirectory)
+            return fail("--from-map names its entries in its own order; --sort, --reverse and "
+                        "--number-per-directory do not go with it");
         parse.ok = true;
         return parse;
     }

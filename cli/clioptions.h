@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workflow/core/sortorder.h"
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,11 @@ struct CliOptions {
     std::string controlString;
     std::vector<std::string> paths; // bytes as given; empty: the current directory
     bool recursive = false;
+    // --sort KEY and --reverse: the entries put in that order first; without either, the
+    // order of the PATHs and of each directory's listing.
+    bool hasSort = false;
+    SortOrder sort;
+    bool numberPerDirectory = false; // the counter restarts in each directory
     bool hasFilter = false;
     std::string filter;
     bool nullSeparated = false; // PATHs come from standard input, each ended by NUL

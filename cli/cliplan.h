@@ -20,6 +20,8 @@ struct CliEntries {
     // Per entry the inode its directory's read gave it (d_ino); 0 where there was no read, or
     // for a directory, which may be a mount point whose inode stat sees is another.
     std::vector<std::uint64_t> inodes;
+    // Per entry its counter; empty: the counter is the entry's row.
+    std::vector<int> counters;
     // Per directory: whether it was read whole (not only named through files in it), and
     // then the names it held that are no entries: hidden ones, special files, subdirectories
     // of a recursive read, names the filter left out.
@@ -27,6 +29,7 @@ struct CliEntries {
     std::vector<std::vector<std::string>> otherNames;
 
     std::size_t size() const { return names.size(); }
+    int counterOf(std::size_t row) const { return counters.empty() ? int(row) : counters[row]; }
     // For the table: entries of "." without "./".
     std::string pathOf(std::size_t row) const;
     std::string pathIn(std::size_t row, std::string_view name) const;

@@ -5,6 +5,7 @@
 #include "cli/clijson.h"
 #include "cli/climap.h"
 #include "cli/clioptions.h"
+#include "cli/cliorder.h"
 #include "cli/cliplan.h"
 #include "cli/clipresets.h"
 #include "cli/cliprinter.h"
@@ -376,6 +377,10 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
             return CliUsage;
         }
     }
+    if (o.hasSort || o.sort.reverse)
+        orderEntries(entries, o.sort);
+    if (o.numberPerDirectory)
+        numberPerDirectory(entries);
 
     if (o.edit) {
         CliNewNames edited = namesFromEditor(o, std::move(entries));

@@ -5,6 +5,9 @@ function __quillet_cli_presets
 end
 
 complete -c quillet-cli -s r -l recursive -d 'Read directories recursively'
+complete -c quillet-cli -l sort -x -a 'name natural mtime taken size' -d 'Put the entries in order first'
+complete -c quillet-cli -l reverse -d 'The order the other way round'
+complete -c quillet-cli -l number-per-directory -d 'The counter starts again in each directory'
 complete -c quillet-cli -s f -l filter -x -d 'Only entries whose name matches (PCRE2)'
 complete -c quillet-cli -s 0 -l null -d 'PATHs from standard input, NUL-separated'
 complete -c quillet-cli -l print0 -d 'Print old and new paths, NUL-separated'

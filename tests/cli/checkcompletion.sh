@@ -70,6 +70,8 @@ if command -v fish >/dev/null; then
     expect "fish: options" "$help_options" "$(fish_complete 'quillet-cli --' | sort -u)"
     expect "fish: presets" "$(printf '%s\n' 'Album tracks' Upper)" \
         "$(fish_complete 'quillet-cli --preset ')"
+    expect "fish: sort keys" "$(printf '%s\n' mtime name natural size taken)" \
+        "$(fish_complete 'quillet-cli --sort ')"
     expect "fish: colours" "$(printf '%s\n' --color=always --color=auto --color=never)" \
         "$(fish_complete 'quillet-cli --color=')"
     expect "fish: files after --" "-dash" "$(fish_complete 'quillet-cli -- -d')"

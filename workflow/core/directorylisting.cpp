@@ -2,6 +2,7 @@
 
 #include "engine/utf8.h"
 #include "workflow/core/directoryentries.h"
+#include "workflow/core/parallelsort.h"
 #include "workflow/core/renameplan.h"
 #include "workflow/core/workerpool.h"
 
@@ -56,8 +57,8 @@ Kind kindOf(int dirFd, unsigned char type, const char *name)
     }
 }
 
-// The name lower-cased character by character, as Qt lower-cases; bytes that are no
-// character stay as they are.
+} // namespace
+
 void appendSortKey(std::string &key, std::string_view name)
 {
     std::size_t i = 0;
@@ -78,6 +79,8 @@ void appendSortKey(std::string &key, std::string_view name)
         i += n;
     }
 }
+
+namespace {
 
 // One directory's entries before sorting: names and keys in two buffers, and per entry a
 // record whose first eight key bytes settle most comparisons without touching the buffers.
@@ -133,44 +136,12 @@ struct Batch {
     }
 };
 
-// Sorting a large directory on several cores: sorted slices, merged pairwise.
 void sortBatch(Batch &batch)
 {
-    auto &entries = batch.entries;
-    const auto less = [&batch](const Batch::Entry &a, const Batch::Entry &b) {
-        return batch.less(a, b);
-    };
-    WorkerPool &pool = WorkerPool::shared();
-    constexpr std::size_t sliceMinimum = 32768;
-    std::size_t slices = 1;
-    while (slices * 2 <= pool.size() && entries.size() / (slices * 2) >= sliceMinimum)
-        slices *= 2;
-    if (slices == 1) {
-        std::sort(entries.begin(), entries.end(), less);
-        return;
-    }
-    std::vector<std::size_t> bounds(slices + 1);
-    for (std::size_t s = 0; s <= slices; ++s)
-        bounds[s] = entries.size() * s / slices;
-    pool.run(slices, [&](std::size_t s) {
-        std::sort(entries.begin() + std::ptrdiff_t(bounds[s]),
-                  entries.begin() + std::ptrdiff_t(bounds[s + 1]), less);
-    });
-    std::vector<Batch::Entry> other(entries.size());
-    std::vector<Batch::Entry> *from = &entries, *to = &other;
-    for (std::size_t width = 1; width < slices; width *= 2) {
-        const std::size_t pairs = slices / (width * 2);
-        pool.run(pairs, [&](std::size_t p) {
-            const std::size_t lo = bounds[p * width * 2], mid = bounds[p * width * 2 + width],
-                              hi = bounds[p * width * 2 + width * 2];
-            std::merge(from->begin() + std::ptrdiff_t(lo), from->begin() + std::ptrdiff_t(mid),
-                       from->begin() + std::ptrdiff_t(mid), from->begin() + std::ptrdiff_t(hi),
-                       to->begin() + std::ptrdiff_t(lo), less);
-        });
-        std::swap(from, to);
-    }
-    if (from != &entries)
-        entries.swap(other);
+    parallelSort(
+        batch.entries,
+        [&batch](const Batch::Entry &a, const Batch::Entry &b) { return batch.less(a, b); },
+        WorkerPool::shared());
 }
 
 // Reads one directory to its end. False when it cannot be read to its end (or the read was

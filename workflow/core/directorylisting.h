@@ -113,3 +113,6 @@ DirectoryListing listDirectory(const std::string &path, bool recursive,
 
 // The order of names in a listing: lower-cased as Qt compares them, then byte order.
 bool nameLess(const std::string &a, const std::string &b);
+// Appends the key that order compares first: the name lower-cased character by character, as
+// Qt lower-cases; bytes that are no character stay as they are.
+void appendSortKey(std::string &key, std::string_view name);

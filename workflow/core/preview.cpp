@@ -258,7 +258,7 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
 
 void computePreview(Preview &out, std::string_view controlString, const DirectoryListing &listing,
                     const std::vector<char> &selected, bool showUnselected, bool withMarks,
-                    WorkerPool *pool)
+                    WorkerPool *pool, Numbering numbering)
 {
     const std::size_t rows = listing.size();
     out.rejected = false;
@@ -280,6 +280,13 @@ void computePreview(Preview &out, std::string_view controlString, const Director
         firstCounter[s + 1] = firstCounter[s] + n;
     }
     const std::size_t chosenCount = firstCounter[slices];
+    // Per directory the counters are known only after the rows before: one walk gives them.
+    const std::vector<int> perDirectory =
+        numbering == Numbering::PerDirectory
+            ? countersOf(
+                  rows, [&listing](std::size_t row) { return listing.readOf[row]; }, selected,
+                  numbering)
+            : std::vector<int>();
 
     Chosen chosen;
     if (withMarks) {
@@ -333,7 +340,8 @@ void computePreview(Preview &out, std::string_view controlString, const Director
                 path += '/';
                 path.append(name.data(), name.size());
             }
-            const std::string_view newName = engine.applyView(name, path, int(k));
+            const std::string_view newName =
+                engine.applyView(name, path, perDirectory.empty() ? int(k) : perDirectory[row]);
             if (engine.failed()) {
                 problems[slice] = engine.problem();
                 rejected = true;

@@ -3,6 +3,7 @@
 #include "engine/controlstringproblem.h"
 #include "workflow/core/directorylisting.h"
 #include "workflow/core/namelist.h"
+#include "workflow/core/numbering.h"
 
 #include <cstdint>
 #include <string>
@@ -52,7 +53,8 @@ struct Preview {
 
 // listing supplies the names, directories and what each directory holds; selected has one
 // flag per row (missing flags count as clear). With withMarks false, marks stay empty.
-// pool may be null: everything then runs on the caller's thread.
+// pool may be null: everything then runs on the caller's thread. With PerDirectory the counter
+// is the ordinal among the selected entries of the entry's directory.
 void computePreview(Preview &out, std::string_view controlString, const DirectoryListing &listing,
                     const std::vector<char> &selected, bool showUnselected, bool withMarks = true,
-                    WorkerPool *pool = nullptr);
+                    WorkerPool *pool = nullptr, Numbering numbering = Numbering::Running);

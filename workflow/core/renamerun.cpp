@@ -278,7 +278,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     };
 
     bool warningArmed = true;
-    int counter = 0;
+    Counter counter(numbering);
     std::string oldPath;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         // Stop is heard while the run decides too; nothing is renamed yet then.
@@ -288,7 +288,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         if (!row.selected)
             continue;
         joinPath(oldPath, directories[row.directory].path, row.name);
-        NewName next = newName(row.name, oldPath, counter);
+        NewName next = newName(row.name, oldPath, counter.at(row.directory));
         // A failing engine also answers with the no-result text: stop rather than skip.
         if (next.failed)
             return End::EngineFailed;
@@ -311,7 +311,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
             return End::Failed;
         if (next.name == row.name) {
             state[i] = RowState::Staying;
-            ++counter;
+            counter.advance(row.directory);
             continue;
         }
 
@@ -339,7 +339,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
                 answer = Action::Overwrite;
                 if (reply.otherName == row.name) {
                     state[i] = RowState::Staying;
-                    ++counter;
+                    counter.advance(row.directory);
                     continue;
                 }
                 if (!useTyped(i, move, holder, reply.otherName))
@@ -362,7 +362,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         claimed[row.directory].insert(plan.moves.back().newName,
                                       std::uint32_t(plan.moves.size() - 1));
         state[i] = RowState::Moving;
-        ++counter;
+        counter.advance(row.directory);
     }
 
     // A row decided later may have kept the name an earlier row was to take: ask about that

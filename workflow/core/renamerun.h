@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workflow/core/directorysnapshot.h"
+#include "workflow/core/numbering.h"
 #include "workflow/core/planexecutor.h"
 #include "workflow/core/renameanswer.h"
 #include "workflow/core/renamename.h"
@@ -72,6 +73,8 @@ public:
     std::atomic<std::size_t> movesPlanned{0};
     std::atomic<std::size_t> movesDone{0};
     bool useExchange = true;
+    // Whether the counter restarts in each of the run's directories.
+    Numbering numbering = Numbering::Running;
     // Shares out the matching of many rows with their entries; may stay null.
     WorkerPool *pool = nullptr;
     // Directories the caller has just read, by directory: the run takes a snapshot given here
