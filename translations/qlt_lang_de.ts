@@ -79,6 +79,38 @@
         <translation>Verzeichnisse abwählen</translation>
     </message>
     <message>
+        <source>Sort by</source>
+        <translation>Sortieren nach</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Namen</translation>
+    </message>
+    <message>
+        <source>Natural</source>
+        <translation>Natürlicher Ordnung</translation>
+    </message>
+    <message>
+        <source>Modification time</source>
+        <translation>Änderungszeit</translation>
+    </message>
+    <message>
+        <source>Date taken</source>
+        <translation>Aufnahmedatum</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Reverse</source>
+        <translation>Umgekehrt</translation>
+    </message>
+    <message>
+        <source>Number per directory</source>
+        <translation>Je Verzeichnis nummerieren</translation>
+    </message>
+    <message>
         <source>Free list!</source>
         <translation>Liste leeren!</translation>
     </message>

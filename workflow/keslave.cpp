@@ -10,6 +10,7 @@
 #include "workflow/core/namepattern.h"
 #include "workflow/core/preview.h"
 #include "workflow/core/problemtext.h"
+#include "workflow/core/sortorder.h"
 #include "workflow/core/workerpool.h"
 #include "workflow/plainbox.h"
 #include "workflow/presetslave.h"
@@ -43,12 +44,17 @@ namespace {
 // Reads on a worker thread. A read that is not done within waitMs keeps the window painting,
 // shows its count of entries on the progress bar and can be stopped; the rows reach the
 // widgets only at the end, on this thread.
-DirectoryListing readWatched(MainWidget *w, const std::string &path, bool recursive, int waitMs)
+DirectoryListing readWatched(MainWidget *w, const std::string &path, bool recursive, int waitMs,
+                             SortOrder order)
 {
     auto control = std::make_shared<ReadControl>();
     std::future<DirectoryListing> result =
-        std::async(std::launch::async, [path, recursive, control] {
-            return listDirectory(path, recursive, control.get());
+        std::async(std::launch::async, [path, recursive, control, order] {
+            DirectoryListing read = listDirectory(path, recursive, control.get());
+            // A listing comes in name order; any other is put while the window still waits.
+            if (order != SortOrder())
+                sortListing(read, order, WorkerPool::shared());
+            return read;
         });
     const auto done = [&] {
         return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -162,8 +168,9 @@ int KeSlave::opendir(const QByteArray &path, int clear)
         showMarks();
     }
 
-    DirectoryListing read =
-        readWatched(w, path.toStdString(), w->Recursive->isChecked(), readWaitMs);
+    // Appended rows are put in order with the rest, below.
+    DirectoryListing read = readWatched(w, path.toStdString(), w->Recursive->isChecked(),
+                                        readWaitMs, listing ? SortOrder() : sortOrder);
     for (const DirectoryListing::Read &r : read.reads) {
         // Shown by the same rule as in the lists, so that a folder name cannot drive the terminal.
         std::fprintf(stdout, "Reading directory :%s\n", displayName(r.path).toUtf8().constData());
@@ -178,31 +185,16 @@ int KeSlave::opendir(const QByteArray &path, int clear)
     if (!read.readable() && !read.reads.front().stopped)
         return -1;
 
-    // Rows are appended after what the list holds; the directories' rows count from there.
-    const int first = w->SourceList->count();
-    std::vector<int> directories;
-    directories.reserve(read.reads.size());
-    for (const DirectoryListing::Read &r : read.reads)
-        directories.push_back(
-            w->entryDirectories.addDirectory(QByteArray(r.path.data(), qsizetype(r.path.size()))));
-    w->entryDirectories.reserve(first + qsizetype(read.size()));
-    for (std::uint32_t r : read.readOf)
-        w->entryDirectories.append(directories[r]);
-
     std::shared_ptr<DirectoryListing> next;
     if (listing) {
         next = std::make_shared<DirectoryListing>(*listing);
         next->append(read);
+        if (sortOrder != SortOrder())
+            sortListing(*next, sortOrder, WorkerPool::shared());
     } else {
         next = std::make_shared<DirectoryListing>(std::move(read));
     }
-    listing = next;
-    // The list shows the listing's own name buffers.
-    w->SourceList->setRows(std::shared_ptr<const NameList>(listing, &listing->names));
-
-    directoryRows.clear();
-    for (int row : listing->directoryRows)
-        directoryRows.push_back(row);
+    showListing(std::move(next));
     w->SourceList->selectAll(true);
     directoryOpen = 1;
 #ifdef __GLIBC__
@@ -294,7 +286,7 @@ int KeSlave::smodify()
     computePreview(preview,
                    std::string_view(controlString.constData(), size_t(controlString.size())),
                    listed ? *listing : nothing, w->SourceList->selectionMask(),
-                   w->ShowUnsel->isChecked(), true, &WorkerPool::shared());
+                   w->ShowUnsel->isChecked(), true, &WorkerPool::shared(), numbering);
     if (!preview.rejected) {
         markedRows = std::size_t(std::count_if(preview.marks.begin(), preview.marks.end(),
                                                [](std::uint8_t m) { return m != 0; }));
@@ -359,6 +351,8 @@ int KeSlave::popp(int, const QPoint &globalPos)
     connect(invert, &QAction::triggered, this, &KeSlave::smodify);
     menu->addSeparator();
     menu->addAction(tr("Unselect Directories"), this, &KeSlave::unseldirs);
+    menu->addSeparator();
+    addSortTo(menu);
     menu->addSeparator();
     menu->addAction(tr("Free list!"), this, &KeSlave::closedir);
     menu->addSeparator();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workflow/core/numbering.h"
 #include "workflow/core/usersettings.h"
 
 #include <QByteArray>
@@ -18,6 +19,7 @@ class MainWidget;
 class WizardForm;
 class NameList;
 class PresetSlave;
+class QMenu;
 struct DirectoryListing;
 
 // The logic behind the main window: it reaches every widget through mainWindow.
@@ -74,6 +76,14 @@ public:
     int readWaitMs = 200;
     // New names the last preview marked.
     std::size_t markedRows = 0;
+    // The order of the source list and how the counter runs over it; kept in the settings.
+    SortOrder sortOrder;
+    Numbering numbering = Numbering::Running;
+    // "Sort by", "Reverse" and "Number per directory", for the source list's menu.
+    void addSortTo(QMenu *menu);
+    // Puts the list in order (the selection stays with its entries); the preview follows.
+    void setSortOrder(SortOrder order);
+    void setNumberPerDirectory(bool on);
 
     // The progress bar as a status line: what the last run or undo came to, until the next
     // read or preview clears it.
@@ -117,6 +127,9 @@ public slots:
     int savepreset();
 
 private:
+    // Shows next in the source list, with its rows' directories.
+    void showListing(std::shared_ptr<DirectoryListing> next);
+
     std::unique_ptr<UserSettingsStore> settings;
     PresetSlave *presets = nullptr; // a child of this object
 };

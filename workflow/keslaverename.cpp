@@ -64,13 +64,14 @@ bool acceptedForAll(ControlStringEngine &engine, const RenameRun &run)
 {
     const bool withPath = engine.readsTags();
     std::string path;
-    int counter = 0;
+    Counter counter(run.numbering);
     for (const RenameRow &row : run.rows) {
         if (!row.selected)
             continue;
         if (withPath)
             path.assign(run.directories[row.directory].path).append(1, '/').append(row.name);
-        engine.applyView(row.name, path, counter++);
+        engine.applyView(row.name, path, counter.at(row.directory));
+        counter.advance(row.directory);
         if (engine.failed())
             return false;
     }
@@ -138,6 +139,7 @@ int KeSlave::srename()
         r.directory = size_t(planDirectoryOfRead[read]);
         r.entry = FileIdentity{from.device, listing->inodes[row]};
     }
+    run->numbering = numbering;
     ControlStringEngine engine;
     engine.load(std::string_view(controlString.constData(), size_t(controlString.size())));
     // The preview on screen already shows the names and marks; the run needs only to know

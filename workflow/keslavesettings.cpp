@@ -32,6 +32,8 @@ void KeSlave::keepSettings(const QString &path)
     w->Recursive->setChecked(kept.recursive);
     w->ShowUnsel->setChecked(kept.showUnselected);
     w->CheckBox64->setChecked(kept.warnLongNames);
+    sortOrder = kept.sort;
+    numbering = kept.numberPerDirectory ? Numbering::PerDirectory : Numbering::Running;
     // Shown, not read: a big directory would slow every start. The walk starts in the first
     // root, so that one opens first.
     if (!kept.lastDirectory.isEmpty()) {

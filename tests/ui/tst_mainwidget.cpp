@@ -623,7 +623,8 @@ void TestMainWidget::contextMenu()
     for (QAction *action : menu->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(items, (QStringList{"Select all", "UnSelect All", "Invert selection", "-",
-                                 "Unselect Directories", "-", "Free list!", "-", "Save as preset…",
+                                 "Unselect Directories", "-", "Sort by", "Reverse",
+                                 "Number per directory", "-", "Free list!", "-", "Save as preset…",
                                  "Presets", "-", "Undo last rename", "Clear history"}));
 
     menu->actions().at(2)->trigger(); // invert: the preview follows, as for the inv button
@@ -641,7 +642,7 @@ void TestMainWidget::contextMenu()
     QTRY_VERIFY(!w->findChild<QMenu *>("PopupMenu"));
     QTest::mousePress(w->SourceList->viewport(), Qt::RightButton, {}, first.center());
     QTRY_VERIFY((menu = w->findChild<QMenu *>("PopupMenu")));
-    menu->actions().at(6)->trigger();
+    menu->actions().at(10)->trigger(); // "Free list!"
     QCOMPARE(w->SourceList->count(), 0);
     QCOMPARE(w->slave->directoryOpen, 0);
     menu->close();

@@ -110,6 +110,8 @@ TEST_F(SettingsFileTest, RoundTripKeepsEveryValueExactly)
     s.warnLongNames = true;
     s.lastDirectory = QByteArray("/tmp/caf\xe9 \xff/music/");
     s.concatenate = false;
+    s.sort = {SortKey::DateTaken, true};
+    s.numberPerDirectory = true;
     ASSERT_EQ(writeUserSettings(path, s), QString());
 
     const UserSettingsRead read = readUserSettings(path);
@@ -248,6 +250,9 @@ TEST_F(SettingsFileTest, UnusableValuesFallBackOneByOne)
               "showUnselected=true\n"
               "warnLongNames=@Point(1 2)\n"
               "lastDirectory=/typed/by hand\n"
+              "sortBy=shoe size\n"
+              "sortReverse=true\n"
+              "numberPerDirectory=maybe\n"
               "[history]\n"
               "1\\text=first\n"
               "2\\text=a, list\n"
@@ -261,9 +266,12 @@ TEST_F(SettingsFileTest, UnusableValuesFallBackOneByOne)
     EXPECT_FALSE(s.warnLongNames);
     EXPECT_EQ(s.lastDirectory, QByteArray("/typed/by hand"));
     EXPECT_EQ(s.history, (QStringList{"first", "third"}));
+    EXPECT_EQ(s.sort, (SortOrder{SortKey::Name, true}));
+    EXPECT_FALSE(s.numberPerDirectory);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("recursive") && lines[0].contains("warnLongNames") &&
-                lines[0].contains("history/2"))
+                lines[0].contains("history/2") && lines[0].contains("sortBy") &&
+                lines[0].contains("numberPerDirectory"))
         << lines[0].toStdString();
 }
 

@@ -20,6 +20,9 @@ const QString showUnselectedKey = QStringLiteral("showUnselected");
 const QString warnLongNamesKey = QStringLiteral("warnLongNames");
 const QString lastDirectoryKey = QStringLiteral("lastDirectory");
 const QString concatenateKey = QStringLiteral("builder/concatenate");
+const QString sortKey = QStringLiteral("sortBy");
+const QString reverseKey = QStringLiteral("sortReverse");
+const QString numberPerDirectoryKey = QStringLiteral("numberPerDirectory");
 
 // A file edited by hand may claim any array size; more entries than this are not looked at.
 constexpr int historyReadLimit = 1000;
@@ -49,7 +52,8 @@ bool UserSettings::operator==(const UserSettings &other) const
 {
     return history == other.history && recursive == other.recursive &&
            showUnselected == other.showUnselected && warnLongNames == other.warnLongNames &&
-           lastDirectory == other.lastDirectory && concatenate == other.concatenate;
+           lastDirectory == other.lastDirectory && concatenate == other.concatenate &&
+           sort == other.sort && numberPerDirectory == other.numberPerDirectory;
 }
 
 QStringList withHistoryEntry(QStringList history, const QString &controlString)
@@ -103,6 +107,13 @@ UserSettingsRead readUserSettings(const QString &path)
     v.showUnselected = readBool(s, showUnselectedKey, v.showUnselected, read.unusable);
     v.warnLongNames = readBool(s, warnLongNamesKey, v.warnLongNames, read.unusable);
     v.concatenate = readBool(s, concatenateKey, v.concatenate, read.unusable);
+    v.sort.reverse = readBool(s, reverseKey, v.sort.reverse, read.unusable);
+    v.numberPerDirectory = readBool(s, numberPerDirectoryKey, v.numberPerDirectory, read.unusable);
+    if (const QVariant by = s.value(sortKey); by.isValid()) {
+        if (by.typeId() != QMetaType::QString ||
+            !sortKeyFromWord(by.toString().trimmed().toStdString(), v.sort.key))
+            read.unusable << sortKey;
+    }
 
     const QVariant directory = s.value(lastDirectoryKey);
     if (directory.typeId() == QMetaType::QByteArray)
@@ -137,6 +148,9 @@ QString writeUserSettings(const QString &path, const UserSettings &settings)
     s.setValue(warnLongNamesKey, settings.warnLongNames);
     s.setValue(lastDirectoryKey, settings.lastDirectory);
     s.setValue(concatenateKey, settings.concatenate);
+    s.setValue(sortKey, QString::fromLatin1(sortKeyWord(settings.sort.key)));
+    s.setValue(reverseKey, settings.sort.reverse);
+    s.setValue(numberPerDirectoryKey, settings.numberPerDirectory);
     // The history and the last directory are the user's own: the file is private before it
     // is written (its replacement keeps the mode), and after.
     settingsfile::keepPrivate(path);

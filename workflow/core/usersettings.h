@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "workflow/core/sortorder.h"
+
 #include <functional>
 
 // What the program remembers from one start to the next. The window's size and place are not
@@ -19,7 +21,9 @@ struct UserSettings {
     bool warnLongNames = false;  // "Warn me if long filename found."
     // The directory read last, as the file system's bytes; empty before the first read.
     QByteArray lastDirectory;
-    bool concatenate = true; // the builder's "Concatenate Commands"
+    bool concatenate = true;         // the builder's "Concatenate Commands"
+    SortOrder sort;                  // the source list's "Sort by" and "Reverse"
+    bool numberPerDirectory = false; // "Number per directory"
 
     bool operator==(const UserSettings &other) const;
     bool operator!=(const UserSettings &other) const { return !(*this == other); }
