@@ -20,6 +20,7 @@ using Key = std::tuple<dev_t, ino_t, off_t, long long, long long, long long, lon
 struct Cache {
     std::mutex lock;
     std::map<Key, std::pair<bool, std::tm>> dates; // false: the file holds no date taken
+    Reads reads;
 };
 
 Cache &cache()
@@ -101,6 +102,7 @@ Source read(const std::string &path, std::tm &when)
     Cache &c = cache();
     const auto cached = [&](const Key &key, Source &source) {
         const std::lock_guard<std::mutex> hold(c.lock);
+        ++c.reads.asked;
         const auto hit = c.dates.find(key);
         if (hit == c.dates.end())
             return false;
@@ -121,11 +123,19 @@ Source read(const std::string &path, std::tm &when)
     {
         const std::lock_guard<std::mutex> hold(c.lock);
         c.dates[key] = {taken, tm};
+        ++c.reads.opened;
     }
     if (!taken)
         return fileDate(st);
     when = tm;
     return Source::taken;
+}
+
+Reads reads()
+{
+    Cache &c = cache();
+    const std::lock_guard<std::mutex> hold(c.lock);
+    return c.reads;
 }
 
 } // namespace phototaken

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -13,5 +14,13 @@ enum class Source { taken, fileDate, none };
 // The wall-clock time the camera wrote, or, when the file has none, its modification time in
 // local time (fileDate); none when the entry cannot be read at all.
 Source read(const std::string &path, std::tm &when);
+
+// How often read() was asked about a regular file, and how often it opened one: what the
+// cache saved, for its tests and benchmarks.
+struct Reads {
+    std::uint64_t asked = 0;
+    std::uint64_t opened = 0;
+};
+Reads reads();
 
 } // namespace phototaken

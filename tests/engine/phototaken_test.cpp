@@ -1,5 +1,6 @@
 // The photo date element over real image files, written here with exiv2's own API.
 #include "engine/controlstringengine.h"
+#include "engine/phototaken.h"
 #include "tagfiles.h"
 
 #include <exiv2/exiv2.hpp>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -142,6 +145,52 @@ TEST_F(PhotoDate, aChangedFileIsReadAgain)
     again->exifData()["Exif.Photo.DateTimeOriginal"] = "2011:01:01 00:00:00";
     again->writeMetadata();
     EXPECT_EQ(apply("E(%Y)*", path), "2011a.jpg");
+}
+
+// Overwrites the bytes of one text in the file in place: the same inode and size.
+void overwriteInPlace(const std::string &path, const std::string &from, const std::string &to)
+{
+    ASSERT_EQ(from.size(), to.size());
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, to.data(), to.size(), off_t(at)), ssize_t(to.size()));
+    ::close(fd);
+}
+
+TEST_F(PhotoDate, aFileIsReadOncePerApplyAndKeptUntilItsStatusChanges)
+{
+    const std::string path =
+        image(dir, "kept.jpg", Exiv2::ImageType::jpeg, {"2023:06:01 09:08:07", "", ""});
+    const phototaken::Reads before = phototaken::reads();
+    EXPECT_EQ(apply("E(%Y)<->E(%m)<->E(%d)<_>*", path), "2023-06-01_kept.jpg");
+    phototaken::Reads now = phototaken::reads();
+    EXPECT_EQ(now.asked - before.asked, 1u) << "three elements, one look";
+    EXPECT_EQ(now.opened - before.opened, 1u);
+
+    EXPECT_EQ(apply("E(%Y)*", path), "2023kept.jpg");
+    EXPECT_EQ(phototaken::reads().opened, now.opened) << "an unchanged file is not opened again";
+
+    // A new date in place, the old modification time put back: only the ctime tells.
+    struct stat was {};
+    ASSERT_EQ(::stat(path.c_str(), &was), 0);
+    overwriteInPlace(path, "2023:06:01 09:08:07", "2011:01:01 00:00:00");
+    setModified(path);
+    struct stat is {};
+    ASSERT_EQ(::stat(path.c_str(), &is), 0);
+    ASSERT_EQ(is.st_ino, was.st_ino);
+    ASSERT_EQ(is.st_size, was.st_size);
+    ASSERT_EQ(is.st_mtim.tv_sec, was.st_mtim.tv_sec);
+    ASSERT_EQ(is.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+    now = phototaken::reads();
+    EXPECT_EQ(apply("E(%Y)*", path), "2011kept.jpg");
+    EXPECT_EQ(phototaken::reads().opened - now.opened, 1u);
 }
 
 TEST_F(PhotoDate, aMissingFileWritesNothing)
