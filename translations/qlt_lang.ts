@@ -908,6 +908,13 @@ For example:
     </message>
 </context>
 <context>
+    <name>RowNote</name>
+    <message>
+        <source>no date taken: file date used</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>StopGuard</name>
     <message>
         <source>Stop</source>

@@ -962,6 +962,13 @@ Zum Beispiel:
     </message>
 </context>
 <context>
+    <name>RowNote</name>
+    <message>
+        <source>no date taken: file date used</source>
+        <translation>kein Aufnahmedatum: Dateidatum verwendet</translation>
+    </message>
+</context>
+<context>
     <name>StopGuard</name>
     <message>
         <source>Stop</source>

@@ -36,10 +36,8 @@ public:
         switch (t) {
         case QAccessible::Name:
             return list_->text(row_);
-        case QAccessible::Description: {
-            const std::uint8_t marks = list_->names()->marks(row_);
-            return marks ? ListBox::markText(marks, list_->names()->bytes(row_)) : QString();
-        }
+        case QAccessible::Description:
+            return list_->names()->reasons(row_);
         default:
             return {};
         }

@@ -21,6 +21,18 @@
 #include <algorithm>
 #include <climits>
 
+namespace {
+
+// The colour share of the way from base to hue.
+QColor mixed(const QColor &base, const QColor &hue, double share)
+{
+    return QColor::fromRgbF(float(base.redF() * (1 - share) + hue.redF() * share),
+                            float(base.greenF() * (1 - share) + hue.greenF() * share),
+                            float(base.blueF() * (1 - share) + hue.blueF() * share));
+}
+
+} // namespace
+
 // Paints a row as selected when its flag is set, whatever Qt's own selection says.
 class FlagDelegate : public QStyledItemDelegate {
 public:
@@ -78,9 +90,10 @@ void ListBox::insertItem(std::string_view bytes)
 
 std::shared_ptr<const NameList> ListBox::setRows(std::shared_ptr<const NameList> rows,
                                                  std::vector<std::uint8_t> marks,
-                                                 std::vector<std::uint8_t> *formerMarks)
+                                                 std::vector<std::uint8_t> *formerMarks,
+                                                 std::vector<std::uint8_t> notes)
 {
-    return model_->setRows(std::move(rows), std::move(marks), formerMarks);
+    return model_->setRows(std::move(rows), std::move(marks), formerMarks, std::move(notes));
 }
 
 std::string ListBox::bytes(int row) const
@@ -141,11 +154,19 @@ QColor ListBox::markColour(std::uint8_t marks, const QPalette &palette)
         hue = QColor(60, 120, 220);
     else
         return {};
-    const QColor base = palette.color(QPalette::Base);
-    constexpr double share = 0.4;
-    return QColor::fromRgbF(float(base.redF() * (1 - share) + hue.redF() * share),
-                            float(base.greenF() * (1 - share) + hue.greenF() * share),
-                            float(base.blueF() * (1 - share) + hue.blueF() * share));
+    return mixed(palette.color(QPalette::Base), hue, 0.4);
+}
+
+QFont ListBox::noteFont(QFont font)
+{
+    font.setItalic(true);
+    return font;
+}
+
+QColor ListBox::noteColour(const QPalette &palette)
+{
+    // A dark teal mixed into the text colour: readable on every mark's background.
+    return mixed(palette.color(QPalette::Text), QColor(0, 110, 130), 0.6);
 }
 
 bool ListBox::isSelected(int row) const

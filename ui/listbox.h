@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QColor>
+#include <QFont>
 
 #include <cstdint>
 #include <memory>
@@ -32,11 +33,12 @@ public:
     int count() const;
     void clear();
     void insertItem(std::string_view bytes);
-    // Shows rows (shared, not copied) with their PreviewMark bits, none or one set per row,
-    // and hands back the rows shown before for reuse (and their marks into formerMarks).
+    // Shows rows (shared, not copied) with their PreviewMark and RowNote bits, none or one set
+    // per row, and hands back the rows shown before for reuse (and their marks into formerMarks).
     std::shared_ptr<const NameList> setRows(std::shared_ptr<const NameList> rows,
                                             std::vector<std::uint8_t> marks = {},
-                                            std::vector<std::uint8_t> *formerMarks = nullptr);
+                                            std::vector<std::uint8_t> *formerMarks = nullptr,
+                                            std::vector<std::uint8_t> notes = {});
     std::string bytes(int row) const;
     QString text(int row) const;
 
@@ -55,6 +57,9 @@ public:
     // palette's base so that the text stays readable.
     static QString markText(std::uint8_t marks, std::string_view name);
     static QColor markColour(std::uint8_t marks, const QPalette &palette);
+    // A row with a note: italic text in a colour of its own, apart from every mark's.
+    static QFont noteFont(QFont font);
+    static QColor noteColour(const QPalette &palette);
 
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;

@@ -2,6 +2,9 @@
 
 #include "ui/listbox.h"
 #include "workflow/core/displayname.h"
+#include "workflow/core/rownote.h"
+
+#include <QFont>
 
 int NameListModel::rowCount(const QModelIndex &parent) const
 {
@@ -21,9 +24,20 @@ QVariant NameListModel::data(const QModelIndex &index, int role) const
     }
     case MarksRole:
         return int(marks(index.row()));
+    case NotesRole:
+        return int(notes(index.row()));
     case Qt::ToolTipRole: {
-        const std::uint8_t m = marks(index.row());
-        return m ? QVariant(ListBox::markText(m, bytes(index.row()))) : QVariant();
+        const QString text = reasons(index.row());
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    case Qt::FontRole: {
+        auto *view = qobject_cast<const ListBox *>(QObject::parent());
+        return notes(index.row()) && view ? QVariant(ListBox::noteFont(view->font())) : QVariant();
+    }
+    case Qt::ForegroundRole: {
+        auto *view = qobject_cast<const ListBox *>(QObject::parent());
+        return notes(index.row()) && view ? QVariant(ListBox::noteColour(view->palette()))
+                                          : QVariant();
     }
     case Qt::BackgroundRole: {
         const std::uint8_t m = marks(index.row());
@@ -35,11 +49,21 @@ QVariant NameListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+QString NameListModel::reasons(int row) const
+{
+    const std::uint8_t m = marks(row), n = notes(row);
+    QString text = m ? ListBox::markText(m, bytes(row)) : QString();
+    if (n)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + noteText(n);
+    return text;
+}
+
 void NameListModel::clear()
 {
     beginResetModel();
     rows_ = std::make_shared<NameList>();
     marks_.clear();
+    notes_.clear();
     endResetModel();
 }
 
@@ -56,7 +80,8 @@ void NameListModel::append(std::string_view row)
 
 std::shared_ptr<const NameList> NameListModel::setRows(std::shared_ptr<const NameList> rows,
                                                        std::vector<std::uint8_t> marks,
-                                                       std::vector<std::uint8_t> *formerMarks)
+                                                       std::vector<std::uint8_t> *formerMarks,
+                                                       std::vector<std::uint8_t> notes)
 {
     if (!rows)
         rows = std::make_shared<NameList>();
@@ -66,9 +91,11 @@ std::shared_ptr<const NameList> NameListModel::setRows(std::shared_ptr<const Nam
         beginResetModel();
     rows_.swap(rows);
     marks_.swap(marks);
+    notes_.swap(notes);
     if (sameCount)
         emit dataChanged(index(0), index(int(rows_->size()) - 1),
-                         {Qt::DisplayRole, Qt::ToolTipRole, Qt::BackgroundRole, MarksRole});
+                         {Qt::DisplayRole, Qt::ToolTipRole, Qt::BackgroundRole, MarksRole,
+                          NotesRole, Qt::FontRole, Qt::ForegroundRole});
     else
         endResetModel();
     if (formerMarks)

@@ -125,13 +125,12 @@ void KeSlave::showMarks()
     MainWidget *w = mainWindow;
     ListBox *list = w->TargetList;
     const QModelIndex current = list->currentIndex();
-    const std::uint8_t here = current.isValid() ? list->names()->marks(current.row()) : 0;
+    const QString here = current.isValid() ? list->names()->reasons(current.row()) : QString();
     const QString count =
         markedRows ? tr("%Ln new name(s) marked", nullptr, qlonglong(markedRows)) : QString();
     QString text = count;
-    if (here)
-        text = ListBox::markText(here, list->names()->bytes(current.row()))
-                   .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (!here.isEmpty())
+        text = QString(here).replace(QLatin1Char('\n'), QLatin1Char(' '));
     w->MarkSummary->setText(text);
     w->MarkSummary->setToolTip(text);
     w->TargetList->setAccessibleDescription(count);
@@ -292,8 +291,8 @@ int KeSlave::smodify()
                                                [](std::uint8_t m) { return m != 0; }));
         auto rows = spareRows ? std::move(spareRows) : std::make_shared<NameList>();
         *rows = std::move(preview.rows);
-        const std::shared_ptr<const NameList> former =
-            w->TargetList->setRows(rows, std::move(preview.marks), &spareMarks);
+        const std::shared_ptr<const NameList> former = w->TargetList->setRows(
+            rows, std::move(preview.marks), &spareMarks, std::move(preview.notes));
         // The rows shown before are room for the next preview unless someone else holds them.
         if (former && former == shownRows && shownRows.use_count() == 2)
             spareRows = std::move(shownRows);

@@ -10,6 +10,7 @@
 #include "ui/quillet_help.h"
 #include "ui/startup.h"
 #include "workflow/core/reason.h"
+#include "workflow/core/rownote.h"
 #include "workflow/keslave.h"
 #include "workflow/question.h"
 
@@ -217,6 +218,7 @@ void TestGerman::noEnglishTextIsLeft()
     for (int r = int(Reason::NoResult); r <= int(Reason::NotTheDirectory); ++r)
         if (Reason(r) != Reason::System)
             addText(seen, QStringLiteral("reason %1").arg(r), reasonText(Reason(r), "/tmp/b.mp3"));
+    addText(seen, QStringLiteral("row note"), noteText(NoteFileDate));
 
     Question question;
     question.setConflict("/tmp/a.mp3", "b.mp3");

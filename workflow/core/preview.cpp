@@ -2,6 +2,7 @@
 
 #include "engine/controlstringengine.h"
 #include "workflow/core/renamename.h"
+#include "workflow/core/rownote.h"
 #include "workflow/core/workerpool.h"
 
 #include <algorithm>
@@ -254,6 +255,20 @@ void markRows(Preview &out, const DirectoryListing &listing, Chosen &chosen, std
     }
 }
 
+// Rows with a note are few: each slice lists its own, and the notes take room only when there are.
+using NotedRows = std::vector<std::vector<std::uint32_t>>;
+
+void spreadNotes(Preview &out, const NotedRows &noted, std::size_t rows)
+{
+    out.notes.clear();
+    for (const std::vector<std::uint32_t> &slice : noted) {
+        if (!slice.empty() && out.notes.empty())
+            out.notes.assign(rows, 0);
+        for (const std::uint32_t row : slice)
+            out.notes[row] |= NoteFileDate;
+    }
+}
+
 } // namespace
 
 void computePreview(Preview &out, std::string_view controlString, const DirectoryListing &listing,
@@ -264,6 +279,7 @@ void computePreview(Preview &out, std::string_view controlString, const Director
     out.rejected = false;
     out.problem = ControlStringProblem();
     out.marks.clear();
+    out.notes.clear();
 
     std::size_t slices = 1;
     if (pool && pool->size() > 1)
@@ -301,6 +317,7 @@ void computePreview(Preview &out, std::string_view controlString, const Director
         out.marks.assign(showUnselected ? rows : chosenCount, 0);
     }
 
+    NotedRows noted(slices);
     std::atomic<bool> rejected{false};
     // Each slice's reason; the earliest slice that has one gives the one shown.
     std::vector<ControlStringProblem> problems(slices);
@@ -348,6 +365,8 @@ void computePreview(Preview &out, std::string_view controlString, const Director
                 return;
             }
             segment.push_back(newName);
+            if (engine.usedFileDate())
+                noted[slice].push_back(std::uint32_t(showUnselected ? row : k));
             if (withMarks) {
                 const std::size_t target = showUnselected ? row : k;
                 std::uint8_t mark = 0;
@@ -379,6 +398,7 @@ void computePreview(Preview &out, std::string_view controlString, const Director
         out.marks.clear();
         return;
     }
+    spreadNotes(out, noted, showUnselected ? rows : chosenCount);
     if (withMarks)
         markRows(out, listing, chosen, slices, pool);
 }

@@ -49,6 +49,8 @@ struct Preview {
     NameList rows;
     // One set of PreviewMark bits per row; empty when the listing was not given.
     std::vector<std::uint8_t> marks;
+    // One set of RowNote bits per row (workflow/core/rownote.h); empty when no row has one.
+    std::vector<std::uint8_t> notes;
 };
 
 // listing supplies the names, directories and what each directory holds; selected has one
