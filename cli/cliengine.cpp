@@ -1,6 +1,7 @@
 #include "cli/cliengine.h"
 
 #include "engine/controlstringengine.h"
+#include "workflow/core/rownote.h"
 #include "workflow/core/workerpool.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ struct Slice {
     std::string bytes;
     std::vector<std::size_t> ends;
     ControlStringProblem problem;
+    std::vector<std::size_t> fileDateRows; // few: a row's date came from the file, not a photo
 };
 
 void lowerTo(std::atomic<std::size_t> &value, std::size_t to)
@@ -28,13 +30,14 @@ void lowerTo(std::atomic<std::size_t> &value, std::size_t to)
 } // namespace
 
 bool newNamesOf(const CliEntries &entries, std::string_view controlString, std::string &bytes,
-                std::vector<std::size_t> &ends, ControlStringProblem &problem)
+                std::vector<std::size_t> &ends, ControlStringProblem &problem,
+                std::vector<std::uint8_t> *notes)
 {
     const std::size_t n = entries.size();
     ControlStringEngine probe;
     probe.load(controlString);
     WorkerPool &pool = WorkerPool::shared();
-    const std::size_t per = probe.readsTags() ? taggedRowsPerSlice : rowsPerSlice;
+    const std::size_t per = probe.readsFiles() ? taggedRowsPerSlice : rowsPerSlice;
     const std::size_t slices =
         pool.size() > 1 ? std::clamp<std::size_t>((n + per - 1) / per, 1, pool.size() * 4) : 1;
     std::vector<Slice> out(slices);
@@ -61,6 +64,8 @@ bool newNamesOf(const CliEntries &entries, std::string_view controlString, std::
             }
             slice.bytes += next;
             slice.ends.push_back(slice.bytes.size());
+            if (engine.usedFileDate())
+                slice.fileDateRows.push_back(i);
         }
     };
     if (slices == 1)
@@ -84,6 +89,15 @@ bool newNamesOf(const CliEntries &entries, std::string_view controlString, std::
         bytes += slice.bytes;
         for (const std::size_t end : slice.ends)
             ends.push_back(at + end);
+    }
+    if (notes) {
+        notes->clear();
+        for (const Slice &slice : out) {
+            if (!slice.fileDateRows.empty() && notes->empty())
+                notes->assign(n, 0);
+            for (const std::size_t row : slice.fileDateRows)
+                (*notes)[row] |= NoteFileDate;
+        }
     }
     return true;
 }

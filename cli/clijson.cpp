@@ -2,6 +2,7 @@
 
 #include "cli/cliprinter.h"
 #include "workflow/core/reason.h"
+#include "workflow/core/rownote.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -145,6 +146,14 @@ void printPlanJson(std::FILE *out, const CliEntries &entries, const CliPlan &pla
         const std::string message = reasonText(entries, plan, row);
         if (!message.empty())
             object.insert("message", QString::fromUtf8(message.data(), qsizetype(message.size())));
+        if (const std::uint8_t notes = plan.notesOf(row)) {
+            QJsonArray codes;
+            if (notes & NoteFileDate)
+                codes.append(QStringLiteral("file-date"));
+            object.insert("notes", codes);
+            const std::string note = noteTextUtf8(notes);
+            object.insert("note", QString::fromUtf8(note.data(), qsizetype(note.size())));
+        }
         switch (d.reason) {
         case Reason::SameNewName:
         case Reason::KeptName:

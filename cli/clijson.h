@@ -14,7 +14,7 @@
 // bytes back:  "a.txt"  or  [99, 97, 102, 233]  for the Latin-1 bytes of "café".
 QJsonValue jsonBytes(std::string_view bytes);
 
-// {"rows": [{"old", "new", "status", "reason", "message", "conflictsWith"}...],
+// {"rows": [{"old", "new", "status", "reason", "message", "conflictsWith", "notes", "note"}...],
 //  "counts": {...}, "problems": [...]}
 void printPlanJson(std::FILE *out, const CliEntries &entries, const CliPlan &plan);
 // {"runs": [{"id", "time", "files", "state", "controlString", "directories"}...]}

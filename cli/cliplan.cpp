@@ -288,7 +288,8 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         return plan;
     }
 
-    if (!newNamesOf(entries, controlString, plan.newNameBytes, plan.newNameEnd, plan.problem)) {
+    if (!newNamesOf(entries, controlString, plan.newNameBytes, plan.newNameEnd, plan.problem,
+                    &plan.notes)) {
         plan.rejected = true;
         return plan;
     }

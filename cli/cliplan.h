@@ -53,6 +53,10 @@ struct CliPlan {
     bool rejected = false;        // the engine refused the control string
     ControlStringProblem problem; // and why, where it knows more
 
+    // Per row its RowNote bits (workflow/core/rownote.h); empty when no row has a note.
+    std::vector<std::uint8_t> notes;
+    std::uint8_t notesOf(std::size_t row) const { return row < notes.size() ? notes[row] : 0; }
+
     std::string newNameBytes; // all new names, back to back
     std::vector<std::size_t> newNameEnd;
     std::string_view newName(std::size_t row) const

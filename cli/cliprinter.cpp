@@ -2,6 +2,7 @@
 
 #include "workflow/core/displayname.h"
 #include "workflow/core/reason.h"
+#include "workflow/core/rownote.h"
 
 #include <QByteArray>
 #include <QString>
@@ -78,9 +79,12 @@ void printTable(std::FILE *out, const CliEntries &entries, const CliPlan &plan, 
         line.append(11 - word.size(), ' ');
         line += rowText(entries, plan, row);
         const std::string reason = reasonText(entries, plan, row);
-        if (!reason.empty()) {
+        // A note blocks nothing: it follows the reason, in parentheses of its own.
+        for (const std::string &said : {reason, noteTextUtf8(plan.notesOf(row))}) {
+            if (said.empty())
+                continue;
             line += "  (";
-            line += reason;
+            line += said;
             line += ')';
         }
         line += '\n';
