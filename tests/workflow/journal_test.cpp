@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -650,15 +651,15 @@ TEST_F(JournalTest, ReadOnlyStateDirectoryAsUnprivilegedUser)
 }
 
 // A killed program: the journal holds the run, the disk says how far it got. Without
-// RENAME_NOREPLACE (bindfs) the kill comes between the link and the unlink of a move, leaving
-// one file under two names.
+// RENAME_NOREPLACE (bindfs) a kill between the link and the unlink of a move leaves one file
+// under two names. Each variant is killed at random points (a fixed seed, a bounded count).
 struct Crash {
     bool undoIt;
     bool linkFallback;
 };
 class JournalCrash : public JournalTest, public ::testing::WithParamInterface<Crash> {};
 
-constexpr int crashFiles = 10000;
+constexpr int crashFiles = 300;
 
 std::string numbered(char prefix, int i)
 {
@@ -667,121 +668,115 @@ std::string numbered(char prefix, int i)
     return name;
 }
 
-TEST_P(JournalCrash, KillNineInTheMiddleThenRecovery)
+TEST_P(JournalCrash, KilledAtRandomPointsThenRecovery)
 {
     const bool undoIt = GetParam().undoIt;
     const bool linkFallback = GetParam().linkFallback;
-    // Every tenth group of three is a cycle, so entries wait under temporary names all along.
+    // In each ten: a cycle of three (entries wait under temporary names), a chain of four that
+    // must run from its far end, and three moves to free names.
     std::map<std::string, std::string> newNames;
     std::map<std::string, std::string> finalDisk;
     for (int i = 0; i < crashFiles; ++i) {
         const std::string name = numbered('f', i);
-        write(name, name);
         const int k = i % 10;
-        const std::string next = k < 3 ? numbered('f', i - k + (k + 1) % 3) : numbered('g', i);
+        const std::string next = k < 3   ? numbered('f', i - k + (k + 1) % 3)
+                                 : k < 6 ? numbered('f', i + 1)
+                                         : numbered('g', i);
         newNames[name] = next;
         finalDisk[next] = name;
     }
+    std::string expected;
+    for (const auto &[name, content] : finalDisk)
+        expected += name + '=' + content + ' ';
 
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        int renames = 0;
-        const auto halfway = [&] {
-            const char byte = 'k';
-            (void)!::write(pipeFds[1], &byte, 1);
-            for (;;)
-                ::pause();
-        };
-        SyscallFault noFlag{Syscall::Renameat2, EINVAL};
-        noFlag.flags = RENAME_NOREPLACE;
-        noFlag.times = 0;
-        // Halfway, between a link and its unlink: tell the parent and wait.
-        SyscallFault unlink{Syscall::Unlinkat};
-        unlink.before = [&] {
-            if (++renames > crashFiles / 2)
-                halfway();
-        };
-        std::unique_ptr<SyscallFaults> faults;
-        if (linkFallback)
-            faults = std::make_unique<SyscallFaults>(std::vector<SyscallFault>{noFlag, unlink});
-        else
-            saferename::hooks::beforeRename = [&](const std::string &from, const std::string &) {
-                // Halfway, with an entry under its temporary name.
-                if (++renames > crashFiles / 2 && from.rfind(".quillet-", 0) == 0)
-                    halfway();
+    // The run in a child, killed just before its killAt-th rename, link or unlink (never when
+    // 0); it reports how many there were when it ends.
+    const auto runKilledAt = [&](int killAt, int &status) {
+        int pipeFds[2];
+        EXPECT_EQ(::pipe(pipeFds), 0);
+        ::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            int events = 0;
+            const auto tick = [&] {
+                if (++events == killAt)
+                    ::raise(SIGKILL);
             };
-        Journal journal;
-        std::string error;
-        if (!journal.open(Journal::defaultPath(), error))
-            ::_exit(2);
-        run(&journal, newNames);
-        const char byte = 'e';
-        (void)!::write(pipeFds[1], &byte, 1);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(pipeFds[0], &byte, 1), 1);
-    ::close(pipeFds[0]);
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_EQ(byte, 'k') << "the run ended before the kill";
-    ASSERT_TRUE(WIFSIGNALED(status));
-
-    Journal journal;
-    open(journal);
-    const std::vector<JournalRun> interrupted = journal.interruptedRuns();
-    ASSERT_EQ(interrupted.size(), 1u);
-    EXPECT_FALSE(interrupted[0].finished);
-    EXPECT_EQ(interrupted[0].files, std::size_t(crashFiles));
-    EXPECT_LE(interrupted[0].stepsDone, std::size_t(crashFiles / 2 + 1));
-    const JournalCounts counts = journal.inspect(interrupted[0].id);
-    EXPECT_EQ(counts.elsewhere, 0u);
-    if (!linkFallback) {
-        EXPECT_EQ(counts.atTemporary, 1u);
-        EXPECT_EQ(counts.atNew + counts.atOld + counts.atTemporary, std::size_t(crashFiles));
-    }
-    EXPECT_GT(counts.atNew, std::size_t(crashFiles / 3));
-    EXPECT_GT(counts.atOld, std::size_t(crashFiles / 3));
-
-    const JournalResult result =
-        undoIt ? journal.undo(interrupted[0].id) : journal.finishRun(interrupted[0].id);
-    ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(reasons(result.problems), "");
-    EXPECT_TRUE(journal.interruptedRuns().empty());
-    const JournalCounts after = journal.inspect(interrupted[0].id);
-    EXPECT_EQ(undoIt ? after.atOld : after.atNew, std::size_t(crashFiles));
-
-    // Every file under one of its two names with its content, nothing else, one link each.
-    std::size_t entries = 0;
-    DIR *d = ::opendir(directory().c_str());
-    ASSERT_NE(d, nullptr);
-    while (const dirent *e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        ++entries;
-        struct stat st {};
-        ASSERT_EQ(::lstat(path(name).c_str(), &st), 0);
-        EXPECT_EQ(st.st_nlink, 1u) << name;
-        QFile f(QString::fromStdString(path(name)));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-        const std::string content = f.readAll().toStdString();
-        if (undoIt) {
-            EXPECT_EQ(content, name);
-        } else {
-            const auto it = finalDisk.find(name);
-            ASSERT_NE(it, finalDisk.end()) << name;
-            EXPECT_EQ(content, it->second);
+            std::unique_ptr<SyscallFaults> faults;
+            if (linkFallback) {
+                SyscallFault noFlag{Syscall::Renameat2, EINVAL};
+                noFlag.flags = RENAME_NOREPLACE;
+                noFlag.times = 0;
+                std::vector<SyscallFault> list{noFlag};
+                for (const Syscall call : {Syscall::Linkat, Syscall::Unlinkat}) {
+                    list.emplace_back(call);
+                    list.back().before = tick;
+                }
+                faults = std::make_unique<SyscallFaults>(std::move(list));
+            } else {
+                saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
+                    tick();
+                };
+            }
+            Journal journal;
+            std::string error;
+            if (!journal.open(Journal::defaultPath(), error) ||
+                run(&journal, newNames) != RenameRun::End::Completed)
+                ::_exit(2);
+            (void)!::write(pipeFds[1], &events, sizeof events);
+            ::_exit(0);
         }
+        ::close(pipeFds[1]);
+        int events = 0;
+        const bool reported = ::read(pipeFds[0], &events, sizeof events) == sizeof events;
+        ::close(pipeFds[0]);
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        return reported ? events : 0;
+    };
+    const auto freshDirectory = [&] {
+        QDir(QString::fromStdString(directory())).removeRecursively();
+        ::unlink(Journal::defaultPath().c_str());
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(directory())));
+        for (int i = 0; i < crashFiles; ++i)
+            write(numbered('f', i), numbered('f', i));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(freshDirectory());
+    const std::string before = disk();
+    int status = 0;
+    const int events = runKilledAt(0, status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(disk(), expected);
+    ASSERT_GT(events, crashFiles);
+
+    std::mt19937 random(linkFallback ? 7 : 3);
+    std::uniform_int_distribution<int> point(1, events);
+    for (int round = 0; round < 8; ++round) {
+        const int killAt = point(random);
+        SCOPED_TRACE("killed at " + std::to_string(killAt) + " of " + std::to_string(events));
+        ASSERT_NO_FATAL_FAILURE(freshDirectory());
+        runKilledAt(killAt, status);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        Journal journal;
+        open(journal);
+        const std::vector<JournalRun> interrupted = journal.interruptedRuns();
+        ASSERT_EQ(interrupted.size(), 1u);
+        EXPECT_FALSE(interrupted[0].finished);
+        const JournalCounts counts = journal.inspect(interrupted[0].id);
+        EXPECT_EQ(counts.elsewhere, 0u);
+        EXPECT_EQ(counts.atOld + counts.atTemporary + counts.atNew, std::size_t(crashFiles));
+        const JournalResult result =
+            undoIt ? journal.undo(interrupted[0].id) : journal.finishRun(interrupted[0].id);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(reasons(result.problems), "");
+        EXPECT_TRUE(journal.interruptedRuns().empty());
+        // Every file under its one name with its content, nothing else (no second link).
+        EXPECT_EQ(disk(), undoIt ? before : expected);
+        if (testing::Test::HasFailure())
+            break;
     }
-    ::closedir(d);
-    EXPECT_EQ(entries, std::size_t(crashFiles));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, JournalCrash,
@@ -789,7 +784,7 @@ INSTANTIATE_TEST_SUITE_P(BothWays, JournalCrash,
                                            Crash{true, true}, Crash{false, true}),
                          [](const ::testing::TestParamInfo<Crash> &info) {
                              return std::string(info.param.undoIt ? "UndoIt" : "FinishIt") +
-                                    (info.param.linkFallback ? "AfterItsLink" : "");
+                                    (info.param.linkFallback ? "WithLinkAndUnlink" : "");
                          });
 
 } // namespace

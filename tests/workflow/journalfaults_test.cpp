@@ -252,9 +252,10 @@ TEST_F(JournalFaults, ALockedJournalStopsTheRunAfterABoundedWait)
     ASSERT_EQ(::sqlite3_open(Journal::defaultPath().c_str(), &other), SQLITE_OK);
     bool locked = false;
     saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
-        if (!locked)
+        if (!locked) {
             EXPECT_EQ(::sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr),
                       SQLITE_OK);
+        }
         locked = true;
     };
     RenameFailure failure;

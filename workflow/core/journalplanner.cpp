@@ -249,8 +249,8 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
         case Holder::Self:
         case Holder::SameFile:
             // Another spelling of its own name, or a second link of it that a rename cut short
-            // between link and unlink left there.
-            c.viaTemporary = true;
+            // between link and unlink left there. From its temporary name it goes straight on.
+            c.viaTemporary = c.current != m.temporaryName;
             break;
         case Holder::Outsider:
             c.dropped = true;
