@@ -100,9 +100,13 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
                          ", " + filesText(run.files) + ", " + displayNameUtf8(run.controlString));
     if (!options.execute) {
         const JournalPlan plan = journal.undoPlan(id);
+        // What it lists is only what the run has done so far; the undo itself would refuse.
+        const bool running = plan.runningPid != 0;
+        if (running)
+            say(streams.err, "quillet-cli: " + Journal::stillRunning(plan.runningPid));
         if (options.json) {
             printUndoJson(streams.out, run, plan);
-            return plan.problems.empty() ? CliDone : CliProblems;
+            return plan.problems.empty() && !running ? CliDone : CliProblems;
         }
         for (const PlanMove &move : plan.plan.moves) {
             const std::string &dir = plan.plan.directories[move.directory].path;
@@ -115,7 +119,7 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
         for (const JournalProblem &p : plan.problems)
             say(streams.out,
                 "left alone " + displayNameUtf8(p.path) + "  (" + reasonTextUtf8(p, false) + ")");
-        return plan.problems.empty() ? CliDone : CliProblems;
+        return plan.problems.empty() && !running ? CliDone : CliProblems;
     }
     const JournalResult result = journal.undo(id);
     if (!result.ok) {

@@ -4,6 +4,8 @@
 #include "cli/clijson.h"
 #include "cli/climap.h"
 #include "cli/clirunner.h"
+#include "workflow/core/journal.h"
+#include "workflow/core/runlock.h"
 
 #include "incli.h"
 
@@ -476,6 +478,29 @@ TEST_F(WorkflowTest, JsonHistoryAndUndo)
     EXPECT_EQ(cli({"--undo", "-x"}).status, 0);
     EXPECT_EQ(cli({"--undo", "--json"}).status, 1);
     EXPECT_EQ(cli({"--json", "-x", "au"}).status, 2);
+}
+
+// A run that still holds its lock: the dry undo lists what was done so far and says the run is
+// going on, with exit 1; the undo itself refuses.
+TEST_F(WorkflowTest, UndoOfARunStillGoing)
+{
+    files({"a"});
+    ASSERT_EQ(cli({"-x", "au"}).status, 0);
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+    const std::string folder = Journal::defaultPath().substr(0, Journal::defaultPath().rfind('/'));
+    const auto lock = RunLock::take(folder, journal.latestUndoable(), error);
+    ASSERT_TRUE(lock) << error;
+    const std::string running = "quillet-cli: a rename of these files is still running (pid " +
+                                std::to_string(::getpid()) + ")\n";
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--undo"}, {"--undo", "--json"}, {"--undo", "-x"}}) {
+        const Result r = cli(args);
+        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_NE(r.err.find(running), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(disk(), "A=a");
 }
 
 TEST(JsonBytes, StringOnlyForValidUtf8)

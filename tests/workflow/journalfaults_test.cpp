@@ -339,6 +339,7 @@ TEST_F(JournalFaults, ARunOfThisProcessIsSeenAsRunning)
         std::string why;
         ASSERT_TRUE(other.open(Journal::defaultPath(), why)) << why;
         EXPECT_TRUE(other.interruptedRuns().empty());
+        EXPECT_EQ(other.undoPlan(journal.currentRun()).runningPid, long(::getpid()));
         const JournalResult undone = other.undo(journal.currentRun());
         EXPECT_FALSE(undone.ok);
         EXPECT_EQ(undone.runningPid, long(::getpid()));

@@ -63,6 +63,7 @@ struct JournalPlan {
         std::string targetPath;
     };
     std::vector<FromTrash> fromTrash;
+    long runningPid = 0; // the run is still going (see JournalResult): the plan is of so far
 };
 
 struct JournalResult {
@@ -145,6 +146,8 @@ public:
     // left alone is in problems.
     JournalResult undo(std::int64_t id);
     JournalResult finishRun(std::int64_t id);
+    // "a rename of these files is still running (pid N)", without the pid when it is unknown.
+    static std::string stillRunning(long pid);
 
 private:
     struct Move {

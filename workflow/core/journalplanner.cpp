@@ -302,6 +302,12 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
     return out;
 }
 
+std::string Journal::stillRunning(long pid)
+{
+    return "a rename of these files is still running" +
+           (pid > 0 ? " (pid " + std::to_string(pid) + ")" : std::string());
+}
+
 JournalPlan Journal::undoPlan(std::int64_t id)
 {
     Loaded loaded;
@@ -309,6 +315,7 @@ JournalPlan Journal::undoPlan(std::int64_t id)
         return {};
     JournalPlan plan = planFor(loaded, false, std::vector<char>(loaded.moves.size(), 0),
                                std::vector<JournalProblem>(loaded.moves.size()));
+    plan.runningPid = RunLock::holder(folder(), id);
     // What is in the trash; an entry gone from there would be left alone.
     for (const Trashed &row : trashedOf(id)) {
         if (row.directory >= loaded.directories.size())
@@ -350,9 +357,7 @@ JournalResult Journal::carryOut(std::int64_t id, bool forward)
     }
     result.runningPid = RunLock::holder(folder(), id);
     if (result.runningPid != 0) {
-        result.error = "a rename of these files is still running" +
-                       (result.runningPid > 0 ? " (pid " + std::to_string(result.runningPid) + ")"
-                                              : std::string());
+        result.error = stillRunning(result.runningPid);
         return result;
     }
     // Recorded first: a crash during the undo brings the run up again at the next start.
