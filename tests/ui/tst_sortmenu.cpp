@@ -151,8 +151,8 @@ void TestSortMenu::sortByFromTheMenu()
 {
     const QString files = dir->filePath(QStringLiteral("files"));
     file(files + "/p10", 30, 1000000000);
-    file(files + "/P9", 10, 1300000000);
-    file(files + "/p2", 20, 1100000000);
+    file(files + "/P9", 20, 1300000000);
+    file(files + "/p2", 10, 1100000000);
     file(files + "/q", 10, 1200000000);
     QCOMPARE(w->slave->opendir(QFile::encodeName(files), 1), 0);
     QTest::keyClicks(w->ControlString->lineEdit(), QStringLiteral("#<_>*"));
@@ -189,7 +189,7 @@ void TestSortMenu::sortByFromTheMenu()
 
     choose(QStringLiteral("Sort by"), QStringLiteral("Size"));
     // Reversed: the largest first, equal sizes in name order.
-    QCOMPARE(rows(w->SourceList), (QStringList{"p10", "p2", "P9", "q"}));
+    QCOMPARE(rows(w->SourceList), (QStringList{"p10", "P9", "p2", "q"}));
 
     QSettings kept(settingsPath, QSettings::IniFormat);
     QCOMPARE(kept.value("sortBy").toString(), QStringLiteral("size"));
@@ -199,7 +199,7 @@ void TestSortMenu::sortByFromTheMenu()
     delete w;
     openWindow();
     QCOMPARE(w->slave->opendir(QFile::encodeName(files), 1), 0);
-    QCOMPARE(rows(w->SourceList), (QStringList{"p10", "p2", "P9", "q"}));
+    QCOMPARE(rows(w->SourceList), (QStringList{"p10", "P9", "p2", "q"}));
     menu = openMenu();
     QVERIFY(menu);
     QVERIFY(actionNamed(menu, QStringLiteral("Reverse"))->isChecked());
