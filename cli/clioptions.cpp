@@ -33,7 +33,7 @@ const char *cliUsageText()
            "  -r, --recursive        read directories recursively (files only)\n"
            "      --sort KEY         put the entries in order first: name, natural (digit runs\n"
            "                         by value), mtime, taken (date taken, else file date),\n"
-           "                         size; ties keep the order they were listed in\n"
+           "                         size; ties stay in name order\n"
            "      --reverse          the order the other way round (by name without --sort)\n"
            "      --number-per-directory\n"
            "                         the counter starts again in each directory\n"

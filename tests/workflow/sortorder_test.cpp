@@ -199,6 +199,15 @@ TEST_F(FileOrders, timeAndSizeWithTiesInNameOrder)
     EXPECT_EQ(listed({SortKey::Size, false}), (Names{"a", "C", "b", "e", "d"}));
     EXPECT_EQ(listed({SortKey::Size, true}), (Names{"d", "b", "e", "a", "C"}));
     EXPECT_EQ(listed({SortKey::Name, true}), (Names{"e", "d", "C", "b", "a"}));
+
+    // Sorted again from another order, ties still stand in name order.
+    DirectoryListing listing = listDirectory(dir.path("."), false);
+    sortListing(listing, {SortKey::Name, true}, pool());
+    sortListing(listing, {SortKey::Size, false}, pool());
+    Names again;
+    for (std::size_t row = 0; row < listing.size(); ++row)
+        again.emplace_back(listing.names[row]);
+    EXPECT_EQ(again, (Names{"a", "C", "b", "e", "d"}));
 }
 
 TEST_F(FileOrders, dateTakenFallsBackToTheFileDate)

@@ -215,7 +215,51 @@ std::vector<std::uint32_t> sortedByText(const SortRows &rows, SortOrder order, W
     return out;
 }
 
-std::vector<std::uint32_t> sortedByNumber(const std::vector<std::uint64_t> &keys, bool reverse,
+// Rows with equal keys in name order, wherever the rows stood before.
+void nameOrderTies(const SortRows &rows, const std::vector<std::uint64_t> &keyOf,
+                   std::vector<std::uint32_t> &order)
+{
+    std::vector<std::uint32_t> tied; // the rows of every run of equal keys, run after run
+    std::vector<std::size_t> runs;   // where each run begins in order
+    for (std::size_t k = 0; k < order.size();) {
+        std::size_t end = k + 1;
+        while (end < order.size() && keyOf[order[end]] == keyOf[order[k]])
+            ++end;
+        if (end - k > 1) {
+            runs.push_back(k);
+            tied.insert(tied.end(), order.begin() + std::ptrdiff_t(k),
+                        order.begin() + std::ptrdiff_t(end));
+        }
+        k = end;
+    }
+    if (tied.empty())
+        return;
+    SortRows sub;
+    sub.count = tied.size();
+    sub.name = [&](std::size_t i) { return rows.name(tied[i]); };
+    sub.directoryOf = [&](std::size_t i) { return rows.directoryOf(tied[i]); };
+    sub.directories = rows.directories;
+    TextOrder text(sub, false);
+    std::vector<TextOrder::Entry> entries = text.entries();
+    std::size_t from = 0;
+    for (const std::size_t begin : runs) {
+        std::size_t end = begin + 1;
+        while (end < order.size() && keyOf[order[end]] == keyOf[order[begin]])
+            ++end;
+        const auto first = entries.begin() + std::ptrdiff_t(from);
+        const auto last = first + std::ptrdiff_t(end - begin);
+        std::sort(first, last, [&text](const TextOrder::Entry &a, const TextOrder::Entry &b) {
+            const int c = text.compare(a, b, false);
+            return c != 0 ? c < 0 : a.row < b.row;
+        });
+        for (std::size_t i = begin; i < end; ++i)
+            order[i] = tied[entries[from + (i - begin)].row];
+        from += end - begin;
+    }
+}
+
+std::vector<std::uint32_t> sortedByNumber(const SortRows &rows,
+                                          const std::vector<std::uint64_t> &keys, bool reverse,
                                           WorkerPool &pool)
 {
     struct Entry {
@@ -234,6 +278,7 @@ std::vector<std::uint32_t> sortedByNumber(const std::vector<std::uint64_t> &keys
     std::vector<std::uint32_t> out(entries.size());
     for (std::size_t k = 0; k < entries.size(); ++k)
         out[k] = entries[k].row;
+    nameOrderTies(rows, keys, out);
     return out;
 }
 
@@ -309,7 +354,7 @@ std::vector<std::uint32_t> sortedRows(const SortRows &rows, SortOrder order,
                                       const std::vector<std::uint64_t> &keys, WorkerPool &pool)
 {
     if (readsKeys(order.key))
-        return sortedByNumber(keys, order.reverse, pool);
+        return sortedByNumber(rows, keys, order.reverse, pool);
     return sortedByText(rows, order, pool);
 }
 

@@ -20,8 +20,8 @@ struct DirectoryListing;
 //   DateTaken         the photo's date taken, or its file date when it has none
 //   Size              the size in bytes
 //
-// Reverse turns the key around; entries with equal keys stay in the order they were listed in.
-// Across directories, time, date and size compare entries wherever they are.
+// Reverse turns the key around; entries with equal keys stay in name order. Across directories,
+// time, date and size compare entries wherever they are.
 enum class SortKey : std::uint8_t { Name, Natural, ModificationTime, DateTaken, Size };
 
 struct SortOrder {
@@ -49,7 +49,7 @@ struct SortRows {
 std::vector<std::uint64_t> readSortKeys(const SortRows &rows, SortKey key, WorkerPool &pool);
 
 // The rows in order: sorted[k] is the row that stands k-th. keys are readSortKeys' for the
-// keys that need them. Ties are settled by row number, so the order is total.
+// keys that need them. Ties are settled in name order, then by row number, so the order is total.
 std::vector<std::uint32_t> sortedRows(const SortRows &rows, SortOrder order,
                                       const std::vector<std::uint64_t> &keys, WorkerPool &pool);
 
