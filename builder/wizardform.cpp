@@ -96,6 +96,7 @@ WizardForm::WizardForm(KeSlave *mainLogic, QWidget *parent, const char *name, Qt
     buildFindReplacePage();
     buildCasePage();
     buildRegexPage();
+    buildDatePage();
 
     constexpr int bottom = 295 + formRowRoom;
     ConcatenateCommands = place<QCheckBox>(this, "Concatenate Commands", 10, bottom, 150, 16);
@@ -124,6 +125,10 @@ WizardForm::WizardForm(KeSlave *mainLogic, QWidget *parent, const char *name, Qt
     TextLabelPattern->setBuddy(LineEditPattern);
     TextLabelRegexReplace->setBuddy(LineEditRegexReplace);
     TextLabelSample->setBuddy(SampleName);
+    TextLabelDateFormat->setBuddy(DateFormatList);
+    TextLabelDateCodes->setBuddy(DateFormatEdit);
+    DateFormatList->setAccessibleName(tr("Date format"));
+    DateFormatEdit->setAccessibleName(tr("Date format codes"));
 
     this->mainLogic = mainLogic;
     logic = new WWSlave(this);
@@ -310,6 +315,43 @@ void WizardForm::buildRegexPage()
     TabWidget->addTab(tab_4, tr("Regex"));
 }
 
+void WizardForm::buildDatePage()
+{
+    tab_5 = new QWidget(TabWidget);
+    tab_5->setObjectName(QStringLiteral("tab_5"));
+
+    DateKindGroup = groupBox(tab_5, "DateKindGroup", tr("Which date"), 10, 5, 480, 72);
+    DateTakenRadio = place<QRadioButton>(DateKindGroup, "DateTakenRadio", 10, 22, 460, 20);
+    DateTakenRadio->setText(tr("Date taken (a photo's; the file date where it has none)"));
+    FileDateRadio = place<QRadioButton>(DateKindGroup, "FileDateRadio", 10, 44, 460, 20);
+    FileDateRadio->setText(tr("File date (last modified)"));
+    DateTakenRadio->setChecked(true);
+
+    TextLabelDateFormat = label(tab_5, "TextLabelDateFormat", tr("Format:"), 10, 90, 90, 22);
+    DateFormatList = place<QComboBox>(tab_5, "DateFormatList", 100, 90, 250, 22);
+    TextLabelDateCodes = label(tab_5, "TextLabelDateCodes", tr("Codes:"), 10, 120, 90, 22);
+    DateFormatEdit = place<QLineEdit>(tab_5, "DateFormatEdit", 100, 120, 250, 22);
+    DateFormatEdit->setToolTip(tr("%Y year, %y year in two digits, %m month, %d day, %H hour, "
+                                  "%M minute, %S second, %j day of the year, %F for %Y-%m-%d, "
+                                  "%T for %H-%M-%S, %% a %; other characters stand for "
+                                  "themselves."));
+    TextLabelDateSample =
+        label(tab_5, "TextLabelDateSample", tr("6 May 2024, 14:03:09 gives:"), 10, 150, 180, 22);
+    DateSampleLabel = label(tab_5, "DateSampleLabel", QString(), 190, 150, 300, 48);
+    DateSampleLabel->setTextFormat(Qt::PlainText);
+    DateSampleLabel->setWordWrap(true);
+    DateSampleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    InsertDateButton = button(tab_5, "InsertDateButton", tr("Insert date"), 362, 90, 128, 29);
+    InsertDateButton->setToolTip(tr("Adds the date to the position-dependent command."));
+
+    GroupBox6_5 = groupBox(tab_5, "GroupBox6_5", tr("Preview control string:"), 10, 200, 350, 50);
+    DatePreview = label(GroupBox6_5, "DatePreview", QString(), 10, 20, 330, 20);
+    DatePreview->setTextFormat(Qt::PlainText);
+    CloseButton5 = closeButton(tab_5, "CloseButton5", tr("Close"));
+
+    TabWidget->addTab(tab_5, tr("Dates"));
+}
+
 void WizardForm::connectLogic()
 {
     connect(TabWidget, &QTabWidget::currentChanged, logic, &WWSlave::PageChanged);
@@ -325,6 +367,10 @@ void WizardForm::connectLogic()
     connect(CloseButton2, &QPushButton::clicked, logic, &WWSlave::addMOREandCLOSE);
     connect(CloseButton3, &QPushButton::clicked, logic, &WWSlave::addMOREandCLOSE);
     connect(CloseButton4, &QPushButton::clicked, logic, &WWSlave::addMOREandCLOSE);
+    connect(CloseButton5, &QPushButton::clicked, logic, &WWSlave::addMOREandCLOSE);
+    connect(DateFormatList, &QComboBox::activated, logic, &WWSlave::dateFormatPicked);
+    connect(DateFormatEdit, &QLineEdit::textChanged, logic, &WWSlave::dateFormatChanged);
+    connect(InsertDateButton, &QPushButton::clicked, logic, &WWSlave::idb);
     for (QLineEdit *field : {LineEditPattern, LineEditRegexReplace, SampleName})
         connect(field, &QLineEdit::textChanged, logic, &WWSlave::regexChanged);
     for (QCheckBox *flag : {RegexIgnoreCase, RegexFirstOnly, RegexExtended})

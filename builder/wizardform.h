@@ -103,6 +103,22 @@ public:
     QLabel *RegexPreview;
     QPushButton *CloseButton4;
 
+    // Dates: which date, its format (a common one or the user's own), and a sample.
+    QWidget *tab_5;
+    QGroupBox *DateKindGroup;
+    QRadioButton *DateTakenRadio;
+    QRadioButton *FileDateRadio;
+    QLabel *TextLabelDateFormat;
+    QComboBox *DateFormatList; // the common formats, then "Custom"
+    QLabel *TextLabelDateCodes;
+    QLineEdit *DateFormatEdit;
+    QLabel *TextLabelDateSample;
+    QLabel *DateSampleLabel; // the format written for the sample moment, or why it cannot be
+    QPushButton *InsertDateButton;
+    QGroupBox *GroupBox6_5;
+    QLabel *DatePreview; // the position-dependent command, as ExampleLabel shows it
+    QPushButton *CloseButton5;
+
     QCheckBox *ConcatenateCommands;
     QPushButton *undoThis;
     QPushButton *undoAll;
@@ -113,5 +129,6 @@ private:
     void buildFindReplacePage();
     void buildCasePage();
     void buildRegexPage();
+    void buildDatePage();
     void connectLogic();
 };

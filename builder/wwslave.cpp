@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -21,6 +22,23 @@
 namespace {
 const QString startCommand = QStringLiteral("<>*");
 const QString emptyFindReplace = QStringLiteral("c - '' - '' ");
+
+// The date page's picks, then "Custom".
+const char *const commonDateFormats[] = {"%F", "%Y%m%d", "%Y-%m-%d_%T", "%Y%m%d_%H%M%S", "%Y"};
+
+// The moment the date page's sample shows: 6 May 2024, 14:03:09, the 127th day of a leap year.
+std::tm sampleMoment()
+{
+    std::tm tm{};
+    tm.tm_year = 2024 - 1900;
+    tm.tm_mon = 4;
+    tm.tm_mday = 6;
+    tm.tm_hour = 14;
+    tm.tm_min = 3;
+    tm.tm_sec = 9;
+    tm.tm_yday = 126;
+    return tm;
+}
 } // namespace
 
 WWSlave::WWSlave(WizardForm *form) : QObject(nullptr), form(form)
@@ -29,7 +47,22 @@ WWSlave::WWSlave(WizardForm *form) : QObject(nullptr), form(form)
         earlierCommands = field->currentText();
     composed = startCommand;
     form->FindReplacePreview->setText(emptyFindReplace);
+    showComposed();
+    // Each pick shows what it writes; nothing is published before the user changes something.
+    for (const char *format : commonDateFormats) {
+        const QString code = QLatin1String(format);
+        form->DateFormatList->addItem(
+            QStringLiteral("%1   %2").arg(dateSample(code, sampleMoment()).text, code), code);
+    }
+    form->DateFormatList->addItem(tr("Custom"));
+    form->DateFormatEdit->setText(QLatin1String(commonDateFormats[0]));
+    dateFormatChanged();
+}
+
+void WWSlave::showComposed()
+{
     form->ExampleLabel->setText(composed);
+    form->DatePreview->setText(composed);
 }
 
 QComboBox *WWSlave::controlField() const
@@ -77,7 +110,7 @@ int WWSlave::changed()
     composed = refreshCommand(composed, back, form->InterpretDir->currentIndex() == 1,
                               form->EndAction->currentIndex() == 1);
     reversed = back ? 1 : 0;
-    form->ExampleLabel->setText(composed);
+    showComposed();
     publish(composed);
     return 0;
 }
@@ -224,10 +257,56 @@ int WWSlave::regexChanged()
     return 0;
 }
 
+int WWSlave::dateFormatPicked(int item)
+{
+    const QString code = form->DateFormatList->itemData(item).toString();
+    if (code.isEmpty()) // Custom: the codes are the user's to write
+        form->DateFormatEdit->setFocus();
+    else
+        form->DateFormatEdit->setText(code);
+    return 0;
+}
+
+int WWSlave::dateFormatChanged()
+{
+    const QString format = form->DateFormatEdit->text();
+    const DateSample sample = dateSample(format, sampleMoment());
+    switch (sample.outcome) {
+    case DateSample::Written:
+        form->DateSampleLabel->setText(sample.text);
+        break;
+    case DateSample::BadCode: {
+        ControlStringProblem problem;
+        problem.kind = ControlStringProblem::Kind::BadDateFormat;
+        problem.offset = sample.offset;
+        form->DateSampleLabel->setText(problemText(problem));
+        break;
+    }
+    case DateSample::BreaksCommand:
+        form->DateSampleLabel->setText(tr("A date format may not hold ( ) < > or |."));
+        break;
+    }
+    form->InsertDateButton->setEnabled(sample.outcome == DateSample::Written && !format.isEmpty());
+    const int item = form->DateFormatList->findData(format);
+    form->DateFormatList->setCurrentIndex(item >= 0 ? item : form->DateFormatList->count() - 1);
+    return 0;
+}
+
+int WWSlave::idb()
+{
+    const QString format = form->DateFormatEdit->text();
+    if (format.isEmpty() || dateSample(format, sampleMoment()).outcome != DateSample::Written)
+        return 0;
+    const DateKind kind = form->FileDateRadio->isChecked() ? DateKind::fileDate : DateKind::taken;
+    appendElement(dateToken(kind, format));
+    return 0;
+}
+
 int WWSlave::PageChanged()
 {
     switch (form->TabWidget->currentIndex()) {
     case 0:
+    case 4: // the date page adds to the position-dependent command
         if (lastPage != 0)
             reloadComposed();
         publish(composed);
@@ -259,7 +338,7 @@ int WWSlave::undothis()
     composed = startCommand;
     reversed = 0;
     form->FindReplacePreview->setText(emptyFindReplace);
-    form->ExampleLabel->setText(composed);
+    showComposed();
     // Emptying a field that held text runs tab2(), which rewrites composed.
     form->LineEditFind->clear();
     form->LineEditReplace->clear();

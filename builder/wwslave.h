@@ -40,6 +40,10 @@ public slots:
     int undoall();
     int caseChanged();
     int regexChanged();
+    // The date page: a common format picked, the format's codes edited, the date inserted.
+    int dateFormatPicked(int item);
+    int dateFormatChanged();
+    int idb();
 
 private:
     QComboBox *controlField() const;
@@ -48,4 +52,5 @@ private:
     void reloadComposed();
     void appendElement(const QString &token);
     void refuse(const QString &message);
+    void showComposed();
 };

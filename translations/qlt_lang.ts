@@ -947,6 +947,14 @@ For example:
         <source>There is not correct control string.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Custom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A date format may not hold ( ) &lt; &gt; or |.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>WizardForm</name>
@@ -1288,6 +1296,54 @@ For example:
     </message>
     <message>
         <source>Regex</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date format codes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Which date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date taken (a photo&apos;s; the file date where it has none)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File date (last modified)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Codes:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%Y year, %y year in two digits, %m month, %d day, %H hour, %M minute, %S second, %j day of the year, %F for %Y-%m-%d, %T for %H-%M-%S, %% a %; other characters stand for themselves.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>6 May 2024, 14:03:09 gives:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adds the date to the position-dependent command.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dates</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1001,6 +1001,14 @@ Zum Beispiel:
         <source>There is not correct control string.</source>
         <translation>Die Steuerzeichenkette ist nicht korrekt.</translation>
     </message>
+    <message>
+        <source>Custom</source>
+        <translation>Eigenes</translation>
+    </message>
+    <message>
+        <source>A date format may not hold ( ) &lt; &gt; or |.</source>
+        <translation>Ein Datumsformat darf weder ( ) &lt; &gt; noch | enthalten.</translation>
+    </message>
 </context>
 <context>
     <name>WizardForm</name>
@@ -1182,7 +1190,7 @@ Zum Beispiel:
     </message>
     <message>
         <source>Case conversion</source>
-        <translation>Groß-/Kleinschreibung</translation>
+        <translation>Schreibweise</translation>
     </message>
     <message>
         <source>This command will be Applied if you hit the CLOSE button below.</source>
@@ -1343,6 +1351,54 @@ Zum Beispiel:
     <message>
         <source>Regex</source>
         <translation>Reg. Ausdruck</translation>
+    </message>
+    <message>
+        <source>Which date</source>
+        <translation>Welches Datum</translation>
+    </message>
+    <message>
+        <source>Date taken (a photo&apos;s; the file date where it has none)</source>
+        <translation>Aufnahmedatum (eines Fotos; sonst das Dateidatum)</translation>
+    </message>
+    <message>
+        <source>File date (last modified)</source>
+        <translation>Dateidatum (letzte Änderung)</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Datumsformat:</translation>
+    </message>
+    <message>
+        <source>Codes:</source>
+        <translation>Kürzel:</translation>
+    </message>
+    <message>
+        <source>%Y year, %y year in two digits, %m month, %d day, %H hour, %M minute, %S second, %j day of the year, %F for %Y-%m-%d, %T for %H-%M-%S, %% a %; other characters stand for themselves.</source>
+        <translation>%Y Jahr, %y Jahr zweistellig, %m Monat, %d Tag, %H Stunde, %M Minute, %S Sekunde, %j Tag des Jahres, %F für %Y-%m-%d, %T für %H-%M-%S, %% ein %; andere Zeichen stehen für sich selbst.</translation>
+    </message>
+    <message>
+        <source>6 May 2024, 14:03:09 gives:</source>
+        <translation>6. Mai 2024, 14:03:09 ergibt:</translation>
+    </message>
+    <message>
+        <source>Insert date</source>
+        <translation>Datum einfügen</translation>
+    </message>
+    <message>
+        <source>Adds the date to the position-dependent command.</source>
+        <translation>Fügt das Datum dem positionsabhängigen Befehl hinzu.</translation>
+    </message>
+    <message>
+        <source>Dates</source>
+        <translation>Daten</translation>
+    </message>
+    <message>
+        <source>Date format</source>
+        <translation>Datumsformat</translation>
+    </message>
+    <message>
+        <source>Date format codes</source>
+        <translation>Kürzel des Datumsformats</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #include "builder/core/commandtext.h"
 
 #include "engine/controlstringengine.h"
+#include "engine/datestamp.h"
 
 #include <algorithm>
 #include <array>
@@ -112,6 +113,26 @@ QString tagToken(int item)
     if (item < 0 || item >= int(codes.size()))
         item = 0;
     return QLatin1String(codes[item]) + QLatin1Char('_');
+}
+
+QString dateToken(DateKind kind, const QString &format)
+{
+    return (kind == DateKind::taken ? QStringLiteral("E(") : QStringLiteral("D(")) + format +
+           QStringLiteral(")_");
+}
+
+DateSample dateSample(const QString &format, const std::tm &when)
+{
+    for (const QChar c : format)
+        if (QStringView(u"()<>|").contains(c))
+            return {DateSample::BreaksCommand, {}};
+    const QByteArray bytes = format.toUtf8();
+    const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
+    if (const std::size_t bad = datestamp::badCode(view); bad != std::string_view::npos)
+        return {DateSample::BadCode, {}, bad};
+    std::string out;
+    datestamp::append(out, view, when);
+    return {DateSample::Written, QString::fromStdString(out)};
 }
 
 FindReplaceText composeFindReplace(const QString &find, const QString &replace)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <ctime>
+
 // Widget-free text work of the control-string builder. A position-dependent command is held
 // either front to back ("<>+<ab>n(5)!") or back to front ("!)5(n<ab>+<>"): the second is the
 // first mirrored, with only the insertion texts kept in reading order. Every token the builder
@@ -37,6 +39,23 @@ QString numberingToken(int startValue, int width, int step);
 
 // The tag element for an item of the tag list (Artist, Title, Album, Year, Comment, TrackNum).
 QString tagToken(int item);
+
+// Which date the date element writes: the file's modification time ("D"), or the date a photo
+// was taken ("E"), which falls back to the file's date.
+enum class DateKind { fileDate, taken };
+
+// "D(format)_" or "E(format)_"; the caller checks the format with dateSample first.
+QString dateToken(DateKind kind, const QString &format);
+
+// What a date format writes for a moment, or why it cannot go into a command.
+struct DateSample {
+    enum Outcome { Written, BadCode, BreaksCommand };
+    Outcome outcome;
+    QString text;           // Written: the sample
+    std::size_t offset = 0; // BadCode: where the "%" of no known code stands, in UTF-8 bytes
+};
+// A format may not hold "(", ")", "<", ">" or "|", which end the element or the command.
+DateSample dateSample(const QString &format, const std::tm &when);
 
 struct FindReplaceText {
     enum Outcome { Composed, AngleBracket, IllegalQuotes };

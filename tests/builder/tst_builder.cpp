@@ -1,8 +1,10 @@
 #include "builder/stvaldial.h"
 #include "builder/wizardform.h"
 #include "builder/wwslave.h"
+#include "tests/windowinput.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
+#include "ui/namelistmodel.h"
 #include "workflow/keslave.h"
 
 #include <QApplication>
@@ -24,7 +26,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -96,6 +101,11 @@ private slots:
     void ownCloseControlPublishesNothing();
     void buildersGoWithTheMainWindow();
     void targetListFollowsEveryPublish();
+    void datePage_data();
+    void datePage();
+    void datePageRefuses_data();
+    void datePageRefuses();
+    void datePageNamesFilesByTheirDates();
 };
 
 void BuilderTest::initTestCase()
@@ -912,6 +922,171 @@ void BuilderTest::targetListFollowsEveryPublish()
     click(form->CloseButton3);
     QCOMPARE(published(), QStringLiteral("awl"));
     QCOMPARE(targets(), (QStringList{"Abc.txt", "Def.mp3"}));
+}
+
+namespace {
+
+// Keys to the focused list through the window, as a user picks a format.
+void pickThroughWindow(QComboBox *combo, int index)
+{
+    combo->setFocus();
+    while (combo->currentIndex() < index)
+        keyThroughWindow(combo, Qt::Key_Down);
+    while (combo->currentIndex() > index)
+        keyThroughWindow(combo, Qt::Key_Up);
+}
+
+// On its round mark, through the window: a wide radio button takes clicks on its mark and text.
+void clickRadio(QRadioButton *radio)
+{
+    QWidget *top = radio->window();
+    const QPoint at = radio->mapTo(top, QPoint(8, radio->height() / 2));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+void typeFormat(WizardForm *form, const QString &codes)
+{
+    form->DateFormatEdit->setFocus();
+    form->DateFormatEdit->selectAll();
+    keyThroughWindow(form->DateFormatEdit, Qt::Key_Delete);
+    QTest::keyClicks(form->DateFormatEdit, codes);
+}
+
+} // namespace
+
+// A format picked or typed shows its sample for 6 May 2024, 14:03:09; Insert date adds the
+// element to the position-dependent command in the form it is held.
+void BuilderTest::datePage_data()
+{
+    QTest::addColumn<bool>("fileDate");
+    QTest::addColumn<int>("pick");      // an item of the list, or -1 to type codes
+    QTest::addColumn<QString>("codes"); // typed when pick is -1
+    QTest::addColumn<bool>("backToFront");
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<int>("listShows");
+    QTest::addColumn<QString>("published");
+    QTest::newRow("date taken, first pick")
+        << false << 0 << "" << false << "2024-05-06" << 0 << "<>E(%F)*";
+    QTest::newRow("file date, compact")
+        << true << 1 << "" << false << "20240506" << 1 << "<>D(%Y%m%d)*";
+    QTest::newRow("date and time")
+        << false << 2 << "" << false << "2024-05-06_14-03-09" << 2 << "<>E(%Y-%m-%d_%T)*";
+    QTest::newRow("year alone") << true << 4 << "" << false << "2024" << 4 << "<>D(%Y)*";
+    QTest::newRow("custom codes") << false << -1 << "%j-%y%%h%H" << false << "127-24%h14" << 5
+                                  << "<>E(%j-%y%%h%H)*";
+    QTest::newRow("typed codes of a pick")
+        << true << -1 << "%Y" << false << "2024" << 4 << "<>D(%Y)*";
+    QTest::newRow("back to front") << false << 4 << "" << true << "2024" << 4 << "*)Y%(E<>";
+}
+
+void BuilderTest::datePage()
+{
+    QFETCH(bool, fileDate);
+    QFETCH(int, pick);
+    QFETCH(QString, codes);
+    QFETCH(bool, backToFront);
+    QFETCH(QString, sample);
+    QFETCH(int, listShows);
+    QFETCH(QString, published);
+    WizardForm *form = openBuilder();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    if (backToFront)
+        choose(form->InterpretDir, 1);
+    showPage(form, 4);
+    QCOMPARE(form->DateSampleLabel->text(), QStringLiteral("2024-05-06"));
+    if (fileDate)
+        clickRadio(form->FileDateRadio);
+    QCOMPARE(form->FileDateRadio->isChecked(), fileDate);
+    if (pick >= 0)
+        pickThroughWindow(form->DateFormatList, pick);
+    else
+        typeFormat(form, codes);
+    QCOMPARE(form->DateSampleLabel->text(), sample);
+    QCOMPARE(form->DateFormatList->currentIndex(), listShows);
+    QVERIFY(form->InsertDateButton->isEnabled());
+    clickThroughWindow(form->InsertDateButton);
+    QCOMPARE(this->published(), published);
+    QCOMPARE(form->DatePreview->text(), published);
+    QCOMPARE(form->ExampleLabel->text(), published);
+}
+
+// A format the engine would refuse, or one that would break the command, says why in place of
+// the sample and inserts nothing.
+void BuilderTest::datePageRefuses_data()
+{
+    QTest::addColumn<QString>("codes");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("unknown code") << "%Y-%Q"
+                                  << "The date format has a % of no known code at offset 3";
+    QTest::newRow("lone percent at the end")
+        << "%Y%"
+        << "The date format has a % of no known code at offset 2";
+    QTest::newRow("closing parenthesis") << "%Y)"
+                                         << "A date format may not hold ( ) < > or |.";
+    QTest::newRow("command separator") << "%Y|au"
+                                       << "A date format may not hold ( ) < > or |.";
+    QTest::newRow("angle bracket") << "<%Y>"
+                                   << "A date format may not hold ( ) < > or |.";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void BuilderTest::datePageRefuses()
+{
+    QFETCH(QString, codes);
+    QFETCH(QString, says);
+    WizardForm *form = openBuilder();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    showPage(form, 4);
+    const QString before = this->published();
+    typeFormat(form, codes);
+    QVERIFY2(form->DateSampleLabel->text().startsWith(says),
+             qPrintable(form->DateSampleLabel->text()));
+    QVERIFY(!form->InsertDateButton->isEnabled());
+    QCOMPARE(form->DateFormatList->currentIndex(), form->DateFormatList->count() - 1);
+    clickThroughWindow(form->InsertDateButton);
+    QCOMPARE(this->published(), before);
+    QCOMPARE(form->DatePreview->text(), QStringLiteral("<>*"));
+    // Mended, it goes in.
+    typeFormat(form, QStringLiteral("%Y"));
+    QVERIFY(form->InsertDateButton->isEnabled());
+    clickThroughWindow(form->InsertDateButton);
+    QCOMPARE(this->published(), QStringLiteral("<>E(%Y)*"));
+}
+
+// Through to the main window's preview: a file's date, and a date taken that fell back to it.
+void BuilderTest::datePageNamesFilesByTheirDates()
+{
+    qputenv("TZ", "UTC");
+    tzset();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("notes.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct timespec times[2] = {{1715004189, 0}, {1715004189, 0}}; // 2024-05-06 14:03:09
+    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    QCOMPARE(main->slave->opendir(QFile::encodeName(dir.path()), 1), 0);
+
+    WizardForm *form = openBuilder();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    showPage(form, 4);
+    pickThroughWindow(form->DateFormatList, 2);
+    clickThroughWindow(form->InsertDateButton);
+    QCOMPARE(main->TargetList->text(0), QStringLiteral("2024-05-06_14-03-09notes.txt"));
+    QCOMPARE(main->TargetList->names()->notes(0), std::uint8_t(1));
+    clickRadio(form->FileDateRadio);
+    insertText(form, QStringLiteral("_"));
+    typeFormat(form, QStringLiteral("%Y"));
+    clickThroughWindow(form->InsertDateButton);
+    QCOMPARE(this->published(), QStringLiteral("<>E(%Y-%m-%d_%T)<_>D(%Y)*"));
+    QCOMPARE(main->TargetList->text(0), QStringLiteral("2024-05-06_14-03-09_2024notes.txt"));
+    qunsetenv("TZ");
+    tzset();
 }
 
 QTEST_MAIN(BuilderTest)
