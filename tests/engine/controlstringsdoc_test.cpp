@@ -3,11 +3,16 @@
 #include "engine/controlstringengine.h"
 #include "tagfiles.h"
 
+#include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -134,6 +139,50 @@ TEST(ControlStringReference, TagExamplesReadTheTagShown)
         EXPECT_EQ(engine.apply(t.rows[r][1], path, 0), t.rows[r][2]) << where(t, r);
         EXPECT_FALSE(engine.failed()) << where(t, r);
     }
+}
+
+// The files the date examples describe: each last modified on 2024-05-06 14:03:09 UTC; shot.jpg
+// and reversed.jpg taken on 2023-06-01 09:08:07, xmp.jpg on 2022-01-02 03:04:05 (XMP only).
+std::string datedFile(const TempDir &dir, const std::string &name)
+{
+    const std::string path = dir.path(name);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0) {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::create(Exiv2::ImageType::jpeg, path);
+        if (name == "shot.jpg" || name == "reversed.jpg")
+            image->exifData()["Exif.Photo.DateTimeOriginal"] = "2023:06:01 09:08:07";
+        if (name == "xmp.jpg")
+            image->xmpData()["Xmp.xmp.CreateDate"] = "2022-01-02T03:04:05";
+        image->writeMetadata();
+    } else {
+        dir.write(name, "no photo");
+    }
+    const struct timespec times[2] = {{1715004189, 0}, {1715004189, 0}};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    return path;
+}
+
+TEST(ControlStringReference, DateExamplesGiveTheNamesAndNotesShown)
+{
+    const auto tables = tablesWithHeader({"Control string", "Dated file", "New name", "Note"});
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_GE(tables[0].rows.size(), 8u);
+    const Table &t = tables[0];
+    setenv("TZ", "UTC", 1);
+    tzset();
+    TempDir dir;
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        ASSERT_EQ(t.rows[r].size(), 4u) << where(t, r);
+        const std::string path = datedFile(dir, t.rows[r][1]);
+        ControlStringEngine engine;
+        engine.load(t.rows[r][0]);
+        EXPECT_EQ(engine.apply(t.rows[r][1], path, 0), t.rows[r][2]) << where(t, r);
+        EXPECT_FALSE(engine.failed()) << where(t, r);
+        const std::string &note = t.rows[r][3];
+        ASSERT_TRUE(note.empty() || note == "no date taken: file date used") << where(t, r);
+        EXPECT_EQ(engine.usedFileDate(), !note.empty()) << where(t, r);
+    }
+    unsetenv("TZ");
+    tzset();
 }
 
 TEST(ControlStringReference, FailuresFailAsShown)
