@@ -63,7 +63,7 @@ struct Emitter {
         PlanStep step = base(m);
         step.from = plan.moves[m].oldName;
         step.to = temporary(m);
-        push(step);
+        push(std::move(step));
     }
     // Into place from the temporary name.
     void back(std::size_t m, bool unitEnd)
@@ -74,7 +74,7 @@ struct Emitter {
         step.replace = plan.moves[m].replace;
         step.moveDone = true;
         step.unitEnd = unitEnd;
-        push(step);
+        push(std::move(step));
     }
     // A whole move whose new name is free by now.
     void whole(std::size_t m, bool unitEnd)
@@ -90,7 +90,7 @@ struct Emitter {
         step.replace = plan.moves[m].replace;
         step.moveDone = true;
         step.unitEnd = unitEnd;
-        push(step);
+        push(std::move(step));
     }
 };
 
@@ -140,7 +140,7 @@ void planSteps(RenamePlan &plan, const std::string &runToken, bool useExchange)
                 step.temporaryName = emit.temporary(a);
                 step.moveDone = true;
                 step.unitEnd = true;
-                emit.push(step);
+                emit.push(std::move(step));
             } else {
                 // The cycle is one unit: its first entry waits under a temporary name.
                 emit.away(a);
