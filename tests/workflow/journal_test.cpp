@@ -321,6 +321,48 @@ TEST_F(JournalTest, UndoAfterTheUserChangedTheDirectory)
     EXPECT_EQ(journal.latestUndoable(), 0);
 }
 
+// A long run is looked at on several threads; what the undo finds must not depend on it. A
+// chain of 5000 moves, each name taken by the next: one entry is gone, and a new file holds the
+// chain's first name, so the moves up to the gone one wait on it and stay.
+TEST_F(JournalTest, LongChainUndoneAroundAChangedEntry)
+{
+    constexpr int count = 5000;
+    const auto name = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "f%04d", i);
+        return std::string(text);
+    };
+    std::map<std::string, std::string> shifted;
+    for (int i = 0; i < count; ++i) {
+        write(name(i), name(i));
+        shifted[name(i)] = name(i + 1);
+    }
+    Journal journal;
+    open(journal);
+    ASSERT_EQ(run(&journal, shifted), RenameRun::End::Completed);
+    ASSERT_TRUE(saferename::renameNoReplace(path(name(17)), path("gone")));
+    write(name(0), "new");
+
+    const JournalResult result = journal.undo(journal.latestUndoable());
+    ASSERT_TRUE(result.ok) << result.error;
+    std::string expected = name(17) + "->" + name(16) + ":changed ";
+    for (int i = 0; i < 16; ++i)
+        expected += name(i + 1) + "->" + name(i) + ":taken ";
+    EXPECT_EQ(reasons(result.problems), expected);
+    EXPECT_EQ(result.moved, std::size_t(count - 17));
+
+    const auto content = [&](const std::string &n) {
+        QFile f(QString::fromStdString(path(n)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(none)");
+    };
+    EXPECT_EQ(content(name(0)), "new");
+    EXPECT_EQ(content("gone"), name(16));
+    for (int i = 1; i <= count; ++i) {
+        const std::string want = i <= 16 ? name(i - 1) : i < count ? name(i) : "(none)";
+        ASSERT_EQ(content(name(i)), want) << name(i);
+    }
+}
+
 // The directory was moved away and another one made in its place: the undo follows the
 // directory the run worked in, found by its identity, and leaves the new one alone. Once the
 // directory is gone for good, nothing is touched and the run stays undoable.

@@ -6,6 +6,7 @@
 #include "workflow/core/decision.h"
 #include "workflow/core/runlock.h"
 #include "workflow/core/saferename.h"
+#include "workflow/core/workerpool.h"
 
 #include <cerrno>
 #include <cstring>
@@ -57,6 +58,28 @@ bool holds(int fd, const std::string &name, const FileIdentity &id)
     struct stat st {};
     return !name.empty() && saferename::statAt(fd, name, st) && identityOf(st) == id;
 }
+
+// Job(i) for i in [0, n): over the pool in slices when the run is long, each a lookup or two
+// on disk that waits for the file system, not for the others. Tests that stand in for system
+// calls expect them in one thread, in order.
+void eachMove(std::size_t n, const std::function<void(std::size_t)> &job)
+{
+    constexpr std::size_t minimum = 4096;
+    WorkerPool &pool = WorkerPool::shared();
+    if (n < minimum || pool.size() < 2 || saferename::hooks::statat) {
+        for (std::size_t i = 0; i < n; ++i)
+            job(i);
+        return;
+    }
+    const std::size_t slices = pool.size() * 4;
+    pool.run(slices, [&](std::size_t slice) {
+        for (std::size_t i = n * slice / slices, end = n * (slice + 1) / slices; i < end; ++i)
+            job(i);
+    });
+}
+
+// Where a run's entry is now, as the first look of an undo or finish finds it.
+enum class Found : std::uint8_t { Excluded, NoDirectory, Source, Temporary, Target, Changed };
 } // namespace
 
 // A replacement recorded before it began and never confirmed stopped somewhere between its
@@ -180,30 +203,45 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
         out.problems.push_back(std::move(p));
     };
 
+    std::vector<Found> found(loaded.moves.size(), Found::Excluded);
+    eachMove(loaded.moves.size(), [&](std::size_t i) {
+        const Move &m = loaded.moves[i];
+        const int fd = dirs.fds[m.directory];
+        if (excluded[i])
+            found[i] = Found::Excluded;
+        else if (fd < 0)
+            found[i] = Found::NoDirectory;
+        else if (holds(fd, forward ? m.oldName : m.newName, m.entry))
+            found[i] = Found::Source;
+        else if (holds(fd, m.temporaryName, m.entry))
+            found[i] = Found::Temporary;
+        else if (holds(fd, forward ? m.newName : m.oldName, m.entry))
+            found[i] = Found::Target;
+        else
+            found[i] = Found::Changed;
+    });
     for (std::size_t i = 0; i < loaded.moves.size(); ++i) {
         const Move &m = loaded.moves[i];
         const std::string &expected = forward ? m.oldName : m.newName;
-        if (excluded[i]) {
+        Candidate c{i, {}};
+        switch (found[i]) {
+        case Found::Excluded:
             out.problems.push_back(excludedWhy[i]);
             continue;
-        }
-        const int fd = dirs.fds[m.directory];
-        if (fd < 0) {
+        case Found::NoDirectory:
             problem(m, expected, JournalProblem::Reason::DirectoryChanged);
             continue;
-        }
-        const std::string &target = forward ? m.newName : m.oldName;
-        const std::string &source = forward ? m.oldName : m.newName;
-        Candidate c{i, {}};
-        if (holds(fd, source, m.entry)) {
-            c.current = source;
+        case Found::Source:
+            c.current = forward ? m.oldName : m.newName;
             c.viaTemporary = m.viaTemporary;
-        } else if (holds(fd, m.temporaryName, m.entry)) {
+            break;
+        case Found::Temporary:
             c.current = m.temporaryName;
-        } else if (holds(fd, target, m.entry)) {
+            break;
+        case Found::Target:
             ++out.alreadyThere;
             continue;
-        } else {
+        case Found::Changed:
             problem(m, expected, JournalProblem::Reason::Changed);
             continue;
         }
@@ -233,7 +271,7 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
         const auto it = candidateWith.find(id);
         return it == candidateWith.end() ? -1L : it->second;
     };
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
+    eachMove(candidates.size(), [&](std::size_t k) {
         Candidate &c = candidates[k];
         const Move &m = loaded.moves[c.move];
         const std::string &target = forward ? m.newName : m.oldName;
@@ -256,7 +294,7 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
             c.dropped = true;
             break;
         }
-    }
+    });
     for (bool again = true; again;) {
         again = false;
         for (Candidate &c : candidates)
