@@ -20,15 +20,15 @@ work=${WORK:-$build/bench-cli}
 rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
-# The runs' journal goes with the work files, not into the user's own.
-export XDG_STATE_HOME="$work/state"
+# The runs' journal and every other folder go with the work files, not into the user's own.
+export HOME="$work/home" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+mkdir -p "$HOME"
 
 helper="$work/renamehelper"
 "${CXX:-g++}" -O2 -std=c++17 -o "$helper" "$here/cli/renamehelper.cpp"
 
-# median and spread of the numbers on stdin
-stats() { sort -g | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2;
-    printf "median %8.4f s   min %8.4f   max %8.4f   (n=%d)\n", m, v[1], v[NR], NR}'; }
+. "$here/cli/stats.sh"
 
 check() { # every file renamed, none left
     local left renamed
@@ -69,12 +69,7 @@ for n in $sizes; do
         done
     done
     echo "== rename $n files"
-    for t in "${tools[@]}"; do
-        printf '  %-8s ' "$t"
-        tr ' ' '\n' <<<"${times[$t]}" | grep . | stats
-        printf '  %-8s cpu ' ""
-        tr ' ' '\n' <<<"${cpus[$t]}" | grep . | stats
-    done
+    for t in "${tools[@]}"; do report "$t" "${times[$t]}" "${cpus[$t]}"; done
     unset times cpus
 done
 

@@ -4,6 +4,7 @@
 //   renamehelper create DIR N     N empty files file-000000.dat ... in DIR
 //   renamehelper tagged DIR N     N MP3 files track-000000.mp3 ... with an ID3v1 tag each
 //   renamehelper rename DIR N     renameat2 each to FILE-000000.DAT over a descriptor of DIR
+//   renamehelper unrename DIR N   the same back, FILE-000000.DAT to file-000000.dat
 //   renamehelper run CMD ARG...   CMD with stdout to /dev/null; prints
 //                                 "seconds maxrss-KiB cpu-seconds"
 #include <cerrno>
@@ -65,12 +66,15 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    if (argc >= 4 && std::strcmp(argv[1], "rename") == 0) {
+    const bool back = argc >= 4 && std::strcmp(argv[1], "unrename") == 0;
+    if (argc >= 4 && (back || std::strcmp(argv[1], "rename") == 0)) {
         const int dir = ::open(argv[2], O_RDONLY | O_DIRECTORY);
         const long n = std::atol(argv[3]);
         for (long i = 0; i < n; ++i) {
-            const std::string from = "file-" + number(i) + ".dat";
-            const std::string to = "FILE-" + number(i) + ".DAT";
+            std::string from = "file-" + number(i) + ".dat";
+            std::string to = "FILE-" + number(i) + ".DAT";
+            if (back)
+                from.swap(to);
             if (::syscall(SYS_renameat2, dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) != 0)
                 return std::perror("renameat2"), 1;
         }
@@ -95,6 +99,6 @@ int main(int argc, char **argv)
                     secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime));
         return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
     }
-    std::fputs("usage: renamehelper create|rename DIR N | run CMD...\n", stderr);
+    std::fputs("usage: renamehelper create|tagged|rename|unrename DIR N | run CMD...\n", stderr);
     return 2;
 }
