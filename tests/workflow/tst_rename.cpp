@@ -45,6 +45,7 @@ public:
     QStringList askedFor; // the line naming the file that wants the name, per question
     QStringList boxes;    // "caption|text" per message box
     std::function<void()> onBox;
+    std::function<void()> afterBox; // once the box is gone, before the run goes on
 
 private:
     void answerOpenWindow()
@@ -75,6 +76,8 @@ private:
                 onBox();
             QCOMPARE(box->buttons().size(), 1);
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            if (afterBox)
+                afterBox();
         }
     }
 
@@ -704,31 +707,32 @@ void TestRename::stopWhileDeciding()
     const QByteArray base = QFile::encodeName(dir->path()) + "/f";
     for (int i = 0; i < files; ++i)
         ::close(::open((base + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY, 0644));
+    window->CheckBox64->setChecked(true);
     open();
-    type("*<_x>");
+    // Long names: the run warns at its first row and waits, still deciding, until the warning
+    // is answered; the Escape comes then, whatever the machine's load.
+    type("*<" + QString(70, 'x') + '>');
     std::atomic<int> tried{0};
     static std::atomic<int> *count = nullptr;
     count = &tried;
     saferename::hooks::beforeRename = [](const std::string &, const std::string &) { ++*count; };
     QString firstText;
-    QTimer poll;
-    poll.setInterval(1);
-    connect(&poll, &QTimer::timeout, window, [&] {
-        if (!firstText.isEmpty() || window->RenameButton->text() != QLatin1String("Stop"))
+    answerer = new Answerer({});
+    answerer->afterBox = [&] {
+        if (!firstText.isEmpty())
             return;
+        QCOMPARE(window->RenameButton->text(), QStringLiteral("Stop"));
         firstText = window->ProgressBar->text();
         keyThroughWindow(window, Qt::Key_Escape);
-    });
-    poll.start();
-    answerer = new Answerer({});
+    };
     rename();
-    poll.stop();
+    QCOMPARE(answerer->boxes.size(), 1);
     QCOMPARE(firstText, QStringLiteral("Checking %1 names…").arg(QLocale().toString(files)));
     QCOMPARE(tried.load(), 0);
     QCOMPARE(window->ProgressBar->text(), QStringLiteral("Stopped: nothing renamed"));
     QCOMPARE(window->SourceList->count(), files);
     QCOMPARE(window->slave->directoryOpen, 1);
-    QCOMPARE(int(QDir(dir->path()).entryList(QStringList{"*_x"}, QDir::Files).size()), 0);
+    QCOMPARE(int(QDir(dir->path()).entryList(QStringList{"*xx"}, QDir::Files).size()), 0);
 }
 
 QTEST_MAIN(TestRename)
