@@ -24,16 +24,27 @@ fi
 
 outside_tree() { grep -v -e "^$build/" -e "^$source_dir/" || true; }
 absolute() { grep '^/' || true; }
+# The build tree's files named $1, NUL-separated. Tests running meanwhile make and remove their
+# homes and packages in the tree: an entry gone while find reads it is no part of the build, but
+# any other error stops the check.
+build_files() {
+    find "$build" -name "$1" -print0 2>"$tmp/find-errors" ||
+        ! grep -v ': No such file or directory$' "$tmp/find-errors" >&2
+}
+# What the NUL-separated files hold, but for those gone since they were found.
+contents_of() {
+    xargs -0 -r sh -c 'for f; do cat -- "$f" 2>/dev/null || [ ! -e "$f" ] || exit 1; done' sh
+}
 
 # Headers: the dependency files name them one per token.
-find "$build" -name '*.o.d' -print0 | xargs -0 -r cat | tr ' \\' '\n\n' | absolute |
+build_files '*.o.d' | contents_of | tr ' \\' '\n\n' | absolute |
     outside_tree >"$tmp/files"
 # Libraries: absolute paths and -l names on the link lines, and what the compiler adds itself.
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 implicit=$(sed -n 's/^set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "\(.*\)")$/\1/p' \
     "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | tr ';' ' ')
 {
-    find "$build" -name link.txt -print0 | xargs -0 -r cat | tr ' ' '\n'
+    build_files link.txt | contents_of | tr ' ' '\n'
     for l in $implicit; do echo "-l$l"; done
 } | sort -u >"$tmp/link"
 absolute <"$tmp/link" | outside_tree >>"$tmp/files"
@@ -50,16 +61,16 @@ sed -n 's/^[A-Za-z0-9_]*:FILEPATH=\(\/.*\)$/\1/p' "$build/CMakeCache.txt" | outs
 sed -n 's/^\(CMAKE_MAKE_PROGRAM\|CMAKE_COMMAND\|CMAKE_CTEST_COMMAND\|CMAKE_CPACK_COMMAND\):[A-Z]*=//p' \
     "$build/CMakeCache.txt" >>"$tmp/files"
 # The tools the build rules run (lrelease, rsvg-convert, ...; moc from the autogen files).
-find "$build" -name build.make -print0 | xargs -0 -r grep -oh '/usr/[^ ";]*' | outside_tree \
+build_files build.make | contents_of | grep -o '/usr/[^ ";]*' | outside_tree \
     >>"$tmp/files" || true
-find "$build" -name AutogenInfo.json -print0 |
-    xargs -0 -r sed -n 's/^.*_EXECUTABLE" : "\(\/[^"]*\)".*$/\1/p' | outside_tree >>"$tmp/files"
+build_files AutogenInfo.json | contents_of |
+    sed -n 's/^.*_EXECUTABLE" : "\(\/[^"]*\)".*$/\1/p' | outside_tree >>"$tmp/files"
 # Only the config files find_package asked for by name: a config file may include whatever
 # its folder happens to hold.
 grep -oh '"/usr/[^"]*\(Config\|-config\)\.cmake"' "$build/CMakeFiles/Makefile.cmake" | tr -d '"' |
     outside_tree >>"$tmp/files" || true
 if [ -s "$tmp/cached" ]; then
-    grep -rhoF -f "$tmp/cached" --include=Makefile --include=build.make --include=link.txt \
+    grep -rshoF -f "$tmp/cached" --include=Makefile --include=build.make --include=link.txt \
         --include=CTestTestfile.cmake "$build" >>"$tmp/files" || true
 fi
 
