@@ -14,6 +14,7 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -301,6 +302,17 @@ void TestMainWidget::logicObjectIsDeletedOnce()
     QVERIFY(!w->slave);
 }
 
+// Resizes the window and waits until the window system has answered and the layout has laid the
+// window out at the new size: each takes its own turn of the event loop, later on a loaded
+// machine.
+static void resizeLaidOut(QWidget *window, const QSize &size)
+{
+    window->resize(size);
+    const QSize allowed = size.expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+    QTRY_COMPARE(window->size(), allowed);
+    QTRY_COMPARE(window->layout()->geometry(), window->rect());
+}
+
 void TestMainWidget::layoutKeepsSizeBounds()
 {
     QCOMPARE(w->OpenDirButton->iconSize(), QSize(22, 22));
@@ -309,21 +321,17 @@ void TestMainWidget::layoutKeepsSizeBounds()
     QCOMPARE(w->PixmapLabel2->pixmap().size(), QSize(22, 22));
     QVERIFY(w->PixmapLabel1->hasScaledContents());
     for (const QSize &size : {QSize(300, 200), QSize(720, 417), QSize(1400, 1000)}) {
-        w->resize(size);
-        QTest::qWait(1);
-        QCoreApplication::processEvents();
+        resizeLaidOut(w, size);
         QVERIFY(w->Wizard->width() <= 23 && w->Wizard->height() <= 23);
         QVERIFY(w->RenameButton->width() >= 80 && w->RenameButton->height() >= 30);
         QVERIFY(w->PixmapLabel2->width() >= 30 && w->PixmapLabel2->height() >= 30);
         QVERIFY(w->PixmapLabel3->width() >= 30 && w->PixmapLabel3->height() >= 30);
     }
     // Extra width goes to the browser column and the right column as 2 : 6.
-    w->resize(720, 417);
-    QCoreApplication::processEvents();
+    resizeLaidOut(w, QSize(720, 417));
     const int tree = w->dirView->width();
     const int right = w->GroupBox2->width();
-    w->resize(1520, 417);
-    QCoreApplication::processEvents();
+    resizeLaidOut(w, QSize(1520, 417));
     const int treeGain = w->dirView->width() - tree;
     const int rightGain = w->GroupBox2->width() - right;
     QVERIFY2(qAbs(rightGain - 3 * treeGain) <= (treeGain + rightGain) / 20,
