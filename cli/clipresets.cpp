@@ -1,5 +1,6 @@
 #include "cli/clipresets.h"
 
+#include "workflow/core/displayname.h"
 #include "workflow/core/presets.h"
 
 #include <QByteArray>
@@ -18,6 +19,12 @@ std::string utf8(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// A hand-edited file may hold anything: what reaches the terminal goes through the display rule.
+std::string shown(const QString &text)
+{
+    return displayNameUtf8(utf8(text));
 }
 
 PresetStore openStore(const CliStreams &s)
@@ -55,7 +62,7 @@ int runPresetCommand(const CliOptions &o, const CliStreams &s)
     PresetStore store = openStore(s);
     if (o.listPresets) {
         for (const Preset &p : store.presets())
-            line(s.out, utf8(p.name) + '\t' + utf8(p.controlString));
+            line(s.out, shown(p.name) + '\t' + shown(p.controlString));
         return CliDone;
     }
     const QString name = QString::fromUtf8(o.preset.data(), qsizetype(o.preset.size()));

@@ -177,6 +177,20 @@ TEST_F(WorkflowTest, DamagedPresetsFileOneLineNothingLost)
     EXPECT_EQ(cli({"--list-presets"}).out, "new\tal\n");
 }
 
+// A presets file edited by hand: what the list prints goes through the display rule, so that no
+// control character or direction mark of the file reaches the terminal as it is.
+TEST_F(WorkflowTest, ListedPresetsShowAsTheDisplayRuleShowsThem)
+{
+    const std::string folder = home.path("config") + "/Kestor";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/Presets.conf", std::ios::binary)
+        << "[presets]\n1\\name=a\xE2\x80\xAE"
+           "b\n1\\control=\"*<\\x1b[2J>\"\nsize=1\n";
+    const Result r = cli({"--list-presets"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "a\\xE2\\x80\\xAEb\t*<\\x1B[2J>\n");
+}
+
 TEST_F(WorkflowTest, UnwritablePresetsFileSaysSoAndFails)
 {
     std::filesystem::create_directories(home.path("config"));
