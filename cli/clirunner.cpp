@@ -4,6 +4,7 @@
 #include "cli/clijournal.h"
 #include "cli/clijson.h"
 #include "cli/climap.h"
+#include "cli/clinewnames.h"
 #include "cli/clioptions.h"
 #include "cli/cliorder.h"
 #include "cli/cliplan.h"
@@ -41,19 +42,10 @@ void message(const CliStreams &s, const std::string &text)
 
 std::vector<std::string> readNullSeparated(std::FILE *in)
 {
-    std::string all;
-    char buffer[1 << 16];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        all.append(buffer, got);
+    const std::string all = readAll(in);
     std::vector<std::string> paths;
-    std::size_t begin = 0;
-    while (begin < all.size()) {
-        std::size_t end = all.find('\0', begin);
-        if (end == std::string::npos)
-            end = all.size(); // the last one may lack its NUL
-        paths.push_back(all.substr(begin, end - begin));
-        begin = end + 1;
-    }
+    for (const std::string_view path : splitText(all, '\0')) // the last may lack its NUL
+        paths.emplace_back(path);
     return paths;
 }
 
