@@ -117,11 +117,32 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"backslash last", QStringLiteral("a\\"), "a\\"},
                       TypedCase{"one hex digit", QStringLiteral("\\x4"), "\\x4"},
                       TypedCase{"not hex", QStringLiteral("\\xG1"), "\\xG1"},
+                      TypedCase{"second digit not hex", QStringLiteral("\\x4G"), "\\x4G"},
                       TypedCase{"upper-case X is no escape", QStringLiteral("\\X41"), "\\X41"},
                       TypedCase{"escaped backslash before x", QStringLiteral("\\\\x41"), "\\x41"},
                       TypedCase{"escapes spell UTF-8", QStringLiteral("\\xC3\\xA9"), "\xc3\xa9"},
                       TypedCase{"a raw newline typed", QStringLiteral("a\nb"), "a\nb"},
                       TypedCase{"non-ASCII as UTF-8", QString::fromUtf8("\xc3\xa9"), "\xc3\xa9"}));
+
+// The first and the last code point of each run of characters drawn as nothing or turning the
+// text around: each is shown as its bytes.
+TEST(DisplayName, EveryUnseenCharacterIsShownAsItsBytes)
+{
+    const char32_t unseen[] = {
+        0x0080, 0x009F, 0x00AD, 0x034F, 0x061C,  0x115F,  0x1160,  0x17B4,  0x17B5,  0x180B,
+        0x180F, 0x200B, 0x200F, 0x2028, 0x202E,  0x2060,  0x206F,  0x3164,  0xFE00,  0xFE0F,
+        0xFEFF, 0xFFA0, 0xFFF0, 0xFFF8, 0x1BCA0, 0x1BCA3, 0x1D173, 0x1D17A, 0xE0000, 0xE0FFF,
+    };
+    for (const char32_t cp : unseen) {
+        const QByteArray utf8 = QString::fromUcs4(&cp, 1).toUtf8();
+        const std::string bytes(utf8.constData(), std::size_t(utf8.size()));
+        QString escaped;
+        for (const unsigned char b : bytes)
+            escaped += QStringLiteral("\\x") +
+                       QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        EXPECT_EQ(displayName(bytes), escaped) << std::hex << std::uint32_t(cp);
+    }
+}
 
 // Every byte alone and every pair, and random names: one display each, read back unchanged.
 TEST(DisplayNameRoundTrip, EveryShortNameAndRandomOnes)

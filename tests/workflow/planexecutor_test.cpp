@@ -1,5 +1,6 @@
 #include "workflow/core/planexecutor.h"
 
+#include "workflow/core/movedirectory.h"
 #include "workflow/core/syscallfaults.h"
 
 #include "../temporaryhome.h"
@@ -198,6 +199,60 @@ TEST_F(ExecutorTest, AfterEachRenameTheListedEntryIsUnderItsNewName)
     }
 }
 
+// A rename made by the fallback (link, then unlink of the old name) is done only when the old
+// name is gone: an unlink that reported success and removed nothing is no rename, in a long
+// plan too, where the check thread looks after the plain renames.
+TEST_F(ExecutorTest, AfterAFallbackRenameTheOldNameIsGone)
+{
+    for (const int count : {3, 300}) {
+        SCOPED_TRACE(std::to_string(count) + " files");
+        QDir(dir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        const std::string target = std::to_string(count - 2);
+        const RenamePlan plan = planOf(numbered(count));
+        SyscallFault noFlag{Syscall::Renameat2, EINVAL};
+        noFlag.flags = RENAME_NOREPLACE;
+        noFlag.times = 0;
+        SyscallFault stays{Syscall::Unlinkat, 0, target};
+        stays.pretend = true;
+        SyscallFaults faults({noFlag, stays});
+        const ExecutionResult r = execute(plan);
+        EXPECT_EQ(faults.hits(1), 1u);
+        EXPECT_EQ(r.end, ExecutionResult::End::Failed);
+        EXPECT_EQ(r.problem, StepProblem::NotMoved);
+        EXPECT_EQ(plan.steps[r.failedStep].from, target);
+    }
+}
+
+// A failed check on the check thread ends the run at the next unit, not at the plan's end.
+TEST_F(ExecutorTest, AFailedCheckOnTheCheckThreadEndsTheRunSoon)
+{
+    constexpr int count = 2000;
+    const RenamePlan plan = planOf(numbered(count));
+    std::atomic<bool> looked{false};
+    SyscallFault notMoved{Syscall::Renameat2, 0, "100"};
+    notMoved.pretend = true;
+    // Only the check thread looks at the new name of a plain rename.
+    SyscallFault looking{Syscall::Statat, 0, "100_x"};
+    looking.before = [&] { looked = true; };
+    // The renames wait at 1000 until the thread has looked, and a moment longer.
+    SyscallFault waiting{Syscall::Renameat2, 0, "1000"};
+    waiting.before = [&] {
+        for (int i = 0; i < 10000 && !looked; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    SyscallFaults faults({notMoved, looking, waiting});
+    const ExecutionResult r = execute(plan);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(r.end, ExecutionResult::End::Failed);
+    EXPECT_EQ(r.problem, StepProblem::NotMoved);
+    EXPECT_EQ(plan.steps[r.failedStep].from, "100");
+    EXPECT_LE(r.movesDone, 1000u);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path("1001"))));
+    expectEachOnce(count, "");
+}
+
 // The plan's directories are opened once and checked before anything moves: one that is gone
 // or another directory now is a changed directory, one that cannot be opened or looked at says
 // why.
@@ -224,10 +279,17 @@ TEST_F(ExecutorTest, DirectoriesThatCannotBeOpenedOrAreAnotherNow)
         EXPECT_EQ(dirs.problem, c.problem);
         EXPECT_EQ(dirs.error, c.error);
     }
-    plan.directories[0].id.ino += 1; // another directory at the path now
-    OpenDirectories dirs;
-    EXPECT_FALSE(dirs.open(plan.directories));
-    EXPECT_EQ(dirs.problem, StepProblem::DirectoryChanged);
+    const FileIdentity read = directoryIdentity(directory());
+    // Another directory at the path now; one under the same inode number, born later.
+    for (const std::pair<std::uint64_t, std::int64_t> other :
+         {std::pair{read.ino + 1, 0L}, std::pair{read.ino, read.born + 1}}) {
+        if (other.second == 1)
+            continue; // the file system keeps no birth time
+        plan.directories[0].id = FileIdentity{read.dev, other.first, other.second};
+        OpenDirectories dirs;
+        EXPECT_FALSE(dirs.open(plan.directories));
+        EXPECT_EQ(dirs.problem, StepProblem::DirectoryChanged);
+    }
     EXPECT_EQ(disk(), "a=a ");
 }
 

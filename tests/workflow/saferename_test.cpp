@@ -296,6 +296,22 @@ INSTANTIATE_TEST_SUITE_P(
                          return std::vector<SyscallFault>{noLinks, late};
                      },
                      EEXIST, "b", "alpha", "late"},
+        // When the rename onto the placeholder fails, only the placeholder goes: an entry
+        // that took its name meanwhile stays.
+        FallbackCase{"PlaceholderTakenOverBeforeItGoesAgain",
+                     [](const std::string &b) {
+                         SyscallFault noLinks{Syscall::Linkat, EPERM};
+                         noLinks.times = 0;
+                         SyscallFault refused{Syscall::Renameat2, EACCES, "b"};
+                         refused.before = [b] {
+                             // Moved away, not removed: the new file cannot get the
+                             // placeholder's inode number.
+                             ASSERT_EQ(::rename(b.c_str(), (b + ".placeholder").c_str()), 0);
+                             writeFile(b, "late");
+                         };
+                         return std::vector<SyscallFault>{noLinks, refused};
+                     },
+                     EACCES, "a", "alpha", "late"},
         // The link and unlink fallback: when the old name cannot be unlinked, the new link
         // goes again.
         FallbackCase{
