@@ -10,7 +10,10 @@
 #include <cstring>
 
 #include "workflow/core/saferename.h"
+#include "workflow/core/sqlitefaults.h"
 #include "workflow/core/syscallfaults.h"
+
+#include <sqlite3.h>
 
 #include <ctime>
 
@@ -314,6 +317,54 @@ TEST_F(CliTest, UndoFromAnotherDirectory)
     ASSERT_EQ(::chdir(dir.path("").c_str()), 0);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(disk(), "a=a b=b");
+}
+
+// A journal that fails to record: the run is refused, stopped or its end not recorded, the
+// undo not marked done; each says which journal and why, and ends with problems.
+TEST_F(CliTest, AJournalThatCannotRecordIsSaidAndEndsWithProblems)
+{
+    const std::string full =
+        state.path("quillet/journal.sqlite3") + ": " + ::sqlite3_errstr(SQLITE_FULL);
+    struct Case {
+        const char *what;
+        const char *sql;
+        std::vector<std::string> args;
+        const char *diskAfter;
+        std::string errHas;
+    };
+    const std::vector<Case> table = {
+        {"the run itself",
+         "INSERT INTO runs",
+         {"-x", "au"},
+         "a=a b=b",
+         "nothing renamed: the journal refused the run: " + full},
+        {"a replacement",
+         "INTO trashed VALUES",
+         {"-x", "--overwrite", "c-\"a\"-\"b\"", "a"},
+         "a=a b=b",
+         full},
+        {"the run's end",
+         "finished = 1, completed",
+         {"-x", "au"},
+         "A=a B=b",
+         "the journal could not record the run: " + full},
+        {"the undo's end", "SET undo = 2", {"--undo", "-x"}, "a=a b=b", "quillet-cli: " + full},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.what);
+        ::unlink(state.path("quillet/journal.sqlite3").c_str());
+        for (const auto &entry : std::filesystem::directory_iterator("."))
+            std::filesystem::remove_all(entry.path());
+        files({"a", "b"});
+        if (c.args.front() == "--undo")
+            ASSERT_EQ(cli({"-x", "au"}).status, 0);
+        SqliteFaults faults({{SqliteCall::Step, SQLITE_FULL, c.sql}});
+        const Result r = cli(c.args);
+        EXPECT_EQ(faults.hits(0), 1u);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(disk(), c.diskAfter) << r.err;
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    }
 }
 
 // A damaged journal is set aside, and said so; one that cannot be opened is no usage error.
