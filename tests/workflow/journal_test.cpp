@@ -426,6 +426,25 @@ TEST_F(JournalTest, UndoTellsANewDirectoryUnderTheOldInodeNumberApart)
     EXPECT_EQ(disk(), "a2=other ");
 }
 
+// The search for a moved directory takes only the one it was: a directory found under the same
+// inode number but born at another time is not it.
+TEST_F(JournalTest, MovedDirectoryIsFoundByItsBirthToo)
+{
+    const std::string base = home.path().toStdString();
+    const std::string moved = base + "/elsewhere/moved";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(moved)));
+    const FileIdentity id = directoryIdentity(moved);
+    if (id.born == 0)
+        GTEST_SKIP() << "this file system keeps no birth times";
+    std::string found;
+    EXPECT_TRUE(findMovedDirectory(base + "/gone/files", id, found));
+    EXPECT_EQ(found, moved);
+    FileIdentity other = id;
+    other.born += 1;
+    found.clear();
+    EXPECT_FALSE(findMovedDirectory(base + "/gone/files", other, found)) << found;
+}
+
 // Each undo takes the newest run not undone yet.
 TEST_F(JournalTest, TwoRunsThenTwoUndos)
 {
@@ -524,6 +543,17 @@ TEST_F(JournalTest, KeepsTheLastHundredRunsButNoneThatNeedsADecision)
     std::string error;
     ASSERT_TRUE(journal.begin(plan, error)) << error; // never finished
     const std::int64_t unfinished = journal.currentRun();
+    // Finished, and its undo began and never ended.
+    ASSERT_TRUE(journal.begin(plan, error)) << error;
+    const std::int64_t undoing = journal.currentRun();
+    journal.finish(plan.steps.size(), true);
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(::sqlite3_open(Journal::defaultPath().c_str(), &db), SQLITE_OK);
+        const std::string sql = "UPDATE runs SET undo = 1 WHERE id = " + std::to_string(undoing);
+        EXPECT_EQ(::sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ::sqlite3_close(db);
+    }
     for (int i = 0; i < 120; ++i) {
         ASSERT_TRUE(journal.begin(plan, error)) << error;
         journal.finish(plan.steps.size(), true);
@@ -535,8 +565,10 @@ TEST_F(JournalTest, KeepsTheLastHundredRunsButNoneThatNeedsADecision)
     EXPECT_TRUE(journal.run(unfinished, kept));
     EXPECT_FALSE(kept.finished);
     EXPECT_EQ(kept.files, 1u);
+    ASSERT_TRUE(journal.run(undoing, kept));
+    EXPECT_TRUE(kept.undoing);
     JournalRun dropped;
-    EXPECT_FALSE(journal.run(unfinished + 1, dropped));
+    EXPECT_FALSE(journal.run(undoing + 1, dropped));
 }
 
 // A journal written before runs were kept as one blob has a row per move; its runs still undo.

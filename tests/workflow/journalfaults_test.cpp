@@ -349,6 +349,35 @@ TEST_F(JournalFaults, ARunOfThisProcessIsSeenAsRunning)
     EXPECT_EQ(contents(directory()), "b=a ");
 }
 
+// A run whose lock is held but whose pid cannot be read (not written yet, or garbage) is going
+// all the same: it is no interrupted run, and its undo refuses without naming a pid.
+TEST_F(JournalFaults, ARunWhosePidCannotBeReadIsStillRunning)
+{
+    writeFile(at("a"), "a");
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+    bool looked = false;
+    saferename::hooks::beforeRename = [&](const std::string &, const std::string &) {
+        if (looked)
+            return;
+        looked = true;
+        const std::string folder = base + "/state/quillet";
+        writeFile(folder + "/run-" + std::to_string(journal.currentRun()) + ".lock", "");
+        ASSERT_EQ(RunLock::holder(folder, journal.currentRun()), -1);
+        Journal other;
+        std::string why;
+        ASSERT_TRUE(other.open(Journal::defaultPath(), why)) << why;
+        EXPECT_TRUE(other.interruptedRuns().empty());
+        const JournalResult undone = other.undo(journal.currentRun());
+        EXPECT_FALSE(undone.ok);
+        EXPECT_EQ(undone.runningPid, -1);
+    };
+    EXPECT_EQ(run(&journal, {{"a", "b"}}), RenameRun::End::Completed);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(contents(directory()), "b=a ");
+}
+
 // Whatever the lock file holds, only a lock held says a run is going; its pid is taken only
 // when the file holds a pid and nothing else.
 TEST_F(JournalFaults, RunLockFileContents)
@@ -528,6 +557,28 @@ TEST_F(JournalFaults, KilledDuringReplacementsThenUndoOrFinish)
             break;
     }
     EXPECT_GE(killed, 15) << "most rounds end in a kill";
+}
+
+// A replacement recorded ahead whose exchange was refused moved nothing: the dry undo lists
+// nothing from the trash and leaves nothing alone.
+TEST_F(JournalFaults, AReplacementNeverMadeIsNoProblemOfTheUndo)
+{
+    writeFile(at("a"), "new a");
+    writeFile(at("b"), "old b");
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+    SyscallFault refused{Syscall::Renameat2, EACCES, "b"};
+    refused.flags = RENAME_EXCHANGE;
+    {
+        SyscallFaults faults({refused});
+        EXPECT_EQ(run(&journal, {{"a", "b"}}), RenameRun::End::Failed);
+        EXPECT_EQ(faults.hits(0), 1u);
+    }
+    const JournalPlan plan = journal.undoPlan(journal.latestUndoable());
+    EXPECT_TRUE(plan.fromTrash.empty());
+    EXPECT_TRUE(plan.problems.empty()) << plan.problems.size();
+    EXPECT_EQ(contents(directory()), "a=new a b=old b ");
 }
 
 // The dry run of an undo lists only what is still in the trash; the rest it leaves alone.
