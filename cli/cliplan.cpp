@@ -366,7 +366,7 @@ CliPlan decideNames(const CliEntries &entries, CliPlan plan, bool overwrite, boo
     rows.count = n;
     rows.directoryOf = [&](std::size_t i) { return entries.directoryOf[i]; };
     rows.name = [&](std::size_t i) { return std::string_view(entries.names[i]); };
-    rows.newName = [&](std::size_t i) { return plan.newName(i); };
+    rows.newName = [&](std::size_t i, int) { return plan.newName(i); };
     rows.identity = [&](std::size_t i) {
         if (!looked[i]) {
             looked[i] = 1;

@@ -2,10 +2,13 @@
 
 #include "engine/controlstringengine.h"
 #include "workflow/core/directoryentries.h"
-#include "workflow/core/nametable.h"
+#include "workflow/core/directorylisting.h"
+#include "workflow/core/namelist.h"
 #include "workflow/core/planexecutor.h"
 #include "workflow/core/saferename.h"
+#include "workflow/core/workerpool.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -19,11 +22,6 @@ bool holdsExactly(int fd, std::string_view name)
         return true;
     return found;
 }
-
-struct NewNames {
-    const DecisionRows *rows;
-    std::string_view operator()(std::uint32_t i) const { return rows->newName(i); }
-};
 
 } // namespace
 
@@ -55,92 +53,451 @@ NameHolder holderOf(const DirectorySnapshot &snapshot, int fd, long row,
     return {Holder::Outsider};
 }
 
+namespace {
+
+// Below this many rows a slice is not worth a thread's start.
+constexpr std::size_t sliceRows = 2048;
+// How far ahead the table walks ask for their slots.
+constexpr std::size_t prefetchAhead = 16;
+
+void runJobs(WorkerPool *pool, std::size_t n, const std::function<void(std::size_t)> &job)
+{
+    if (pool && n > 1)
+        pool->run(n, job);
+    else
+        for (std::size_t i = 0; i < n; ++i)
+            job(i);
+}
+
+RowDecision decided(RowStatus status, Reason reason = Reason::None, std::int32_t other = -1)
+{
+    RowDecision d;
+    d.status = status;
+    d.reason = reason;
+    d.other = other;
+    return d;
+}
+
+// A row on its own: no result, a refused name, its own name, or what holds the new name.
+template <class HolderOf>
+RowDecision firstLook(std::string_view name, std::string_view next, bool mayReplace,
+                      const HolderOf &holderOf)
+{
+    if (next == ControlStringEngine::noResult)
+        return decided(RowStatus::Unchanged, Reason::NoResult);
+    if (const Reason refused = reasonOf(checkNewName(next)); refused != Reason::None)
+        return decided(RowStatus::Refused, refused);
+    if (next == name)
+        return decided(RowStatus::Unchanged);
+    const NameHolder holder = holderOf();
+    RowDecision d;
+    switch (holder.kind) {
+    case Holder::Free:
+        return d;
+    case Holder::Self:
+        d.viaTemporary = true;
+        return d;
+    case Holder::Row:
+        d.blockedBy = std::int32_t(holder.row);
+        return d;
+    case Holder::SameFile:
+        return decided(RowStatus::Conflict, Reason::SameFile);
+    case Holder::Outsider:
+        break;
+    }
+    return mayReplace ? decided(RowStatus::Ok, Reason::Replaces)
+                      : decided(RowStatus::Conflict, Reason::Exists);
+}
+
+bool takesPart(const RowDecision &d)
+{
+    return d.status == RowStatus::Ok || d.status == RowStatus::Conflict;
+}
+
+// Which row gets each new name: the first that may take it, in row order; the rows of a name
+// before it keep their own conflicts, the ones after it conflict with it. Shared out in parts
+// by hash, each an open-addressing table whose slot holds a row of that name, flagged while
+// none of them may take it.
+template <class Rows> class Claims {
+public:
+    static constexpr std::uint32_t empty = UINT32_MAX;
+    static constexpr std::uint32_t unclaimed = 0x80000000u;
+
+    Claims(const Rows &rows, std::size_t parts) : rows_(rows), parts_(parts) {}
+
+    std::size_t partOf(std::uint64_t hash) const
+    {
+        return parts_ == 1 ? 0 : std::size_t((hash >> 40) % parts_);
+    }
+    // The parts' tables in one block, sized for rowsIn[p] names each.
+    void size(const std::vector<std::size_t> &rowsIn)
+    {
+        at_.assign(parts_ + 1, 0);
+        for (std::size_t p = 0; p < parts_; ++p) {
+            std::size_t tableSize = 16;
+            while (tableSize < rowsIn[p] * 2)
+                tableSize *= 2;
+            at_[p + 1] = at_[p] + tableSize;
+        }
+        slots_.resizeForOverwrite(at_[parts_]);
+    }
+    void clear(std::size_t part)
+    {
+        std::fill(&slots_[at_[part]], &slots_[at_[part]] + (at_[part + 1] - at_[part]), empty);
+    }
+    // Inlined early: GCC takes a call that only prefetches for one without effect, and drops it.
+    [[gnu::always_inline]] void prefetch(std::size_t part, std::uint64_t hash) const
+    {
+        __builtin_prefetch(&slots_[at_[part] + (std::size_t(hash) & mask(part))]);
+    }
+    // Row k of the part asks for its new name: the row that has it already, or -1.
+    long claim(std::size_t part, std::size_t k, std::uint64_t hash, std::string_view next,
+               bool mayTake)
+    {
+        std::uint32_t *table = &slots_[at_[part]];
+        const std::uint32_t directory = rows_.directoryOf(k);
+        for (std::size_t at = std::size_t(hash) & mask(part);; at = (at + 1) & mask(part)) {
+            std::uint32_t &slot = table[at];
+            if (slot == empty) {
+                slot = std::uint32_t(k) | (mayTake ? 0 : unclaimed);
+                return -1;
+            }
+            const std::size_t other = slot & ~unclaimed;
+            if (rows_.hash(other) != hash || rows_.directoryOf(other) != directory ||
+                rows_.newName(other) != next)
+                continue;
+            if (!(slot & unclaimed))
+                return long(other);
+            if (mayTake)
+                slot = std::uint32_t(k);
+            return -1;
+        }
+    }
+    // The row that takes name in directory, or -1.
+    long taker(std::uint32_t directory, std::string_view name) const
+    {
+        const std::uint64_t hash = DirectoryListing::hashOf(directory, name);
+        const std::size_t part = partOf(hash);
+        const std::uint32_t *table = &slots_[at_[part]];
+        for (std::size_t at = std::size_t(hash) & mask(part); table[at] != empty;
+             at = (at + 1) & mask(part)) {
+            const std::size_t other = table[at] & ~unclaimed;
+            if (rows_.hash(other) == hash && rows_.directoryOf(other) == directory &&
+                rows_.newName(other) == name)
+                return (table[at] & unclaimed) ? -1 : long(other);
+        }
+        return -1;
+    }
+
+private:
+    std::size_t mask(std::size_t part) const { return at_[part + 1] - at_[part] - 1; }
+
+    const Rows &rows_;
+    std::size_t parts_;
+    std::vector<std::size_t> at_;
+    NameList::Pages<std::uint32_t> slots_;
+};
+
+// A row that waits for a name whose entry stays cannot move either, nor the row that waits for
+// it in turn; one that may replace takes the name instead. waiterOf(j) is the row that takes
+// row j's name, or -1; at most one does, since each new name is taken once.
+template <class Rows, class WaiterOf>
+void blockChains(const Rows &rows, RowDecision *out, std::size_t slices, WorkerPool *pool,
+                 const WaiterOf &waiterOf)
+{
+    const std::size_t n = rows.count();
+    if (std::none_of(out, out + n, [](const RowDecision &d) { return d.status == RowStatus::Ok; }))
+        return; // nothing waits
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> stuck(slices);
+    runJobs(pool, slices, [&](std::size_t slice) {
+        for (std::size_t j = n * slice / slices; j < n * (slice + 1) / slices; ++j) {
+            if (out[j].status == RowStatus::Ok)
+                continue;
+            const long w = waiterOf(j);
+            if (w >= 0 && std::size_t(w) != j && out[w].status == RowStatus::Ok)
+                stuck[slice].emplace_back(std::uint32_t(j), std::uint32_t(w));
+        }
+    });
+    for (const auto &part : stuck)
+        for (const auto &[j, first] : part) {
+            std::int32_t keeper = std::int32_t(j);
+            for (long i = first; i >= 0 && std::size_t(i) != j && out[i].status == RowStatus::Ok;
+                 i = waiterOf(std::size_t(i))) {
+                if (rows.mayReplace(std::size_t(i))) {
+                    out[i] = decided(RowStatus::Ok, Reason::Replaces, keeper);
+                    break;
+                }
+                out[i] = decided(RowStatus::Conflict, Reason::KeptName, keeper);
+                keeper = std::int32_t(i);
+            }
+        }
+}
+
+// The rows of decideRows: new names asked for in row order, holders from the snapshots.
+class SnapshotRows {
+public:
+    SnapshotRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
+                 const std::vector<int> &fds, const DecisionRows &rows,
+                 const DecisionPolicy &policy)
+        : snapshots_(snapshots), fds_(fds), rows_(rows), policy_(policy), next_(rows.count),
+          hashes_(rows.count), directories_(rows.count)
+    {
+        for (std::size_t i = 0; i < rows.count; ++i)
+            directories_[i] = rows.directoryOf(i);
+    }
+
+    std::size_t count() const { return rows_.count; }
+    std::uint32_t directoryOf(std::size_t i) const { return directories_[i]; }
+    std::string_view name(std::size_t i) const { return rows_.name(i); }
+    std::string_view newName(std::size_t i) const { return next_[i]; }
+    std::uint64_t hash(std::size_t i) const { return hashes_[i]; }
+    bool mayReplace(std::size_t i) const
+    {
+        return policy_.overwrite || (rows_.mayReplace && rows_.mayReplace(i));
+    }
+    std::string_view take(std::size_t i, int counter)
+    {
+        next_[i] = rows_.newName(i, counter);
+        hashes_[i] = DirectoryListing::hashOf(directories_[i], next_[i]);
+        return next_[i];
+    }
+    NameHolder holder(std::size_t i)
+    {
+        const std::uint32_t d = directories_[i];
+        return holderOf(
+            *snapshots_[d], fds_[d], long(i), [&] { return rows_.identity(i); }, next_[i],
+            [&](const FileIdentity &id) { return rowWith(id); });
+    }
+
+private:
+    // Entries of the run by identity, made only when a name turns out to be taken on disk.
+    long rowWith(const FileIdentity &id)
+    {
+        if (!identitiesMade_) {
+            identitiesMade_ = true;
+            for (std::size_t i = 0; i < rows_.count; ++i) {
+                const FileIdentity own = rows_.identity(i);
+                if (own.known())
+                    identities_.emplace(own, long(i));
+            }
+        }
+        const auto it = identities_.find(id);
+        return it == identities_.end() ? -1 : it->second;
+    }
+
+    const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots_;
+    const std::vector<int> &fds_;
+    const DecisionRows &rows_;
+    const DecisionPolicy &policy_;
+    std::vector<std::string_view> next_;
+    std::vector<std::uint64_t> hashes_;
+    std::vector<std::uint32_t> directories_;
+    std::unordered_map<FileIdentity, long, FileIdentityHash> identities_;
+    bool identitiesMade_ = false;
+};
+
+bool counts(const RowDecision &d)
+{
+    return d.status == RowStatus::Ok ||
+           (d.status == RowStatus::Unchanged && d.reason != Reason::NoResult);
+}
+
+} // namespace
+
 std::vector<RowDecision>
 decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
            const std::vector<int> &fds, const DecisionRows &rows, const DecisionPolicy &policy)
 {
     const std::size_t n = rows.count;
     std::vector<RowDecision> out(n);
-    std::vector<std::size_t> rowsIn(snapshots.size(), 0);
-    for (std::size_t i = 0; i < n; ++i)
-        ++rowsIn[rows.directoryOf(i)];
-    std::vector<NameTable<NewNames>> claimed(snapshots.size(),
-                                             NameTable<NewNames>(NewNames{&rows}));
-    for (std::size_t d = 0; d < snapshots.size(); ++d)
-        claimed[d].reserve(rowsIn[d]);
-
-    // Entries of the run by identity, made only when a name turns out to be taken on disk.
-    std::unordered_map<FileIdentity, long, FileIdentityHash> identities;
-    bool identitiesMade = false;
-    const RowWithIdentity rowWith = [&](const FileIdentity &id) -> long {
-        if (!identitiesMade) {
-            identitiesMade = true;
-            for (std::size_t i = 0; i < n; ++i) {
-                const FileIdentity own = rows.identity(i);
-                if (own.known())
-                    identities.emplace(own, long(i));
-            }
-        }
-        const auto it = identities.find(id);
-        return it == identities.end() ? -1 : it->second;
-    };
-
-    const auto decide = [&](std::size_t i) -> RowDecision {
-        const std::string_view next = rows.newName(i);
-        const std::uint32_t d = rows.directoryOf(i);
-        if (next == ControlStringEngine::noResult)
-            return {RowStatus::Unchanged, Reason::NoResult};
-        if (const Reason refused = reasonOf(checkNewName(next)); refused != Reason::None)
-            return {RowStatus::Refused, refused};
-        if (next == rows.name(i))
-            return {RowStatus::Unchanged};
-        const long earlier = claimed[d].find(next);
-        if (earlier >= 0)
-            return {RowStatus::Conflict, Reason::SameNewName, std::int32_t(earlier)};
-        const NameHolder holder = holderOf(
-            *snapshots[d], fds[d], long(i), [&] { return rows.identity(i); }, next, rowWith);
-        switch (holder.kind) {
-        case Holder::Free:
-            return {RowStatus::Ok};
-        case Holder::Self:
-            return {RowStatus::Ok, Reason::None, -1, -1, true};
-        case Holder::Row:
-            return {RowStatus::Ok, Reason::None, -1, std::int32_t(holder.row)};
-        case Holder::SameFile:
-            return {RowStatus::Conflict, Reason::SameFile};
-        case Holder::Outsider:
-            break;
-        }
-        if (policy.overwrite)
-            return {RowStatus::Ok, Reason::Replaces};
-        return {RowStatus::Conflict, Reason::Exists};
-    };
+    SnapshotRows in(snapshots, fds, rows, policy);
+    Claims<SnapshotRows> claims(in, 1);
+    claims.size({n});
+    claims.clear(0);
+    int counter = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        out[i] = decide(i);
-        if (out[i].status == RowStatus::Ok)
-            claimed[rows.directoryOf(i)].insert(rows.newName(i), std::uint32_t(i));
+        const bool onlyCarriedOut = policy.counter == CounterRule::OnlyCarriedOut;
+        const std::string_view next = in.take(i, onlyCarriedOut ? counter : int(i));
+        RowDecision d = firstLook(in.name(i), next, in.mayReplace(i), [&] { return in.holder(i); });
+        if (takesPart(d)) {
+            const long earlier = claims.claim(0, i, in.hash(i), next, d.status == RowStatus::Ok);
+            if (earlier >= 0)
+                d = decided(RowStatus::Conflict, Reason::SameNewName, std::int32_t(earlier));
+        }
+        out[i] = d;
+        counter += counts(d);
     }
-
-    // A row that waits for a name whose entry stays cannot move either, nor the row that waits
-    // for it in turn; with overwrite, the first of them replaces that entry instead. At most
-    // one row waits for each name, since each new name is claimed once.
     std::vector<std::int32_t> waiter(n, -1);
     for (std::size_t i = 0; i < n; ++i)
         if (out[i].blockedBy >= 0 && out[i].status == RowStatus::Ok)
             waiter[std::size_t(out[i].blockedBy)] = std::int32_t(i);
-    for (std::size_t j = 0; j < n; ++j) {
-        if (out[j].status == RowStatus::Ok)
-            continue;
-        std::int32_t keeper = std::int32_t(j);
-        for (std::int32_t i = waiter[j]; i >= 0 && out[std::size_t(i)].status == RowStatus::Ok;
-             i = waiter[std::size_t(i)]) {
-            if (policy.overwrite && keeper == std::int32_t(j)) {
-                out[std::size_t(i)] = {RowStatus::Ok, Reason::Replaces, keeper};
-                break;
-            }
-            out[std::size_t(i)] = {RowStatus::Conflict, Reason::KeptName, keeper};
-            keeper = i;
-        }
-    }
+    blockChains(in, out.data(), 1, nullptr, [&](std::size_t j) { return long(waiter[j]); });
     return out;
+}
+
+namespace {
+
+// The rows of the preview: names and holders from the listing.
+class ListingRowsOf {
+public:
+    explicit ListingRowsOf(const ListingRows &rows) : rows_(rows), listing_(*rows.listing) {}
+
+    std::size_t count() const { return rows_.count; }
+    std::size_t source(std::size_t k) const { return rows_.sources ? rows_.sources[k] : k; }
+    std::size_t target(std::size_t k) const { return rows_.byListingRow ? source(k) : k; }
+    std::uint32_t directoryOf(std::size_t k) const { return listing_.readOf[source(k)]; }
+    std::string_view name(std::size_t k) const { return listing_.names[source(k)]; }
+    std::string_view newName(std::size_t k) const { return (*rows_.newNames)[target(k)]; }
+    std::uint64_t hash(std::size_t k) const { return rows_.hashes[k]; }
+    bool mayReplace(std::size_t) const { return false; }
+    bool selected(std::size_t row) const
+    {
+        return row < rows_.selected->size() && (*rows_.selected)[row];
+    }
+
+    // Where few entries stay outside the run, their own table stays in cache where the whole
+    // listing's would not.
+    void buildOutsiders()
+    {
+        const std::size_t total = listing_.size() + listing_.unlisted.size();
+        const std::size_t outside = total - rows_.count;
+        if (outside * 8 > total)
+            return;
+        std::size_t size = 16;
+        while (size < outside * 2)
+            size *= 2;
+        outsiderIds_.assign(size, 0);
+        outsiderHashes_.assign(size, 0);
+        const auto insert = [&](std::size_t id, std::uint64_t hash) {
+            std::size_t at = std::size_t(hash) & (size - 1);
+            while (outsiderIds_[at] != 0)
+                at = (at + 1) & (size - 1);
+            outsiderIds_[at] = std::uint32_t(id + 1);
+            outsiderHashes_[at] = hash;
+        };
+        for (std::size_t row = 0; row < listing_.size(); ++row)
+            if (!selected(row))
+                insert(row, DirectoryListing::hashOf(listing_.readOf[row], listing_.names[row]));
+        for (std::size_t k = 0; k < listing_.unlisted.size(); ++k)
+            insert(listing_.size() + k,
+                   DirectoryListing::hashOf(listing_.unlistedReadOf[k], listing_.unlisted[k]));
+        fewOutsiders_ = true;
+    }
+    [[gnu::always_inline]] void prefetch(std::size_t k) const
+    {
+        if (!fewOutsiders_)
+            listing_.prefetch(hash(k));
+    }
+    NameHolder holder(std::size_t k, std::string_view next) const
+    {
+        const std::size_t read = directoryOf(k);
+        const std::size_t id =
+            fewOutsiders_ ? findOutsider(read, next, hash(k)) : listing_.find(read, next, hash(k));
+        if (id == DirectoryListing::npos)
+            return {};
+        if (id < listing_.size() && selected(id))
+            return {Holder::Row}; // which row the chains find by name
+        const std::uint64_t ino = listing_.inodes[source(k)];
+        if (id < listing_.size() && ino != 0 && listing_.inodes[id] == ino)
+            return {Holder::SameFile};
+        return {Holder::Outsider};
+    }
+
+private:
+    std::size_t findOutsider(std::size_t read, std::string_view name, std::uint64_t hash) const
+    {
+        const std::size_t mask = outsiderIds_.size() - 1;
+        for (std::size_t at = std::size_t(hash) & mask; outsiderIds_[at] != 0;
+             at = (at + 1) & mask) {
+            if (outsiderHashes_[at] == hash && listing_.holds(outsiderIds_[at] - 1, read, name))
+                return outsiderIds_[at] - 1;
+        }
+        return DirectoryListing::npos;
+    }
+
+    const ListingRows &rows_;
+    const DirectoryListing &listing_;
+    bool fewOutsiders_ = false;
+    std::vector<std::uint32_t> outsiderIds_; // listing id + 1; 0 for an empty slot
+    std::vector<std::uint64_t> outsiderHashes_;
+};
+
+} // namespace
+
+void decideListingRows(RowDecision *out, const ListingRows &rows, WorkerPool *pool)
+{
+    ListingRowsOf in(rows);
+    const std::size_t count = in.count();
+    const std::size_t threads = pool ? pool->size() : 1;
+    const std::size_t slices =
+        std::max<std::size_t>(1, std::min<std::size_t>(threads * 4, count / sliceRows));
+    in.buildOutsiders();
+
+    // Each row on its own, in slices.
+    runJobs(pool, slices, [&](std::size_t slice) {
+        const std::size_t begin = count * slice / slices, end = count * (slice + 1) / slices;
+        NameList::Walker newNameOf(*rows.newNames);
+        NameList::Walker nameOf(rows.listing->names);
+        for (std::size_t k = begin; k < end; ++k) {
+            if (k + prefetchAhead < end)
+                in.prefetch(k + prefetchAhead);
+            const std::string_view next = newNameOf(in.target(k));
+            out[k] =
+                firstLook(nameOf(in.source(k)), next, false, [&] { return in.holder(k, next); });
+        }
+    });
+
+    // Who gets each name: partitions by hash, each row in exactly one, in row order within it.
+    // The rows are bucketed once, so that each part walks only its own.
+    const std::size_t parts =
+        std::max<std::size_t>(1, std::min<std::size_t>(threads, count / sliceRows));
+    Claims<ListingRowsOf> claims(in, parts);
+    // Pages of their own: heap blocks this large would stay with the heap.
+    NameList::Pages<std::uint32_t> order;
+    order.resizeForOverwrite(count);
+    // Each slice counts its rows per part on its own stack, then writes them from its own
+    // offset in each part, so that a part still holds its rows in row order.
+    std::vector<std::size_t> counts(slices * parts, 0);
+    runJobs(pool, slices, [&](std::size_t slice) {
+        std::vector<std::size_t> mine(parts, 0);
+        for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k)
+            ++mine[claims.partOf(in.hash(k))];
+        std::copy(mine.begin(), mine.end(), &counts[slice * parts]);
+    });
+    std::vector<std::size_t> start(parts + 1, 0), rowsIn(parts, 0);
+    for (std::size_t p = 0; p < parts; ++p) {
+        std::size_t at = start[p];
+        for (std::size_t slice = 0; slice < slices; ++slice) {
+            const std::size_t n = counts[slice * parts + p];
+            counts[slice * parts + p] = at;
+            at += n;
+        }
+        start[p + 1] = at;
+        rowsIn[p] = at - start[p];
+    }
+    runJobs(pool, slices, [&](std::size_t slice) {
+        std::vector<std::size_t> next(&counts[slice * parts], &counts[slice * parts] + parts);
+        for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k)
+            order[next[claims.partOf(in.hash(k))]++] = std::uint32_t(k);
+    });
+    claims.size(rowsIn);
+    runJobs(pool, parts, [&](std::size_t part) {
+        claims.clear(part);
+        NameList::Walker newNameOf(*rows.newNames);
+        for (std::size_t i = start[part]; i < start[part + 1]; ++i) {
+            if (i + prefetchAhead < start[part + 1])
+                claims.prefetch(part, in.hash(order[i + prefetchAhead]));
+            const std::size_t k = order[i];
+            if (!takesPart(out[k]))
+                continue;
+            const long earlier = claims.claim(part, k, in.hash(k), newNameOf(in.target(k)),
+                                              out[k].status == RowStatus::Ok);
+            if (earlier >= 0)
+                out[k] = decided(RowStatus::Conflict, Reason::SameNewName, std::int32_t(earlier));
+        }
+    });
+
+    // The row that waits for a name is the one that takes it.
+    blockChains(in, out, slices, pool,
+                [&](std::size_t j) { return claims.taker(in.directoryOf(j), in.name(j)); });
 }

@@ -44,32 +44,37 @@ enum class RowStatus : std::uint8_t { Ok, Unchanged, Conflict, Refused };
 //   EverySelectedEntry: the k-th selected entry gets k, whatever happens to the ones before it
 //     (the preview, the command line's table and its -x, which does exactly what the table
 //     showed);
-//   OnlyCarriedOut: an entry without a result or skipped does not advance it, so that the
-//     entries after it get numbers one lower than the preview showed (the window's run).
+//   OnlyCarriedOut: an entry without a result, or one that stays for a conflict (unless it may
+//     replace), does not advance it, so that the entries after it get numbers one lower than
+//     the preview showed (the window's run).
 enum class CounterRule : std::uint8_t { EverySelectedEntry, OnlyCarriedOut };
 
 struct DecisionPolicy {
     // A name that an entry outside the run holds, or one that an entry of the run keeps
     // (unchanged, skipped, without a result), is replaced instead of a conflict.
     bool overwrite = false;
+    CounterRule counter = CounterRule::EverySelectedEntry;
 };
 
 struct RowDecision {
-    RowStatus status = RowStatus::Ok;
-    Reason reason = Reason::None;
     std::int32_t other = -1;     // the other row involved (SameNewName, KeptName, Replaces)
     std::int32_t blockedBy = -1; // an Ok row waits for this row to leave the name
-    bool viaTemporary = false;   // a change of case that the file system does not tell apart
+    RowStatus status = RowStatus::Ok;
+    Reason reason = Reason::None;
+    bool viaTemporary = false; // a change of case that the file system does not tell apart
 };
 
-// The rows of one decision: row i is name(i) in directory directoryOf(i), to become newName(i).
+// The rows of one decision: row i is name(i) in directory directoryOf(i), to become
+// newName(i, its counter); the view stays valid until decideRows returns.
 struct DecisionRows {
     std::size_t count = 0;
     std::function<std::uint32_t(std::size_t)> directoryOf;
     std::function<std::string_view(std::size_t)> name;
-    std::function<std::string_view(std::size_t)> newName;
+    std::function<std::string_view(std::size_t, int counter)> newName;
     // The entry of a row, looked up when the decision needs it.
     std::function<FileIdentity(std::size_t)> identity;
+    // Rows that may replace what holds their new name, besides policy.overwrite; may stay unset.
+    std::function<bool(std::size_t)> mayReplace;
 };
 
 // Every row in order: a name taken by an earlier row, or by an entry that keeps it, is a
@@ -78,3 +83,25 @@ struct DecisionRows {
 std::vector<RowDecision>
 decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
            const std::vector<int> &fds, const DecisionRows &rows, const DecisionPolicy &policy);
+
+struct DirectoryListing;
+class NameList;
+class WorkerPool;
+
+// The same decision for the preview, over the listing's own index and without a system call:
+// the selected rows of a listing, every selected entry counted, nothing replaced. Row k is
+// listing row sources[k] (k itself when sources is null), its new name is newNames[k], or
+// newNames[sources[k]] when byListingRow, and hashes[k] is DirectoryListing::hashOf of its
+// read and new name. blockedBy stays -1: the preview plans no moves.
+struct ListingRows {
+    const DirectoryListing *listing = nullptr;
+    const std::vector<char> *selected = nullptr; // per listing row; missing flags count as clear
+    std::size_t count = 0;
+    const std::uint32_t *sources = nullptr;
+    const NameList *newNames = nullptr;
+    bool byListingRow = false;
+    const std::uint64_t *hashes = nullptr;
+};
+
+// out has room for rows.count decisions; pool may be null.
+void decideListingRows(RowDecision *out, const ListingRows &rows, WorkerPool *pool);

@@ -1,5 +1,7 @@
 #include "workflow/core/namelist.h"
 
+#include "workflow/core/decision.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -49,6 +51,8 @@ template class NameList::Pages<char>;
 template class NameList::Pages<std::uint8_t>;
 template class NameList::Pages<std::uint32_t>;
 template class NameList::Pages<std::uint64_t>;
+// The preview's decisions, a row each.
+template class NameList::Pages<RowDecision>;
 
 void NameList::Segment::push_back(std::string_view name)
 {
