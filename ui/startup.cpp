@@ -137,7 +137,9 @@ MainWidget *startUp(QApplication &app, const QByteArrayList &paths)
                                {QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"),
                                 QStringLiteral("Nimbus Sans L"), QStringLiteral("Liberation Sans"),
                                 QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed")});
-    const QFont font(QStringLiteral("Cronyx-Helvetica"), 8, QFont::Normal, false);
+    // Before the window is made, so that its widgets measure with this font alone and no other
+    // is loaded for them first.
+    QApplication::setFont(QFont(QStringLiteral("Cronyx-Helvetica"), 8, QFont::Normal, false));
 
     // Under the others, so that a language's own plural forms win over the English ones.
     installPluralForms();
@@ -156,8 +158,6 @@ MainWidget *startUp(QApplication &app, const QByteArrayList &paths)
     auto *window = new MainWidget(nullptr, "mainW");
     window->slave->keepSettings(defaultUserSettingsPath());
     window->setGeometry(100, 100, 200, 120);
-    // The window exists already, so the font must reach existing widgets: setFont does that.
-    QApplication::setFont(font);
     window->installEventFilter(new QuitOnClose(window));
     window->resize(720, 417);
     window->show();
@@ -165,6 +165,9 @@ MainWidget *startUp(QApplication &app, const QByteArrayList &paths)
     if (!paths.isEmpty() && slave)
         slave->openpaths(paths);
     if (slave)
-        afterFirstPaint(window, [slave] { slave->recoverInterrupted(); });
+        afterFirstPaint(window, [slave] {
+            slave->showLastDirectory();
+            slave->recoverInterrupted();
+        });
     return window;
 }

@@ -15,8 +15,9 @@ class QWidget;
 // the translation "./qlt_lang.qm", else the user's language (a missing one is ignored), the
 // application font, and the main window at 100, 100 sized 720 x 417, shown, with the user's
 // settings from defaultUserSettingsPath() kept, and the paths given on the command line open.
-// Closing the window ends the event loop. A run that a crash cut short is asked about once the
-// window has been painted: the journal's checks keep the window from no one's sight.
+// Closing the window ends the event loop. Once the window has been painted, the folder tree opens
+// down to the last directory and a run that a crash cut short is asked about: neither the walk
+// nor the journal's checks keep the window from the user's sight.
 MainWidget *startUp(QApplication &app, const QByteArrayList &paths = {});
 
 // Calls `then` once, after the first paint of `window` is done, or after two seconds should the

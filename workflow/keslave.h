@@ -56,6 +56,10 @@ public:
     // From now on the history, the check boxes, the last directory and the builder's choice are
     // kept in the settings file at path; the window shows what it holds. Once, at start-up.
     void keepSettings(const QString &path);
+    // Opens the tree down to the directory read last, unless a directory was read since the
+    // start; start-up calls it once the window is painted, as the walk reads every folder on
+    // the way.
+    void showLastDirectory();
     // Null unless keepSettings ran.
     UserSettingsStore *settingsStore() const { return settings.get(); }
     // A finished run's control string goes into the stored history.

@@ -34,13 +34,6 @@ void KeSlave::keepSettings(const QString &path)
     w->CheckBox64->setChecked(kept.warnLongNames);
     sortOrder = kept.sort;
     numbering = kept.numberPerDirectory ? Numbering::PerDirectory : Numbering::Running;
-    // Shown, not read: a big directory would slow every start. The walk starts in the first
-    // root, so that one opens first.
-    if (!kept.lastDirectory.isEmpty()) {
-        if (QTreeWidgetItem *root = w->dirView->topLevelItem(0))
-            root->setExpanded(true);
-        w->dirView->setDir(kept.lastDirectory);
-    }
 
     connect(w->Recursive, &QCheckBox::toggled, this,
             [this](bool on) { settings->change([on](UserSettings &s) { s.recursive = on; }); });
@@ -49,6 +42,21 @@ void KeSlave::keepSettings(const QString &path)
     });
     connect(w->CheckBox64, &QCheckBox::toggled, this,
             [this](bool on) { settings->change([on](UserSettings &s) { s.warnLongNames = on; }); });
+}
+
+void KeSlave::showLastDirectory()
+{
+    // A read since the start put the tree where it came from.
+    if (!settings || directoryOpen)
+        return;
+    const QByteArray &last = settings->settings().lastDirectory;
+    if (last.isEmpty())
+        return;
+    // Shown, not read: a big directory would slow every start. The walk starts in the first
+    // root, so that one opens first.
+    if (QTreeWidgetItem *root = mainWindow->dirView->topLevelItem(0))
+        root->setExpanded(true);
+    mainWindow->dirView->setDir(last);
 }
 
 void KeSlave::rememberControlString(const QString &controlString)

@@ -102,6 +102,7 @@ private slots:
     void unwritableSettings();
     void damagedFile();
     void clearHistory();
+    void aReadSinceTheStartKeepsTheTree();
 
 private:
     MainWidget *start();
@@ -225,9 +226,10 @@ void TestSettings::runCloseStartAgain()
     QCOMPARE(window->slave->directoryOpen, 0);
     QCOMPARE(window->SourceList->text(0), QStringLiteral("There is no opened directory."));
     QCOMPARE(window->TargetList->text(0), QStringLiteral("There is not opened directory."));
+    // Once the window is painted: the walk reads every folder on the way.
     if (!data->path().contains("/.")) // the tree leaves hidden folders out
-        QCOMPARE(QFile::decodeName(window->dirView->itemPath(window->dirView->currentItem())),
-                 data->path());
+        QTRY_COMPARE(QFile::decodeName(window->dirView->itemPath(window->dirView->currentItem())),
+                     data->path());
     // The window goes where start-up always puts it.
     QCOMPARE(window->geometry().topLeft(), QPoint(100, 100));
     QCOMPARE(window->size(), QSize(720, 417));
@@ -379,6 +381,22 @@ void TestSettings::clearHistory()
     QVERIFY(start());
     QCOMPARE(items(window->ControlString), QStringList{QString()});
     QVERIFY(window->CheckBox64->isChecked());
+}
+
+// Paths on the command line put the tree where the list comes from, the first of them; the
+// last directory read, shown once the window is painted otherwise, does not take it away.
+void TestSettings::aReadSinceTheStartKeepsTheTree()
+{
+    QTemporaryDir first, second;
+    QVERIFY(first.isValid() && second.isValid());
+    window = startUp(*qApp, {QFile::encodeName(first.path()), QFile::encodeName(second.path())});
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->slave->directoryOpen, 1);
+    window->slave->showLastDirectory();
+    QTest::qWait(50);
+    QVERIFY(!first.path().contains("/.")); // the tree leaves hidden folders out
+    QCOMPARE(QFile::decodeName(window->dirView->itemPath(window->dirView->currentItem())),
+             first.path());
 }
 
 QTEST_MAIN(TestSettings)
