@@ -14,7 +14,7 @@
 //       --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 //       --benchmark_report_aggregates_only=true
 //   QUILLET_BENCH_FILES=1000000 QUILLET_BENCH_DIR=/var/tmp/names-1m taskset -c 0,1 ...
-//   build/bench/bench_mainwindow --benchmark_filter=Memory
+//   build/bench/bench_mainwindow --benchmark_filter=Memory       (bench/window-memory.sh)
 // QUILLET_BENCH_DIR keeps the files between runs; it is filled only when empty.
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
@@ -102,14 +102,20 @@ QByteArray path()
     return QByteArray::fromStdString(directoryPath);
 }
 
-double residentMegabytes()
+// A line of /proc/self/status in megabytes: VmRSS now, VmHWM the peak so far.
+double statusMegabytes(const std::string &key = "VmRSS:")
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(key.size())) / 1024.0;
     return 0;
+}
+
+double residentMegabytes()
+{
+    return statusMegabytes();
 }
 
 // Counts the paints of a widget.
@@ -298,13 +304,17 @@ void Memory(benchmark::State &state)
         window->ControlString->setEditText(controlString);
         window->ControlString->lineEdit()->setCursorPosition(typingAt);
         settle();
-        timed(*targetPaints, [] { keyIn(Qt::Key_A); });
+        // Two keys more, so that both the rows shown and the ones kept to refill are held.
+        for (const Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C})
+            timed(*targetPaints, [key] { keyIn(key); });
         const double loaded = residentMegabytes();
+        state.counters["resident_MB"] = loaded;
+        state.counters["peak_MB"] = statusMegabytes("VmHWM:");
         state.counters["read_MB"] = read - idle;
         state.counters["idle_MB"] = idle;
         state.counters["loaded_MB"] = loaded;
         state.counters["added_MB"] = loaded - idle;
-        state.counters["bytes_per_entry"] = (loaded - idle) * 1024 * 1024 / fileCount;
+        state.counters["bytes_per_entry"] = (loaded - idle) * 1024 * 1024 / std::max(fileCount, 1);
         state.counters["rows"] = window->TargetList->count();
     }
 }
@@ -405,7 +415,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (const char *count = std::getenv("QUILLET_BENCH_FILES"))
-        fileCount = std::max(1, std::atoi(count));
+        fileCount = std::max(0, std::atoi(count)); // 0: the base of the memory figures
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     makeDirectory();
