@@ -279,8 +279,6 @@ int KeSlave::smodify()
     static const DirectoryListing nothing;
     const bool listed = listing && w->SourceList->names()->sharedRows().get() == &listing->names;
     Preview preview;
-    if (spareRows)
-        preview.rows = std::move(*spareRows);
     preview.marks.swap(spareMarks);
     computePreview(preview,
                    std::string_view(controlString.constData(), size_t(controlString.size())),
@@ -289,21 +287,13 @@ int KeSlave::smodify()
     if (!preview.rejected) {
         markedRows = std::size_t(std::count_if(preview.marks.begin(), preview.marks.end(),
                                                [](std::uint8_t m) { return m != 0; }));
-        auto rows = spareRows ? std::move(spareRows) : std::make_shared<NameList>();
-        *rows = std::move(preview.rows);
-        const std::shared_ptr<const NameList> former = w->TargetList->setRows(
-            rows, std::move(preview.marks), &spareMarks, std::move(preview.notes));
-        // The rows shown before are room for the next preview unless someone else holds them.
-        if (former && former == shownRows && shownRows.use_count() == 2)
-            spareRows = std::move(shownRows);
-        shownRows = std::move(rows);
+        // The marks shown before are room for the next preview's; the rows are not kept, as a
+        // second set of a million names would cost more memory than their refill saves time.
+        w->TargetList->setRows(std::make_shared<NameList>(std::move(preview.rows)),
+                               std::move(preview.marks), &spareMarks, std::move(preview.notes));
         showMarks();
         return 0;
     }
-    // Kept for the next preview.
-    if (!spareRows)
-        spareRows = std::make_shared<NameList>();
-    *spareRows = std::move(preview.rows);
     spareMarks.swap(preview.marks);
     auto row = std::make_shared<NameList>();
     row->push_back(tr("There is not correct control string.").toStdString());
@@ -311,8 +301,6 @@ int KeSlave::smodify()
     if (const QString reason = problemText(preview.problem); !reason.isEmpty())
         row->push_back(reason.toStdString());
     w->TargetList->setRows(std::move(row));
-    // One room is enough: the next preview fills spareRows.
-    shownRows.reset();
     markedRows = 0;
     showMarks();
     return 1;

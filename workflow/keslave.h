@@ -33,10 +33,7 @@ public:
     int directoryOpen = 0;
     // SourceList rows of the directory entries found by the last successful read.
     std::vector<int> directoryRows;
-    // The last preview's rows and marks as the target list shows them, and those of the one
-    // before, which the next preview refills: a keystroke then maps no fresh pages and frees
-    // none of a million rows.
-    std::shared_ptr<NameList> shownRows, spareRows;
+    // The marks of the preview shown before the last, which the next preview refills.
     std::vector<std::uint8_t> spareMarks;
     // A rename run is under way; pressing Rename! (then reading "Stop") or Escape stops it.
     bool renaming = false;

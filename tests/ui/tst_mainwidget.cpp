@@ -886,7 +886,7 @@ void TestMainWidget::typingRefreshesPreview()
     QCOMPARE(w->TargetList->text(0), QStringLiteral("1_a.txt"));
 }
 
-// Each preview refills the rows of the one before last, unless someone still holds them.
+// Rows a preview showed stay as they were for whoever still holds them, whatever comes after.
 void TestMainWidget::previewsRefillOnlyRowsNoOneHolds()
 {
     makeTree();
