@@ -27,9 +27,9 @@ examples=$(awk '/<!-- The block below is run by tests\/cli\/checkexamples.sh. --
     { echo "FAIL: no examples found in $readme"; exit 1; }
 
 cd "$scratch/work"
-mkdir album photos
+mkdir album photos scans trips trips/a trips/b
 for f in album/'b side.mp3' album/'a side.mp3' a.txt b.txt photos/IMG_1.JPG photos/img_1.jpg \
-    photos/IMG_2.JPG; do
+    photos/IMG_2.JPG scans/scan10.png scans/scan2.png trips/a/x trips/a/y trips/b/z; do
     printf '%s' "$f" >"$f"
 done
 out=$(bash -e -c "$examples" 2>"$scratch/err")
@@ -46,7 +46,10 @@ expected=$(printf '%s\n' \
     './1_a side.mp3=album/a side.mp3' './2_b side.mp3=album/b side.mp3' \
     './a.txt=b.txt' './b.txt=a.txt' \
     './photos/IMG_1.JPG=photos/IMG_1.JPG' './photos/holiday.JPG=photos/IMG_2.JPG' \
-    './photos/img_1.jpg=photos/img_1.jpg' | sed 's|^\./\([12]_\)|./album/\1|' | sort)
+    './photos/img_1.jpg=photos/img_1.jpg' | sed 's|^\./\([12]_\)|./album/\1|'
+    printf '%s\n' './scans/1_scan2.png=scans/scan2.png' './scans/2_scan10.png=scans/scan10.png' \
+        './trips/a/0_x=trips/a/x' './trips/a/1_y=trips/a/y' './trips/b/0_z=trips/b/z')
+expected=$(sort <<<"$expected")
 [[ $disk == "$expected" ]] || fail "the disk afterwards:"$'\n'"$disk"$'\n'"expected:"$'\n'"$expected"
 grep -qxF $'Album tracks\tn(1)<_>*' <<<"$out" || fail "--list-presets printed: $out"
 grep -qxF 'photos/IMG_1.JPG: kept-name' <<<"$out" || fail "the JSON example printed: $out"
