@@ -203,6 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
                                              (state + "/quillet/journal.sqlite3").c_str()),
                                    0);
                      }},
+        PlantedState{"LogIsALink", "journal.sqlite3-wal: is a symbolic link",
+                     [](const std::string &state, const std::string &elsewhere) {
+                         ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+                         ASSERT_EQ(::mkdir((state + "/quillet").c_str(), 0700), 0);
+                         ASSERT_EQ(::symlink((elsewhere + "/w").c_str(),
+                                             (state + "/quillet/journal.sqlite3-wal").c_str()),
+                                   0);
+                     }},
         PlantedState{"ProgramFolderOfAnotherUser", "quillet: belongs to another user",
                      [](const std::string &state, const std::string &) {
                          ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
@@ -221,28 +229,35 @@ mode_t modeOf(const std::string &path)
 // Made private, and an older journal left open to others is made private again.
 TEST_F(JournalTest, JournalFilesAreTheUsersOnly)
 {
-    files({"a"});
     const mode_t saved = ::umask(022);
     const std::string folder = home.path().toStdString() + "/state/quillet";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
-    const std::string file = folder + "/journal.sqlite3";
-    {
-        sqlite3 *db = nullptr; // an older journal, as SQLite makes it
-        ASSERT_EQ(::sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(::sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x)", nullptr, nullptr,
-                                 nullptr),
-                  SQLITE_OK);
-        ::sqlite3_close(db);
-    }
-    ASSERT_EQ(modeOf(file), 0644u);
-    {
-        Journal journal;
-        open(journal);
-        EXPECT_EQ(run(&journal, {{"a", "b"}}), RenameRun::End::Completed);
-        EXPECT_EQ(modeOf(folder), 0700u);
-        for (const char *suffix : {"", "-wal", "-shm"})
-            EXPECT_EQ(modeOf(file + suffix), 0600u) << suffix;
+    // Open to the group only, or to others only.
+    for (const mode_t before : {mode_t(0750), mode_t(0705)}) {
+        SCOPED_TRACE(before);
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir(QString::fromStdString(directory())).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(directory())));
+        files({"a"});
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        ASSERT_EQ(::chmod(folder.c_str(), before), 0);
+        const std::string file = folder + "/journal.sqlite3";
+        {
+            sqlite3 *db = nullptr; // an older journal, as SQLite makes it
+            ASSERT_EQ(::sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(::sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x)", nullptr,
+                                     nullptr, nullptr),
+                      SQLITE_OK);
+            ::sqlite3_close(db);
+        }
+        ASSERT_EQ(modeOf(file), 0644u);
+        {
+            Journal journal;
+            open(journal);
+            EXPECT_EQ(run(&journal, {{"a", "b"}}), RenameRun::End::Completed);
+            EXPECT_EQ(modeOf(folder), 0700u);
+            for (const char *suffix : {"", "-wal", "-shm"})
+                EXPECT_EQ(modeOf(file + suffix), 0600u) << suffix;
+        }
     }
     ::umask(saved);
 }
