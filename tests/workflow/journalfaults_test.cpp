@@ -7,6 +7,7 @@
 #include "workflow/core/saferename.h"
 #include "workflow/core/sqlitefaults.h"
 #include "workflow/core/syscallfaults.h"
+#include "workflow/core/trash.h"
 
 #include <gtest/gtest.h>
 
@@ -579,6 +580,59 @@ TEST_F(JournalFaults, AReplacementNeverMadeIsNoProblemOfTheUndo)
     EXPECT_TRUE(plan.fromTrash.empty());
     EXPECT_TRUE(plan.problems.empty()) << plan.problems.size();
     EXPECT_EQ(contents(directory()), "a=new a b=old b ");
+}
+
+// A replacement through the moving entry's temporary name, stopped after its exchange: the
+// replaced entry is under that temporary name, and the finish takes it from there to the trash.
+TEST_F(JournalFaults, FinishTakesTheReplacedEntryFromTheTemporaryName)
+{
+    writeFile(at("a"), "new");
+    writeFile(at("b"), "old");
+    struct stat st {};
+    ASSERT_EQ(::stat(directory().c_str(), &st), 0);
+    RenamePlan plan;
+    plan.directories.push_back(PlanDirectory{directory(), identityOf(st)});
+    PlanMove move;
+    move.oldName = "a";
+    move.newName = "b";
+    move.replace = true;
+    move.viaTemporary = true;
+    ASSERT_EQ(::lstat(at("a").c_str(), &st), 0);
+    move.entry = identityOf(st);
+    plan.moves.push_back(move);
+    planSteps(plan, "t");
+    ASSERT_EQ(plan.steps.size(), 2u);
+    const std::string temporary = plan.moves[0].temporaryName;
+    {
+        Journal journal;
+        std::string error;
+        ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+        ASSERT_TRUE(journal.begin(plan, error)) << error;
+        ASSERT_EQ(::rename(at("a").c_str(), at(temporary).c_str()), 0);
+        trash::Place place;
+        ASSERT_TRUE(trash::find(directory(), std::uint64_t(st.st_dev), place, error)) << error;
+        trash::Entry entry;
+        ASSERT_EQ(::lstat(at("b").c_str(), &st), 0);
+        entry.entry = identityOf(st);
+        ASSERT_EQ(
+            trash::reserve(place, "b", entry, error,
+                           [&](const trash::Entry &e) { return journal.willTrash(1, 0, "b", e); }),
+            trash::Reserved::Done)
+            << error;
+        ASSERT_EQ(::renameat2(AT_FDCWD, at(temporary).c_str(), AT_FDCWD, at("b").c_str(),
+                              RENAME_EXCHANGE),
+                  0);
+    } // killed here: neither in the trash nor confirmed, the run unfinished
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+    ASSERT_EQ(journal.interruptedRuns().size(), 1u);
+    const JournalResult finished = journal.finishRun(journal.interruptedRuns().front().id);
+    EXPECT_TRUE(finished.ok) << finished.error;
+    EXPECT_TRUE(finished.problems.empty());
+    EXPECT_EQ(contents(directory()), "b=new ");
+    EXPECT_EQ(contents(trash() + "/files"), "b=old ");
+    EXPECT_EQ(namesIn(trash() + "/info"), std::vector<std::string>{"b.trashinfo"});
 }
 
 // The dry run of an undo lists only what is still in the trash; the rest it leaves alone.
