@@ -17,16 +17,23 @@ namespace {
 
 using Key = std::tuple<dev_t, ino_t, off_t, long long, long long, long long, long long>;
 
-struct Cache {
+// In shards by inode, so that the preview's threads seldom wait for each other's lookups.
+struct Shard {
     std::mutex lock;
     std::map<Key, std::pair<bool, std::tm>> dates; // false: the file holds no date taken
     Reads reads;
 };
+constexpr std::size_t shardCount = 32;
 
-Cache &cache()
+Shard *shards()
 {
-    static Cache *const c = new Cache; // never destroyed: readers may run at exit
-    return *c;
+    static Shard *const s = new Shard[shardCount]; // never destroyed: readers may run at exit
+    return s;
+}
+
+Shard &shardOf(const struct stat &st)
+{
+    return shards()[std::size_t(st.st_ino ^ st.st_dev) % shardCount];
 }
 
 Key keyOf(const struct stat &st)
@@ -99,21 +106,21 @@ Source read(const std::string &path, std::tm &when)
     };
     if (!S_ISREG(st.st_mode))
         return fileDate(st);
-    Cache &c = cache();
-    const auto cached = [&](const Key &key, Source &source) {
-        const std::lock_guard<std::mutex> hold(c.lock);
-        ++c.reads.asked;
-        const auto hit = c.dates.find(key);
-        if (hit == c.dates.end())
+    // Whether the date is kept, and whether the file holds one.
+    const auto cached = [&](bool &taken) {
+        Shard &shard = shardOf(st);
+        const std::lock_guard<std::mutex> hold(shard.lock);
+        ++shard.reads.asked;
+        const auto hit = shard.dates.find(keyOf(st));
+        if (hit == shard.dates.end())
             return false;
-        if (hit->second.first)
+        taken = hit->second.first;
+        if (taken)
             when = hit->second.second;
-        source = hit->second.first ? Source::taken : fileDate(st);
         return true;
     };
-    Source source = Source::none;
-    if (cached(keyOf(st), source))
-        return source;
+    if (bool taken = false; cached(taken))
+        return taken ? Source::taken : fileDate(st);
     const RegularFile file(path);
     if (file.status() != RegularFile::Status::opened || ::fstat(file.descriptor(), &st) != 0)
         return fileDate(st);
@@ -121,9 +128,10 @@ Source read(const std::string &path, std::tm &when)
     std::tm tm{};
     const bool taken = dateTaken(file.descriptor(), tm);
     {
-        const std::lock_guard<std::mutex> hold(c.lock);
-        c.dates[key] = {taken, tm};
-        ++c.reads.opened;
+        Shard &shard = shardOf(st);
+        const std::lock_guard<std::mutex> hold(shard.lock);
+        shard.dates[key] = {taken, tm};
+        ++shard.reads.opened;
     }
     if (!taken)
         return fileDate(st);
@@ -133,9 +141,14 @@ Source read(const std::string &path, std::tm &when)
 
 Reads reads()
 {
-    Cache &c = cache();
-    const std::lock_guard<std::mutex> hold(c.lock);
-    return c.reads;
+    Reads all;
+    for (std::size_t k = 0; k < shardCount; ++k) {
+        Shard &shard = shards()[k];
+        const std::lock_guard<std::mutex> hold(shard.lock);
+        all.asked += shard.reads.asked;
+        all.opened += shard.reads.opened;
+    }
+    return all;
 }
 
 } // namespace phototaken

@@ -22,7 +22,9 @@ packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev libtag1-dev lib
           # normal forms and transliteration of the case codes an, ad and aa
           libicu-dev
           # the date a photo was taken, from EXIF and XMP
-          libexiv2-dev)
+          libexiv2-dev
+          # the exiv2 program the date benchmark compares the first keystroke with
+          exiv2)
 
 if [ "${1:-}" = --list ]; then
     printf '%s\n' "${packages[@]}"
