@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <map>
+#include <functional>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
 
 namespace phototaken {
 
@@ -17,10 +18,23 @@ namespace {
 
 using Key = std::tuple<dev_t, ino_t, off_t, long long, long long, long long, long long>;
 
+struct KeyHash {
+    std::size_t operator()(const Key &k) const
+    {
+        std::size_t h = 0;
+        const auto mix = [&h](long long v) {
+            h ^= std::hash<long long>()(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        };
+        std::apply([&](auto... field) { (mix(static_cast<long long>(field)), ...); }, k);
+        return h;
+    }
+};
+
 // In shards by inode, so that the preview's threads seldom wait for each other's lookups.
 struct Shard {
     std::mutex lock;
-    std::map<Key, std::pair<bool, std::tm>> dates; // false: the file holds no date taken
+    // false: the file holds no date taken
+    std::unordered_map<Key, std::pair<bool, std::tm>, KeyHash> dates;
     Reads reads;
 };
 constexpr std::size_t shardCount = 32;
