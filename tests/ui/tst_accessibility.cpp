@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -196,7 +197,8 @@ void TestAccessibility::everyControlHasAName()
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowExposed(form));
     // Controls of a page that is not shown are invisible; each page is walked in turn.
-    const int minimum[] = {15, 5, 15, 9};
+    const int minimum[] = {15, 5, 15, 9, 9};
+    QCOMPARE(form->TabWidget->count(), int(std::size(minimum)));
     for (int page = 0; page < form->TabWidget->count(); ++page) {
         form->TabWidget->setCurrentIndex(page);
         QCOMPARE(unnamedIn(form, minimum[page]).join(", "), QString());
