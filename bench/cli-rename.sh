@@ -82,11 +82,11 @@ mkdir "$work/empty"
 q="" l=""
 qmem="" emem=""
 for ((r = 0; r < rounds; r++)); do
-    read -r s m < <("$helper" run "$cli" --print0 'B*' "$d")
+    read -r s m _ < <("$helper" run "$cli" --print0 'B*' "$d")
     q+="$s " qmem+="$m "
     read -r s _ < <("$helper" run bash -c "ls -f '$d' | sort -f")
     l+="$s "
-    read -r _ m < <("$helper" run "$cli" --print0 'B*' "$work/empty")
+    read -r _ m _ < <("$helper" run "$cli" --print0 'B*' "$work/empty")
     emem+="$m "
 done
 printf '  %-8s ' quillet; tr ' ' '\n' <<<"$q" | grep . | stats

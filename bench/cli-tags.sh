@@ -15,7 +15,10 @@ rounds=${ROUNDS:-7}
 files=${FILES:-20000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export XDG_STATE_HOME=$work/state LANG=C.UTF-8
+# Nothing of the user's own: every folder the programs may write goes with the work files.
+export HOME=$work/home XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config
+export XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache LANG=C.UTF-8
+mkdir -p "$HOME"
 helper=$work/renamehelper
 "${CXX:-g++}" -O2 -std=c++17 -o "$helper" "$here/cli/renamehelper.cpp"
 mkdir "$work/tags"
