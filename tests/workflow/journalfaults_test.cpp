@@ -532,7 +532,7 @@ TEST_F(JournalFaults, KilledDuringReplacementsThenUndoOrFinish)
             EXPECT_EQ(trashed, "");
         } else {
             // Each pair as it was, or replaced with its old entry in the trash; p moved on.
-            std::string expected, expectedTrash;
+            std::string expected;
             const std::vector<std::string> inTrash = namesIn(trash() + "/files");
             std::multiset<std::string> trashContents;
             for (const std::string &name : inTrash)
@@ -633,6 +633,45 @@ TEST_F(JournalFaults, FinishTakesTheReplacedEntryFromTheTemporaryName)
     EXPECT_EQ(contents(directory()), "b=new ");
     EXPECT_EQ(contents(trash() + "/files"), "b=old ");
     EXPECT_EQ(namesIn(trash() + "/info"), std::vector<std::string>{"b.trashinfo"});
+}
+
+// Killed after the record and before the info file: the name it recorded is taken by another
+// program's entry before the undo, which leaves that entry alone and says nothing of it.
+TEST_F(JournalFaults, KilledBeforeTheInfoFileThenTheNameIsTakenInTheTrash)
+{
+    writeFile(at("a"), "new");
+    writeFile(at("b"), "old");
+    ::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Journal journal;
+        std::string error;
+        if (!journal.open(Journal::defaultPath(), error))
+            ::_exit(2);
+        KillingJournal killing(journal, 1);
+        run(&killing, {{"a", "b"}});
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(namesIn(trash() + "/info"), std::vector<std::string>{});
+    const std::string theirs = trash::infoText("/elsewhere/b", 0);
+    writeFile(trash() + "/info/b.trashinfo", theirs);
+    writeFile(trash() + "/files/b", "someone's");
+
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+    const std::int64_t id = journal.latestUndoable();
+    const JournalResult undone = journal.undo(id);
+    EXPECT_TRUE(undone.ok) << undone.error;
+    EXPECT_TRUE(undone.problems.empty());
+    EXPECT_EQ(contents(directory()), "a=new b=old ");
+    EXPECT_EQ(readFile(trash() + "/info/b.trashinfo"), theirs);
+    EXPECT_EQ(readFile(trash() + "/files/b"), "someone's");
+    EXPECT_EQ(journal.latestUndoable(), 0) << "undone in full";
 }
 
 // The dry run of an undo lists only what is still in the trash; the rest it leaves alone.
