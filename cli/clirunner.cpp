@@ -188,6 +188,7 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
         return clean ? CliDone : CliProblems;
 
     RenameRun run;
+    run.counterRule = CounterRule::EverySelectedEntry; // -x does what the table showed
     run.directories = entries.directories;
     run.rows.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -198,11 +199,11 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
     }
     // The run takes the names the plan showed, counters included; rows the plan leaves keep
     // their names as entries of the run, so that nothing moves onto them.
-    std::size_t cursor = 0;
-    run.newName = [&](const std::string &name, const std::string &, int) {
+    // Every entry is a row of the run and counts, so a row's counter is its index.
+    run.newName = [&](const std::string &name, const std::string &, int counter) {
         RenameRun::NewName next;
-        const std::size_t i = cursor++;
-        if (i >= n || name != entries.names[i]) {
+        const std::size_t i = std::size_t(counter);
+        if (counter < 0 || i >= n || name != entries.names[i]) {
             next.failed = true;
             return next;
         }

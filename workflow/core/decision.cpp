@@ -314,11 +314,17 @@ decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
     Claims<SnapshotRows> claims(in, 1);
     claims.size({n});
     claims.clear(0);
+    const bool onlyCarriedOut = policy.counter == CounterRule::OnlyCarriedOut;
     int counter = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const bool onlyCarriedOut = policy.counter == CounterRule::OnlyCarriedOut;
         const std::string_view next = in.take(i, onlyCarriedOut ? counter : int(i));
         RowDecision d = firstLook(in.name(i), next, in.mayReplace(i), [&] { return in.holder(i); });
+        // Counting only what is carried out, a row that waits for an earlier row known to stay
+        // is known to stay too before the next row's counter: the chains below agree.
+        if (onlyCarriedOut && d.status == RowStatus::Ok && d.blockedBy >= 0 &&
+            std::size_t(d.blockedBy) < i && out[std::size_t(d.blockedBy)].status != RowStatus::Ok)
+            d = in.mayReplace(i) ? decided(RowStatus::Ok, Reason::Replaces, d.blockedBy)
+                                 : decided(RowStatus::Conflict, Reason::KeptName, d.blockedBy);
         if (takesPart(d)) {
             const long earlier = claims.claim(0, i, in.hash(i), next, d.status == RowStatus::Ok);
             if (earlier >= 0)

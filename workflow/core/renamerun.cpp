@@ -2,42 +2,30 @@
 
 #include "engine/controlstringengine.h"
 #include "workflow/core/decision.h"
-#include "workflow/core/nametable.h"
 #include "workflow/core/workerpool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <memory>
 #include <unistd.h>
 #include <unordered_map>
 
 namespace {
 
-// New names the run gives, in one directory: the keys are the plan's moves' names.
-struct ClaimedNames {
-    const std::vector<PlanMove> *moves;
-    std::string_view operator()(std::uint32_t m) const { return (*moves)[m].newName; }
+// What an answer made of a row the decision found in conflict.
+enum class Given : std::uint8_t {
+    None,
+    Skipped,  // stays, and does not count
+    Stays,    // stays under its own name, counted as carried out
+    Replaces, // an overwrite answer
+    Typed,    // a name typed after "Use this name:"
 };
 
-enum class RowState : unsigned char { Undecided, Moving, Staying };
-
-// Who holds a new name now, as the run sees it.
-enum class Held {
-    Free,
-    Self,     // the row's own entry, found under another spelling of its name
-    Member,   // an entry of the run that has not kept its name (so far)
-    Claimed,  // an earlier row of the run takes the name
-    Staying,  // an entry of the run that keeps its name
-    Outsider, // an entry outside the run
-    SameFile, // another hard link of the row's own file
-};
-
-struct Lookup {
-    Held kind = Held::Free;
-    long row = -1;
+struct RowAnswer {
+    Given given = Given::None;
+    bool temporary = false;
 };
 
 } // namespace
@@ -129,14 +117,6 @@ RenameRun::End RenameRun::run()
 RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
 {
     const std::size_t directoryCount = directories.size();
-    // Keys point into plan.moves' names, which never move: the vector is reserved.
-    std::vector<NameTable<ClaimedNames>> claimed(
-        directoryCount, NameTable<ClaimedNames>(ClaimedNames{&plan.moves}));
-    // Only where the file system folds case: which row's entry an identity is.
-    std::vector<std::unordered_map<FileIdentity, long, FileIdentityHash>> identities(
-        directoryCount);
-    std::vector<RowState> state(rows.size(), RowState::Undecided);
-    std::vector<long> moveOfRow(rows.size(), -1);
     snapshots.resize(directoryCount);
     for (std::size_t d = 0; d < directoryCount; ++d) {
         if (snapshots[d]) {
@@ -152,16 +132,14 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         }
     }
 
-    std::size_t selectedCount = 0;
-    std::vector<std::size_t> selectedIn(directoryCount, 0);
-    for (const RenameRow &row : rows)
-        if (row.selected) {
-            ++selectedCount;
-            ++selectedIn[row.directory];
+    // The rows of the decision: the selected ones, in row order.
+    std::vector<std::size_t> chosen;
+    std::vector<long> chosenAs(rows.size(), -1);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].selected) {
+            chosenAs[i] = long(chosen.size());
+            chosen.push_back(i);
         }
-    plan.moves.reserve(selectedCount);
-    for (std::size_t d = 0; d < directoryCount; ++d)
-        claimed[d].reserve(selectedIn[d]);
 
     // Each row finds its entry in the snapshot: slices of rows on the pool, the first row in
     // row order that finds no entry, or another one, ends the run.
@@ -185,7 +163,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
             }
             row.entry = id;
             now->ino = id.ino;
-            now->row = long(i);
+            now->row = chosenAs[i];
         }
     };
     if (slices > 1)
@@ -198,256 +176,195 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         failure.oldPath = failure.newPath = pathOf(row.directory, row.name);
         return End::Failed;
     }
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].selected && snapshots[rows[i].directory]->mayHoldOthers())
-            identities[rows[i].directory].emplace(rows[i].entry, long(i));
 
-    const auto lookup = [&](std::size_t i, const std::string &name) {
-        const RenameRow &row = rows[i];
-        const auto held = [&](long j) {
-            return Lookup{state[size_t(j)] == RowState::Staying ? Held::Staying : Held::Member, j};
-        };
-        const long c = claimed[row.directory].find(name);
-        if (c >= 0)
-            return Lookup{Held::Claimed, plan.moves[size_t(c)].row};
-        const auto rowWith = [&](const FileIdentity &id) {
-            const auto m = identities[row.directory].find(id);
-            return m == identities[row.directory].end() ? -1L : m->second;
-        };
-        const NameHolder h = holderOf(
-            *snapshots[row.directory], dirs.fd(row.directory), long(i), [&] { return row.entry; },
-            name, rowWith);
-        switch (h.kind) {
-        case Holder::Free:
-            return Lookup{};
-        case Holder::Self:
-            return Lookup{Held::Self};
-        case Holder::Row:
-            return held(h.row);
-        case Holder::Outsider:
-            return Lookup{Held::Outsider};
-        case Holder::SameFile:
-            return Lookup{Held::SameFile};
+    const std::size_t count = chosen.size();
+    std::vector<std::string> names(count);
+    std::vector<RowAnswer> answers(count);
+    std::unordered_map<std::size_t, std::string> typed;
+    const auto rowOf = [&](std::size_t k) -> const RenameRow & { return rows[chosen[k]]; };
+    const auto newNameOf = [&](std::size_t k) -> const std::string & {
+        return answers[k].given == Given::Typed ? typed[k] : names[k];
+    };
+    bool engineFailed = false;
+    bool stopped = false;
+    std::string oldPath;
+    DecisionRows in;
+    in.count = count;
+    in.directoryOf = [&](std::size_t k) { return std::uint32_t(rowOf(k).directory); };
+    in.name = [&](std::size_t k) { return std::string_view(rowOf(k).name); };
+    in.identity = [&](std::size_t k) { return rowOf(k).entry; };
+    bool overwriteAll = false; // an "Overwrite" for all: every row not answered yet may replace
+    in.mayReplace = [&](std::size_t k) {
+        return answers[k].given == Given::Replaces ||
+               (overwriteAll && answers[k].given == Given::None);
+    };
+    in.newName = [&](std::size_t k, int counter) -> std::string_view {
+        switch (answers[k].given) {
+        case Given::Skipped:
+            return ControlStringEngine::noResult;
+        case Given::Stays:
+            return rowOf(k).name;
+        case Given::Typed:
+            return typed[k];
+        case Given::None:
+        case Given::Replaces:
+            break;
         }
-        return Lookup{};
+        // Stop is heard while the run decides too; nothing is renamed yet then.
+        if (stop && k % 256 == 0 && stop->load(std::memory_order_relaxed))
+            stopped = true;
+        if (stopped || engineFailed)
+            return ControlStringEngine::noResult;
+        const RenameRow &row = rowOf(k);
+        joinPath(oldPath, directories[row.directory].path, row.name);
+        NewName next = newName(row.name, oldPath, counter);
+        // A failing engine also answers with the no-result text: stop rather than skip.
+        engineFailed = next.failed;
+        names[k] = std::move(next.name);
+        return names[k];
     };
-    const auto isTaken = [](Held h) {
-        return h == Held::Claimed || h == Held::Staying || h == Held::Outsider ||
-               h == Held::SameFile;
-    };
+    DecisionPolicy policy;
+    policy.counter = counterRule;
+    std::vector<int> fds(directoryCount);
+    for (std::size_t d = 0; d < directoryCount; ++d)
+        fds[d] = dirs.fd(d);
 
-    std::vector<long> blockerRow;
     using Action = RenameAnswer::Action;
     Action answer = Action::Skip;
     bool forAll = false;
-    bool temporary = false;
-
-    // A name typed after "Use this name:" is never asked about and never replaces anything.
-    const auto useTyped = [&](std::size_t i, PlanMove &move, Lookup &holder,
-                              const std::string &typed) {
-        move.newName = typed;
-        failure.newPath = pathOf(move.directory, typed);
-        if ((failure.problem = checkNewName(typed)) != NameProblem::None)
-            return false;
-        move.replace = false;
-        move.viaTemporary = false;
-        holder = lookup(i, typed);
-        if (isTaken(holder.kind)) {
-            failure.step = StepProblem::System;
-            failure.outcome = saferename::Outcome{EEXIST, failure.newPath};
-            return false;
-        }
-        move.viaTemporary = holder.kind == Held::Self;
-        return true;
+    long temporaryAfter = -1; // a "for all" answer with a temporary name: the rows after it
+    bool warningArmed = bool(warnLongName);
+    std::vector<RowDecision> decision;
+    const auto setPaths = [&](std::size_t k) {
+        const RenameRow &row = rowOf(k);
+        failure = RenameFailure{};
+        failure.oldPath = pathOf(row.directory, row.name);
+        failure.newPath = pathOf(row.directory, newNameOf(k));
     };
-    // An overwrite answer replaces an entry outside the run, or one of the run that keeps its
-    // name; never a name another row takes or leaves.
-    const auto replaceable = [](Held h) { return h == Held::Outsider || h == Held::Staying; };
-    const auto overwrite = [&](PlanMove &move, const Lookup &holder) {
-        if (holder.kind == Held::SameFile) {
-            failure.step = StepProblem::SameFile;
-            return false;
+    // A refused name, or an answer that the decision cannot carry out, ends the run.
+    const auto failed = [&]() {
+        for (std::size_t k = 0; k < count; ++k) {
+            const RowDecision &d = decision[k];
+            if (d.status == RowStatus::Unchanged && d.reason == Reason::NoResult)
+                continue;
+            if (warningArmed && nameCharacters(newNameOf(k)) > longNameCharacters) {
+                warningArmed = false;
+                warnLongName();
+            }
+            const Given given = answers[k].given;
+            if (d.status == RowStatus::Refused) {
+                setPaths(k);
+                failure.problem = checkNewName(newNameOf(k));
+                return true;
+            }
+            if (d.status != RowStatus::Conflict ||
+                (given != Given::Replaces && given != Given::Typed))
+                continue;
+            setPaths(k);
+            if (given == Given::Typed)
+                failure.outcome = saferename::Outcome{EEXIST, failure.newPath};
+            if (given == Given::Typed)
+                failure.step = StepProblem::System;
+            else if (d.reason == Reason::SameFile)
+                failure.step = StepProblem::SameFile;
+            else
+                failure.ontoRunEntry = true;
+            return true;
         }
-        if (!replaceable(holder.kind)) {
-            failure.ontoRunEntry = true;
-            return false;
-        }
-        move.replace = true;
-        move.viaTemporary = temporary;
-        return true;
+        return false;
+    };
+    // The next question: rows whose own new names are taken, in row order, then the rows that
+    // wait for a name that stays. Rows before the cursors are answered.
+    std::size_t takenAt = 0, waitingAt = 0;
+    const auto nextQuestion = [&]() -> long {
+        const auto open = [&](std::size_t k, bool waits) {
+            return decision[k].status == RowStatus::Conflict && answers[k].given == Given::None &&
+                   (decision[k].reason == Reason::KeptName) == waits;
+        };
+        for (; takenAt < count; ++takenAt)
+            if (open(takenAt, false))
+                return long(takenAt);
+        for (; waitingAt < count; ++waitingAt)
+            if (open(waitingAt, true))
+                return long(waitingAt);
+        return -1;
+    };
+    const auto skip = [&](std::size_t k) {
+        // A row that waits for a name was counted when its name was decided.
+        answers[k].given = decision[k].reason == Reason::KeptName ? Given::Stays : Given::Skipped;
     };
 
-    bool warningArmed = true;
-    Counter counter(numbering);
-    std::string oldPath;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        // Stop is heard while the run decides too; nothing is renamed yet then.
-        if (stop && i % 256 == 0 && stop->load(std::memory_order_relaxed))
+    for (bool decideAgain = true; decideAgain;) {
+        decision = decideRows(snapshots, fds, in, policy);
+        if (stopped)
             return End::Stopped;
-        const RenameRow &row = rows[i];
-        if (!row.selected)
-            continue;
-        joinPath(oldPath, directories[row.directory].path, row.name);
-        NewName next = newName(row.name, oldPath, counter.at(row.directory));
-        // A failing engine also answers with the no-result text: stop rather than skip.
-        if (next.failed)
+        if (engineFailed)
             return End::EngineFailed;
-        if (next.name == ControlStringEngine::noResult) {
-            state[i] = RowState::Staying;
-            continue;
-        }
-        if (warnLongName && warningArmed && nameCharacters(next.name) > longNameCharacters) {
-            warningArmed = false;
-            warnLongName();
-        }
-        // Kept ready for a failure or a question; assigning reuses the buffers, row after row.
-        failure.step = StepProblem::None;
-        failure.ontoRunEntry = false;
-        failure.outcome = saferename::Outcome{};
-        failure.oldPath.swap(oldPath);
-        const std::string &dir = directories[row.directory].path;
-        joinPath(failure.newPath, dir, next.name);
-        if ((failure.problem = checkNewName(next.name)) != NameProblem::None)
+        if (failed())
             return End::Failed;
-        if (next.name == row.name) {
-            state[i] = RowState::Staying;
-            counter.advance(row.directory);
-            continue;
-        }
-
-        PlanMove move;
-        move.row = int(i);
-        move.directory = row.directory;
-        move.entry = row.entry;
-        move.oldName = row.name;
-        move.newName = std::move(next.name);
-        Lookup holder = lookup(i, move.newName);
-        if (!isTaken(holder.kind)) {
-            move.viaTemporary = holder.kind == Held::Self || (temporary && forAll);
-        } else if (forAll && answer == Action::Skip) {
-            state[i] = RowState::Staying;
-            continue;
-        } else if (forAll && answer == Action::Overwrite && replaceable(holder.kind)) {
-            move.replace = true;
-            move.viaTemporary = temporary;
-        } else {
-            const RenameAnswer reply = ask(failure.newPath, move.newName);
+        decideAgain = false;
+        takenAt = waitingAt = 0;
+        // Skipping leaves every other decision as it is; any other answer decides again.
+        for (long q = nextQuestion(); q >= 0 && !decideAgain; q = nextQuestion()) {
+            const std::size_t k = std::size_t(q);
+            if (forAll && answer == Action::Skip) {
+                skip(k);
+                continue;
+            }
+            // Under "Overwrite" for all, only names that cannot be replaced are asked about.
+            setPaths(k);
+            const RenameAnswer reply = ask(failure.newPath, newNameOf(k));
             answer = reply.action;
             forAll = reply.forAll;
-            temporary = reply.temporary;
-            if (answer == Action::UseOtherName) {
+            if (forAll && reply.temporary)
+                temporaryAfter = q;
+            switch (reply.action) {
+            case Action::Abort:
+                return End::Aborted;
+            case Action::Skip:
+                skip(k);
+                continue;
+            case Action::UseOtherName:
                 answer = Action::Overwrite;
-                if (reply.otherName == row.name) {
-                    state[i] = RowState::Staying;
-                    counter.advance(row.directory);
-                    continue;
-                }
-                if (!useTyped(i, move, holder, reply.otherName))
-                    return End::Failed;
-            } else if (answer == Action::Overwrite) {
-                if (!overwrite(move, holder))
-                    return End::Failed;
-            } else if (answer == Action::Abort) {
-                return End::Aborted;
-            } else {
-                state[i] = RowState::Staying;
-                continue;
-            }
-            if (!forAll)
-                temporary = false;
-        }
-        moveOfRow[i] = long(plan.moves.size());
-        blockerRow.push_back(holder.kind == Held::Member ? holder.row : -1);
-        plan.moves.push_back(std::move(move));
-        claimed[row.directory].insert(plan.moves.back().newName,
-                                      std::uint32_t(plan.moves.size() - 1));
-        state[i] = RowState::Moving;
-        counter.advance(row.directory);
-    }
-
-    // A row decided later may have kept the name an earlier row was to take: ask about that
-    // row now, until every wait is on an entry that leaves.
-    std::vector<char> dropped(plan.moves.size(), 0);
-    for (bool again = true; again;) {
-        again = false;
-        for (std::size_t m = 0; m < plan.moves.size(); ++m) {
-            const long j = blockerRow[m];
-            if (dropped[m] || j < 0 || state[size_t(j)] == RowState::Moving)
-                continue;
-            PlanMove &move = plan.moves[m];
-            const std::size_t i = size_t(move.row);
-            failure = RenameFailure{};
-            failure.oldPath = pathOf(move.directory, move.oldName);
-            failure.newPath = pathOf(move.directory, move.newName);
-            Lookup holder{Held::Staying, j};
-            blockerRow[m] = -1;
-            if (forAll && answer == Action::Skip) {
-                dropped[m] = 1;
-                state[i] = RowState::Staying;
-                again = true;
-                continue;
-            }
-            RenameAnswer reply;
-            if (forAll && answer == Action::Overwrite) {
-                reply.action = Action::Overwrite;
-                reply.temporary = temporary;
-            } else {
-                reply = ask(failure.newPath, move.newName);
-                answer = reply.action;
-                forAll = reply.forAll;
-                temporary = reply.temporary;
-            }
-            if (reply.action == Action::UseOtherName) {
-                claimed[move.directory].erase(move.newName);
-                if (reply.otherName == move.oldName) {
-                    dropped[m] = 1;
+                if (reply.otherName == rowOf(k).name) {
+                    answers[k].given = Given::Stays;
                 } else {
-                    if (!useTyped(i, move, holder, reply.otherName))
-                        return End::Failed;
-                    claimed[move.directory].insert(plan.moves[m].newName, std::uint32_t(m));
-                    if (holder.kind == Held::Member)
-                        blockerRow[m] = holder.row;
+                    answers[k].given = Given::Typed;
+                    typed[k] = reply.otherName;
                 }
-            } else if (reply.action == Action::Overwrite) {
-                move.replace = true;
-                move.viaTemporary = reply.temporary;
-            } else if (reply.action == Action::Abort) {
-                return End::Aborted;
-            } else {
-                dropped[m] = 1;
+                break;
+            case Action::Overwrite:
+                answers[k] = RowAnswer{Given::Replaces, reply.temporary};
+                break;
             }
-            if (dropped[m]) {
-                state[i] = RowState::Staying;
-                again = true;
-            }
+            overwriteAll = forAll;
+            decideAgain = true;
         }
     }
     failure = RenameFailure{};
 
-    if (std::find(dropped.begin(), dropped.end(), 1) == dropped.end()) {
-        // Nothing dropped: the moves stay where they are.
-        for (std::size_t m = 0; m < plan.moves.size(); ++m) {
-            const long j = blockerRow[m];
-            plan.moves[m].blockedBy = j >= 0 ? moveOfRow[size_t(j)] : -1;
-        }
-        plan.directories = directories;
-        return End::Completed;
-    }
-    std::vector<PlanMove> kept;
-    kept.reserve(plan.moves.size());
-    std::vector<long> newIndex(plan.moves.size(), -1);
-    for (std::size_t m = 0; m < plan.moves.size(); ++m)
-        if (!dropped[m]) {
-            newIndex[m] = long(kept.size());
-            kept.push_back(std::move(plan.moves[m]));
-        }
-    for (std::size_t m = 0, k = 0; m < dropped.size(); ++m) {
-        if (dropped[m])
+    std::vector<long> moveOf(count, -1);
+    for (std::size_t k = 0; k < count; ++k) {
+        const RowDecision &d = decision[k];
+        if (d.status != RowStatus::Ok)
             continue;
-        const long j = blockerRow[m];
-        kept[k++].blockedBy = j >= 0 ? newIndex[size_t(moveOfRow[size_t(j)])] : -1;
+        const RenameRow &row = rowOf(k);
+        PlanMove move;
+        move.row = int(chosen[k]);
+        move.directory = row.directory;
+        move.entry = row.entry;
+        move.oldName = row.name;
+        move.newName = newNameOf(k);
+        move.replace = d.reason == Reason::Replaces;
+        move.viaTemporary = d.viaTemporary || (temporaryAfter >= 0 && long(k) > temporaryAfter) ||
+                            (move.replace && answers[k].temporary);
+        moveOf[k] = long(plan.moves.size());
+        plan.moves.push_back(std::move(move));
     }
-    plan.moves = std::move(kept);
+    for (PlanMove &move : plan.moves) {
+        const long j = decision[std::size_t(chosenAs[std::size_t(move.row)])].blockedBy;
+        move.blockedBy = j >= 0 ? moveOf[std::size_t(j)] : -1;
+    }
     plan.directories = directories;
     return End::Completed;
 }

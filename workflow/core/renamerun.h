@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workflow/core/decision.h"
 #include "workflow/core/directorysnapshot.h"
 #include "workflow/core/numbering.h"
 #include "workflow/core/planexecutor.h"
@@ -75,6 +76,9 @@ public:
     bool useExchange = true;
     // Whether the counter restarts in each of the run's directories.
     Numbering numbering = Numbering::Running;
+    // The window's run counts only the entries it carries out; the command line counts every
+    // entry, as its table showed them.
+    CounterRule counterRule = CounterRule::OnlyCarriedOut;
     // Shares out the matching of many rows with their entries; may stay null.
     WorkerPool *pool = nullptr;
     // Directories the caller has just read, by directory: the run takes a snapshot given here
