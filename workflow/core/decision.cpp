@@ -315,9 +315,9 @@ decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
     claims.size({n});
     claims.clear(0);
     const bool onlyCarriedOut = policy.counter == CounterRule::OnlyCarriedOut;
-    int counter = 0;
+    Counter counter(policy.numbering);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view next = in.take(i, onlyCarriedOut ? counter : int(i));
+        const std::string_view next = in.take(i, counter.at(in.directoryOf(i)));
         RowDecision d = firstLook(in.name(i), next, in.mayReplace(i), [&] { return in.holder(i); });
         // Counting only what is carried out, a row that waits for an earlier row known to stay
         // is known to stay too before the next row's counter: the chains below agree.
@@ -331,7 +331,8 @@ decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
                 d = decided(RowStatus::Conflict, Reason::SameNewName, std::int32_t(earlier));
         }
         out[i] = d;
-        counter += counts(d);
+        if (!onlyCarriedOut || counts(d))
+            counter.advance(in.directoryOf(i));
     }
     std::vector<std::int32_t> waiter(n, -1);
     for (std::size_t i = 0; i < n; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workflow/core/directorysnapshot.h"
+#include "workflow/core/numbering.h"
 #include "workflow/core/reason.h"
 
 #include <cstdint>
@@ -54,6 +55,7 @@ struct DecisionPolicy {
     // (unchanged, skipped, without a result), is replaced instead of a conflict.
     bool overwrite = false;
     CounterRule counter = CounterRule::EverySelectedEntry;
+    Numbering numbering = Numbering::Running; // once over the rows, or in each directory afresh
 };
 
 struct RowDecision {

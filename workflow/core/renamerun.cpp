@@ -225,6 +225,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     };
     DecisionPolicy policy;
     policy.counter = counterRule;
+    policy.numbering = numbering;
     std::vector<int> fds(directoryCount);
     for (std::size_t d = 0; d < directoryCount; ++d)
         fds[d] = dirs.fd(d);
@@ -302,6 +303,9 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
             return End::EngineFailed;
         if (failed())
             return End::Failed;
+        // A stop heard while the warning was shown.
+        if (stop && stop->load(std::memory_order_relaxed))
+            return End::Stopped;
         decideAgain = false;
         takenAt = waitingAt = 0;
         // Skipping leaves every other decision as it is; any other answer decides again.
