@@ -521,15 +521,27 @@ void ListBox::rowsInserted(const QModelIndex &parent, int start, int end)
 void ListBox::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                           const QList<int> &roles)
 {
-    // New texts: the horizontal bar spans the new widths.
-    if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)) {
+    // The base class's rectangle of a range asks every row of it for its place.
+    if (topLeft == bottomRight) {
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
-    widest_ = 0;
-    rowHeight_ = 0;
-    updateGeometries();
-    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    // New texts: the horizontal bar spans the new widths.
+    if (roles.isEmpty() || roles.contains(Qt::DisplayRole)) {
+        widest_ = 0;
+        rowHeight_ = 0;
+        updateGeometries();
+    }
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent changed(this,
+                                                 QAccessibleTableModelChangeEvent::DataChanged);
+        changed.setFirstRow(topLeft.row());
+        changed.setFirstColumn(topLeft.column());
+        changed.setLastRow(bottomRight.row());
+        changed.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)

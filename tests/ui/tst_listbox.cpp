@@ -49,6 +49,17 @@ public:
     }
 };
 
+// Counts the rows asked for their place.
+class PlacesAsked : public ListBox {
+public:
+    mutable int asked = 0;
+    QRect visualRect(const QModelIndex &index) const override
+    {
+        ++asked;
+        return ListBox::visualRect(index);
+    }
+};
+
 void press(ListBox &list, Qt::Key key)
 {
     QTest::keyClick(list.windowHandle(), key);
@@ -167,6 +178,19 @@ void TestListBox::aPaintDrawsOnlyTheRowsInView()
         seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
         return seen;
     };
+    // New texts in as many rows: no row out of view is asked for its place.
+    PlacesAsked places;
+    places.resize(300, 200);
+    places.setRows(rows(n, "a"));
+    places.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&places));
+    QTest::qWait(10);
+    places.asked = 0;
+    places.setRows(rows(n, "b"));
+    places.viewport()->repaint();
+    QCoreApplication::processEvents();
+    QVERIFY2(places.asked < 10 * inView, qPrintable(QString::number(places.asked)));
+
     const std::vector<int> first = paintedAfter([] {});
     QVERIFY(!first.empty());
     QCOMPARE(first.front(), 0);
