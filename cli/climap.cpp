@@ -81,17 +81,20 @@ CliNewNames namesFromMap(const CliOptions &o, const CliStreams &s)
 {
     CliNewNames out;
     std::string text;
-    if (o.mapFile == "-") {
-        text = readAll(s.in);
-    } else {
-        std::FILE *file = std::fopen(o.mapFile.c_str(), "rb");
-        if (!file) {
-            out.errors.push_back("cannot read the map " + shown(o.mapFile) + ": " +
-                                 std::strerror(errno));
-            return out;
-        }
-        text = readAll(file);
+    const bool fromInput = o.mapFile == "-";
+    std::FILE *file = fromInput ? s.in : std::fopen(o.mapFile.c_str(), "rb");
+    const bool whole = file && readAll(file, text);
+    const int error = errno;
+    if (file && !fromInput)
         std::fclose(file);
+    if (!whole) {
+        // A stream that broke off is a problem; a map that cannot be opened stays a usage error.
+        if (file)
+            out.status = CliProblems;
+        out.errors.push_back("cannot read the map " +
+                             (fromInput ? std::string("from standard input") : shown(o.mapFile)) +
+                             ": " + std::strerror(error));
+        return out;
     }
     MapRead read = parseNameMap(text, o.nullSeparated);
     out.errors = std::move(read.errors);

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <cerrno>
+#include <cstdio>
+
 bool nameFromLine(std::string_view line, std::string &name)
 {
     for (std::size_t i = 0; i < line.size();) {
@@ -38,11 +41,16 @@ std::vector<std::string_view> splitText(std::string_view text, char separator)
     return pieces;
 }
 
-std::string readAll(std::FILE *in)
+bool readAll(std::FILE *in, std::string &all)
 {
-    std::string all;
+    all.clear();
+    errno = 0;
     std::string buffer(1 << 16, '\0');
     for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;)
         all.append(buffer.data(), got);
-    return all;
+    if (!std::ferror(in))
+        return true;
+    if (errno == 0)
+        errno = EIO;
+    return false;
 }

@@ -25,5 +25,6 @@ bool nameFromLine(std::string_view line, std::string &name);
 // The pieces of text between separators; a last separator ends the last piece.
 std::vector<std::string_view> splitText(std::string_view text, char separator);
 
-// All of a stream's bytes.
-std::string readAll(std::FILE *in);
+// All of a stream's bytes into all; false with errno set when a read failed, so that a cut-short
+// list is never taken for the whole of it.
+bool readAll(std::FILE *in, std::string &all);

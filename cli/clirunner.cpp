@@ -40,13 +40,14 @@ void message(const CliStreams &s, const std::string &text)
     std::fwrite(line.data(), 1, line.size(), s.err);
 }
 
-std::vector<std::string> readNullSeparated(std::FILE *in)
+bool readNullSeparated(std::FILE *in, std::vector<std::string> &paths)
 {
-    const std::string all = readAll(in);
-    std::vector<std::string> paths;
+    std::string all;
+    if (!readAll(in, all))
+        return false;
     for (const std::string_view path : splitText(all, '\0')) // the last may lack its NUL
         paths.emplace_back(path);
-    return paths;
+    return true;
 }
 
 bool wantColor(const CliOptions &o, const CliStreams &s)
@@ -355,7 +356,12 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
         if (!takeNames(std::move(map)))
             return status;
     } else if (o.nullSeparated) {
-        const std::vector<std::string> paths = readNullSeparated(s.in);
+        std::vector<std::string> paths;
+        if (!readNullSeparated(s.in, paths)) {
+            message(s, std::string("cannot read the paths from standard input: ") +
+                           std::strerror(errno));
+            return CliProblems;
+        }
         if (!paths.empty())
             entries = gatherEntries(paths, o.recursive);
     } else {

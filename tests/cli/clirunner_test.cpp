@@ -652,6 +652,36 @@ TEST_F(CliTest, NullSeparatedPathsFromStandardInput)
     EXPECT_EQ(disk(), "d/ d/1_c=d/c d/2_a=d/a d/3_l\nf=d/l\nf d/E=d/e d/F=d/f d/b=d/b");
 }
 
+// A standard input that breaks off is not the end of the list: the paths or pairs read so far
+// would rename only part of what the user gave.
+TEST_F(CliTest, StandardInputThatCannotBeReadRenamesNothing)
+{
+    mkdir("d");
+    files({"d/a", "d/b"});
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"-0", "-x", "au"}, "cannot read the paths from standard input: "},
+        {{"-x", "--from-map", "-"}, "cannot read the map from standard input: "},
+    };
+    for (const auto &[args, said] : cases) {
+        char *errData = nullptr;
+        std::size_t errSize = 0;
+        CliStreams s;
+        s.out = std::tmpfile();
+        s.err = open_memstream(&errData, &errSize);
+        s.in = std::fopen("d", "r"); // a directory: every read fails with EISDIR
+        ASSERT_NE(s.in, nullptr);
+        const int status = runCli(args, s);
+        std::fclose(s.in);
+        std::fclose(s.out);
+        std::fclose(s.err);
+        const std::string err(errData, errSize);
+        std::free(errData);
+        EXPECT_EQ(status, 1) << args[1];
+        EXPECT_NE(err.find(said + std::string(std::strerror(EISDIR))), std::string::npos) << err;
+        EXPECT_EQ(disk(), "d/ d/a=d/a d/b=d/b");
+    }
+}
+
 TEST_F(CliTest, NameRefusedFromATag)
 {
     Trailer t;
