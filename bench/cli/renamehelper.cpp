@@ -2,6 +2,7 @@
 // time and peak memory.
 //
 //   renamehelper create DIR N     N empty files file-000000.dat ... in DIR
+//   renamehelper named DIR N      N empty files of names 18 to 38 bytes long, 28 on average
 //   renamehelper tagged DIR N     N MP3 files track-000000.mp3 ... with an ID3v1 tag each
 //   renamehelper rename DIR N     renameat2 each to FILE-000000.DAT over a descriptor of DIR
 //   renamehelper unrename DIR N   the same back, FILE-000000.DAT to file-000000.dat
@@ -40,6 +41,22 @@ int main(int argc, char **argv)
                                     O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (fd < 0)
                 return std::perror("create"), 1;
+            ::close(fd);
+        }
+        return 0;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "named") == 0) {
+        const int dir = ::open(argv[2], O_RDONLY | O_DIRECTORY);
+        const long n = std::atol(argv[3]);
+        for (long i = 0; i < n; ++i) {
+            // 18 + 0..20 bytes: "t0000042 " and letters, then ".mp3"
+            std::string name = "t" + std::string(7, '0') + std::to_string(i) + ' ';
+            name.erase(1, name.size() - 10);
+            name.resize(size_t(18 + (i * 7919) % 21) - 4, 'a' + char(i % 26));
+            name += ".mp3";
+            const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0)
+                return std::perror("named"), 1;
             ::close(fd);
         }
         return 0;
@@ -99,6 +116,7 @@ int main(int argc, char **argv)
                     secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime));
         return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
     }
-    std::fputs("usage: renamehelper create|tagged|rename|unrename DIR N | run CMD...\n", stderr);
+    std::fputs("usage: renamehelper create|named|tagged|rename|unrename DIR N | run CMD...\n",
+               stderr);
     return 2;
 }
