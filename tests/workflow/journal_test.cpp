@@ -639,6 +639,97 @@ TEST_F(JournalTest, RunsRecordedAsARowPerMoveStillUndo)
     EXPECT_EQ(disk(), before);
 }
 
+// A plan record that points past the run's directories or claims more bytes than it holds,
+// as a damaged or hand-edited journal might: the undo refuses and moves nothing.
+TEST_F(JournalTest, DamagedPlanRecordRefusesTheUndo)
+{
+    const auto number = [](std::string &out, std::uint64_t v) {
+        for (; v >= 0x80; v >>= 7)
+            out += char((v & 0x7f) | 0x80);
+        out += char(v);
+    };
+    const auto bytes = [&](std::string &out, std::uint64_t size, const std::string &text) {
+        number(out, size);
+        out += text;
+    };
+    struct Damage {
+        const char *what;
+        std::uint64_t directory;
+        std::uint64_t nameSize;
+    };
+    const Damage damages[] = {
+        {"directory beyond the run's", std::uint64_t(1) << 40, 1},
+        {"name longer than the record", 0, std::uint64_t(1) << 40},
+    };
+    for (const Damage &damage : damages) {
+        SCOPED_TRACE(damage.what);
+        QDir(QString::fromStdString(directory())).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(directory())));
+        files({"a"});
+        Journal journal;
+        open(journal);
+        ASSERT_EQ(run(&journal, {{"a", "b"}}), RenameRun::End::Completed);
+        const std::int64_t id = journal.latestUndoable();
+        struct stat st {};
+        ASSERT_EQ(::stat(path("b").c_str(), &st), 0);
+        std::string blob;
+        number(blob, damage.directory);
+        number(blob, st.st_dev);
+        number(blob, st.st_ino);
+        number(blob, 0);
+        bytes(blob, damage.nameSize, "a");
+        bytes(blob, 1, "b");
+        bytes(blob, 0, "");
+
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(::sqlite3_open(Journal::defaultPath().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt *update = nullptr;
+        ASSERT_EQ(::sqlite3_prepare_v2(db, "UPDATE plans SET moves = ? WHERE run = ?", -1, &update,
+                                       nullptr),
+                  SQLITE_OK);
+        ::sqlite3_bind_blob(update, 1, blob.data(), int(blob.size()), SQLITE_STATIC);
+        ::sqlite3_bind_int64(update, 2, id);
+        EXPECT_EQ(::sqlite3_step(update), SQLITE_DONE);
+        ::sqlite3_finalize(update);
+        ::sqlite3_close(db);
+
+        const JournalResult result = journal.undo(id);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.moved, 0u);
+        EXPECT_EQ(disk(), "b=a ");
+    }
+}
+
+// The run's lock cannot be taken (here a directory stands in its place): the run is not
+// recorded as one nobody runs, and without the user's leave nothing is renamed.
+TEST_F(JournalTest, ARunWhoseLockCannotBeTakenRenamesNothing)
+{
+    files({"a"});
+    Journal journal;
+    open(journal);
+    const std::string folder = Journal::defaultPath().substr(0, Journal::defaultPath().rfind('/'));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "/run-1.lock")));
+    EXPECT_EQ(run(&journal, {{"a", "b"}}), RenameRun::End::Aborted);
+    ASSERT_EQ(journalReasons.size(), 1u);
+    EXPECT_NE(journalReasons[0].find("run-1.lock"), std::string::npos) << journalReasons[0];
+    EXPECT_EQ(disk(), "a=a ");
+    EXPECT_EQ(journal.latestUndoable(), 0);
+}
+
+// A second link of the renamed file under its old name, as a rename cut short between link
+// and unlink leaves it: the undo goes by the temporary name and leaves one name only.
+TEST_F(JournalTest, UndoOntoASecondLinkOfItsOwnFile)
+{
+    files({"a"});
+    Journal journal;
+    open(journal);
+    ASSERT_EQ(run(&journal, {{"a", "b"}}), RenameRun::End::Completed);
+    ASSERT_EQ(::link(path("b").c_str(), path("a").c_str()), 0);
+    const JournalResult result = journal.undo(journal.latestUndoable());
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(reasons(result.problems), "");
+    EXPECT_EQ(disk(), "a=a ");
+}
 // Not a database at all, and a database with a broken page: set aside, never deleted, and a
 // new journal works.
 TEST_F(JournalTest, DamagedDatabaseIsSetAsideAndANewOneStarted)
