@@ -1,5 +1,6 @@
 // The list places rows by arithmetic: new texts show, long ones scroll it sideways, the keys
 // and the mouse reach every row of a long list, and a paint draws only the rows in view.
+#include "tests/ui/paints.h"
 #include "ui/listbox.h"
 #include "ui/namelistmodel.h"
 
@@ -22,19 +23,6 @@ std::shared_ptr<NameList> rows(int n, const std::string &stem)
         list->push_back(stem + std::to_string(i));
     return list;
 }
-
-class Paints : public QObject {
-public:
-    explicit Paints(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 // Remembers the rows it painted.
 class PaintedRows : public QStyledItemDelegate {
