@@ -70,12 +70,23 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
     }
     if (const std::string notice = setAsideNotice(journal); !notice.empty())
         say(streams.err, "quillet-cli: " + notice);
-    if (options.history && options.json) {
-        printHistoryJson(streams.out, journal.history());
-        return CliDone;
-    }
+    // A read that failed says so: an empty answer would pass for "none".
+    const auto unreadable = [&] {
+        if (journal.lastError.empty())
+            return false;
+        say(streams.err,
+            "quillet-cli: the journal cannot be read: " + displayNameUtf8(journal.lastError));
+        return true;
+    };
     if (options.history) {
-        for (const JournalRun &run : journal.history()) {
+        const std::vector<JournalRun> history = journal.history();
+        if (unreadable())
+            return CliProblems;
+        if (options.json) {
+            printHistoryJson(streams.out, history);
+            return CliDone;
+        }
+        for (const JournalRun &run : history) {
             const char *state = run.undone          ? "undone"
                                 : run.interrupted() ? "unfinished"
                                 : run.completed     ? "done"
@@ -93,6 +104,8 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
     const std::int64_t id = journal.latestUndoable();
     JournalRun run;
     if (id == 0 || !journal.run(id, run)) {
+        if (unreadable())
+            return CliProblems;
         say(streams.err, "quillet-cli: there is no rename to undo");
         return CliProblems;
     }
@@ -100,6 +113,8 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
                          ", " + filesText(run.files) + ", " + displayNameUtf8(run.controlString));
     if (!options.execute) {
         const JournalPlan plan = journal.undoPlan(id);
+        if (unreadable())
+            return CliProblems;
         // What it lists is only what the run has done so far; the undo itself would refuse.
         const bool running = plan.runningPid != 0;
         if (running)

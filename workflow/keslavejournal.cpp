@@ -146,6 +146,12 @@ int KeSlave::undoLast()
     JournalRun run;
     const std::int64_t id = j->latestUndoable();
     if (id == 0 || !j->run(id, run)) {
+        if (!j->lastError.empty()) {
+            warnPlain(w, tr("Undo"),
+                      tr("The journal of rename runs cannot be read:\n%1")
+                          .arg(displayName(j->lastError)));
+            return 0;
+        }
         QMessageBox box(QMessageBox::Information, tr("Undo"), tr("There is no rename to undo."),
                         QMessageBox::Ok, w);
         box.setTextFormat(Qt::PlainText);
@@ -228,7 +234,14 @@ int KeSlave::recoverInterrupted()
     }
     std::size_t moved = 0;
     bool acted = false;
-    for (const JournalRun &run : j->interruptedRuns()) {
+    const std::vector<JournalRun> interrupted = j->interruptedRuns();
+    if (!j->lastError.empty()) {
+        warnPlain(
+            w, tr("Journal"),
+            tr("The journal of rename runs cannot be read:\n%1").arg(displayName(j->lastError)));
+        return 0;
+    }
+    for (const JournalRun &run : interrupted) {
         JournalCounts counts;
         offGuiThread(w, tr("Looking at the files of the rename…"),
                      [&] { counts = j->inspect(run.id); });

@@ -367,6 +367,41 @@ TEST_F(CliTest, AJournalThatCannotRecordIsSaidAndEndsWithProblems)
     }
 }
 
+// A journal read that fails is said, naming the journal, and ends with problems: an empty
+// history or "no rename to undo" would tell the user something untrue.
+TEST_F(CliTest, AJournalThatCannotBeReadIsSaidAndEndsWithProblems)
+{
+    const std::string failed =
+        "quillet-cli: the journal cannot be read: " + state.path("quillet/journal.sqlite3") + ": " +
+        ::sqlite3_errstr(SQLITE_IOERR);
+    struct Case {
+        const char *what;
+        const char *sql;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> table = {
+        {"the history", "FROM runs ORDER BY id DESC", {"--history"}},
+        {"the history as JSON", "FROM runs ORDER BY id DESC", {"--history", "--json"}},
+        {"a run's directories", "FROM directories WHERE run", {"--history"}},
+        {"the run to undo", "WHERE undo != ?", {"--undo", "-x"}},
+        {"the undo's plan", "FROM plans WHERE run", {"--undo"}},
+        {"the undo's replaced entries", "FROM trashed WHERE run", {"--undo"}},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.what);
+        ::unlink(state.path("quillet/journal.sqlite3").c_str());
+        for (const auto &entry : std::filesystem::directory_iterator("."))
+            std::filesystem::remove_all(entry.path());
+        files({"a", "b"});
+        ASSERT_EQ(cli({"-x", "au"}).status, 0);
+        SqliteFaults faults({{SqliteCall::Step, SQLITE_IOERR, c.sql}});
+        const Result r = cli(c.args);
+        EXPECT_EQ(faults.hits(0), 1u);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(disk(), "A=a B=b") << r.err;
+        EXPECT_NE(r.err.find(failed), std::string::npos) << r.err;
+    }
+}
 // A damaged journal is set aside, and said so; one that cannot be opened is no usage error.
 TEST_F(CliTest, DamagedAndUnusableJournalsAreSaid)
 {

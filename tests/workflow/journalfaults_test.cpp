@@ -275,6 +275,57 @@ TEST_F(JournalFaults, ALockedJournalStopsTheRunAfterABoundedWait)
     EXPECT_EQ(contents(trash() + "/info"), "");
 }
 
+// Every read of the journal that fails on its way says so in lastError, naming the journal,
+// rather than ending as if there were no more rows.
+TEST_F(JournalFaults, AFailedReadIsSaidNotTakenForNone)
+{
+    writeFile(at("a"), "new b");
+    writeFile(at("b"), "old b");
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.open(Journal::defaultPath(), error)) << error;
+    ASSERT_EQ(run(&journal, {{"a", "b"}}), RenameRun::End::Completed);
+    const std::int64_t id = journal.latestUndoable();
+    ASSERT_NE(id, 0);
+    // A second, newer run: a failure reading one run is not forgotten at the next.
+    writeFile(at("c"), "c");
+    ASSERT_EQ(run(&journal, {{"c", "d"}}), RenameRun::End::Completed);
+    const std::int64_t latest = journal.latestUndoable();
+    struct Case {
+        const char *what;
+        const char *sql;
+        std::function<void()> read;
+    };
+    const std::vector<Case> table = {
+        {"the history", "FROM runs ORDER BY id DESC",
+         [&] { EXPECT_TRUE(journal.history().empty()); }},
+        {"a run's directories", "FROM directories WHERE run",
+         [&] { EXPECT_TRUE(journal.history().empty()); }},
+        {"the latest run", "WHERE undo != ?", [&] { EXPECT_EQ(journal.latestUndoable(), 0); }},
+        {"the interrupted runs", "finished = 0 OR undo",
+         [&] { EXPECT_TRUE(journal.interruptedRuns().empty()); }},
+        {"an undo's plan", "FROM plans WHERE run", [&] { journal.undoPlan(id); }},
+        {"an undo's replaced entries", "FROM trashed WHERE run", [&] { journal.undoPlan(id); }},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.what);
+        journal.lastError = "an earlier failure";
+        {
+            SqliteFaults faults({{SqliteCall::Step, SQLITE_IOERR, c.sql}});
+            c.read();
+            EXPECT_EQ(faults.hits(0), 1u);
+        }
+        EXPECT_EQ(journal.lastError,
+                  Journal::defaultPath() + ": " + ::sqlite3_errstr(SQLITE_IOERR));
+    }
+    journal.lastError.clear();
+    EXPECT_EQ(journal.history().size(), 2u);
+    EXPECT_EQ(journal.lastError, "");
+    EXPECT_EQ(journal.latestUndoable(), latest);
+    EXPECT_EQ(journal.undoPlan(id).fromTrash.size(), 1u);
+    EXPECT_EQ(journal.lastError, "");
+    EXPECT_EQ(contents(directory()), "b=new b d=c ");
+}
 // A run still going in another process: its undo and its recovery refuse and say who runs it.
 TEST_F(JournalFaults, UndoOfARunStillGoingRefuses)
 {

@@ -611,7 +611,8 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
                                 : "SELECT path, dev, ino, 0 FROM directories WHERE run = ? "
                                   "ORDER BY idx");
     directory.bind(1, id);
-    while (directory.step() == SQLITE_ROW) {
+    int code;
+    while ((code = directory.step()) == SQLITE_ROW) {
         PlanDirectory d;
         d.path = directory.bytes(0);
         d.id = FileIdentity{std::uint64_t(directory.integer(1)),
@@ -619,6 +620,8 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
         r.directories.push_back(d.path);
         out.directories.push_back(std::move(d));
     }
+    if (readFailed(code))
+        return false;
     if (!withMoves)
         return true;
     // A directory moved since is found again by its identity.
@@ -643,7 +646,7 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
     };
     Statement plan(db, "SELECT format, moves FROM plans WHERE run = ?");
     plan.bind(1, id);
-    if (plan.step() == SQLITE_ROW) {
+    if ((code = plan.step()) == SQLITE_ROW) {
         if (plan.integer(0) != plansFormat)
             return false;
         const std::string blob = plan.bytes(1);
@@ -663,10 +666,12 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
         }
         return out.moves.size() == r.files;
     }
+    if (readFailed(code))
+        return false;
     Statement move(db, "SELECT directory, dev, ino, old_name, new_name, flags FROM moves "
                        "WHERE run = ? ORDER BY idx");
     move.bind(1, id);
-    while (move.step() == SQLITE_ROW) {
+    while ((code = move.step()) == SQLITE_ROW) {
         Move m;
         m.directory = std::size_t(move.integer(0));
         m.entry = FileIdentity{std::uint64_t(move.integer(1)), std::uint64_t(move.integer(2))};
@@ -675,60 +680,70 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
         if (!add(std::move(m), int(move.integer(5))))
             return false;
     }
-    return out.moves.size() == r.files;
+    return !readFailed(code) && out.moves.size() == r.files;
 }
 
 bool Journal::run(std::int64_t id, JournalRun &out)
 {
     Loaded loaded;
+    lastError.clear();
     if (!db || !load(id, loaded, false))
         return false;
     out = std::move(loaded.run);
     return true;
 }
 
-std::vector<JournalRun> Journal::history()
+bool Journal::ids(const char *sql, std::int64_t value, std::vector<std::int64_t> &out)
 {
-    std::vector<std::int64_t> ids;
-    {
-        Statement select(db, "SELECT id FROM runs ORDER BY id DESC LIMIT ?");
-        select.bind(1, std::int64_t(keptRuns));
-        while (select.step() == SQLITE_ROW)
-            ids.push_back(select.integer(0));
-    }
+    lastError.clear();
+    Statement select(db, sql);
+    select.bind(1, value);
+    int code;
+    while ((code = select.step()) == SQLITE_ROW)
+        out.push_back(select.integer(0));
+    return !readFailed(code);
+}
+
+// A failed read gives no runs at all, with lastError set: a part of them would look whole.
+std::vector<JournalRun> Journal::runsOf(const std::vector<std::int64_t> &ids, bool running)
+{
     std::vector<JournalRun> runs;
     for (std::int64_t id : ids) {
+        // One still going is not interrupted.
+        if (!running && RunLock::holder(folder(), id) != 0)
+            continue;
         JournalRun r;
         if (run(id, r))
             runs.push_back(std::move(r));
+        else if (!lastError.empty())
+            return {};
     }
     return runs;
+}
+
+std::vector<JournalRun> Journal::history()
+{
+    std::vector<std::int64_t> found;
+    if (!ids("SELECT id FROM runs ORDER BY id DESC LIMIT ?", keptRuns, found))
+        return {};
+    return runsOf(found, true);
 }
 
 std::int64_t Journal::latestUndoable()
 {
-    Statement select(db, "SELECT id FROM runs WHERE undo != ? ORDER BY id DESC LIMIT 1");
-    select.bind(1, undoDone);
-    return select.step() == SQLITE_ROW ? select.integer(0) : 0;
+    std::vector<std::int64_t> found;
+    if (!ids("SELECT id FROM runs WHERE undo != ? ORDER BY id DESC LIMIT 1", undoDone, found))
+        return 0;
+    return found.empty() ? 0 : found.front();
 }
 
 std::vector<JournalRun> Journal::interruptedRuns()
 {
-    std::vector<std::int64_t> ids;
-    {
-        Statement select(db, "SELECT id FROM runs WHERE finished = 0 OR undo = ? ORDER BY id DESC");
-        select.bind(1, undoUnderWay);
-        while (select.step() == SQLITE_ROW)
-            ids.push_back(select.integer(0));
-    }
-    std::vector<JournalRun> runs;
-    for (std::int64_t id : ids) {
-        JournalRun r;
-        // One still going is not interrupted.
-        if (RunLock::holder(folder(), id) == 0 && run(id, r))
-            runs.push_back(std::move(r));
-    }
-    return runs;
+    std::vector<std::int64_t> found;
+    if (!ids("SELECT id FROM runs WHERE finished = 0 OR undo = ? ORDER BY id DESC", undoUnderWay,
+             found))
+        return {};
+    return runsOf(found, false);
 }
 
 bool Journal::readFailed(int code)

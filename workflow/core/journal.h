@@ -123,7 +123,8 @@ public:
                  const trash::Entry &entry) override;
     std::string error() const override { return lastError; }
     std::int64_t currentRun() const { return runId; }
-    // The last failure to record, empty when none.
+    // The last failure to record, empty when none. The reads below clear it and set it when
+    // the journal could not be read, so that an empty answer is not taken for "none".
     std::string lastError;
 
     // Newest first, at most keptRuns.
@@ -177,6 +178,8 @@ private:
     bool openOnce(const std::string &path, std::string &error, bool &damaged);
     bool exec(const char *sql, std::string &error);
     bool load(std::int64_t id, Loaded &out, bool withMoves);
+    bool ids(const char *sql, std::int64_t value, std::vector<std::int64_t> &out);
+    std::vector<JournalRun> runsOf(const std::vector<std::int64_t> &ids, bool running);
     std::vector<Trashed> trashedOf(std::int64_t id);
     bool setState(std::int64_t id, const char *sql, std::string &error);
     bool markUndoBegun(std::int64_t id, std::string &error);

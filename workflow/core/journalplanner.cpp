@@ -349,6 +349,7 @@ std::string Journal::stillRunning(long pid)
 JournalPlan Journal::undoPlan(std::int64_t id)
 {
     Loaded loaded;
+    lastError.clear();
     if (!isOpen() || !load(id, loaded, true))
         return {};
     JournalPlan plan = planFor(loaded, false, std::vector<char>(loaded.moves.size(), 0),
