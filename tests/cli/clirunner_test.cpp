@@ -49,6 +49,14 @@ protected:
     void TearDown() override { ASSERT_EQ(::chdir(cwd), 0); }
 
     // Each file holds its own first name, so that the disk shows which file went where.
+    // No journal yet, and only the files a and b in the working directory.
+    void journalAndFilesAfresh()
+    {
+        ::unlink(state.path("quillet/journal.sqlite3").c_str());
+        for (const auto &entry : std::filesystem::directory_iterator("."))
+            std::filesystem::remove_all(entry.path());
+        files({"a", "b"});
+    }
     void files(std::initializer_list<std::string> names)
     {
         for (const std::string &name : names)
@@ -352,10 +360,7 @@ TEST_F(CliTest, AJournalThatCannotRecordIsSaidAndEndsWithProblems)
     };
     for (const Case &c : table) {
         SCOPED_TRACE(c.what);
-        ::unlink(state.path("quillet/journal.sqlite3").c_str());
-        for (const auto &entry : std::filesystem::directory_iterator("."))
-            std::filesystem::remove_all(entry.path());
-        files({"a", "b"});
+        journalAndFilesAfresh();
         if (c.args.front() == "--undo")
             ASSERT_EQ(cli({"-x", "au"}).status, 0);
         SqliteFaults faults({{SqliteCall::Step, SQLITE_FULL, c.sql}});
@@ -389,10 +394,7 @@ TEST_F(CliTest, AJournalThatCannotBeReadIsSaidAndEndsWithProblems)
     };
     for (const Case &c : table) {
         SCOPED_TRACE(c.what);
-        ::unlink(state.path("quillet/journal.sqlite3").c_str());
-        for (const auto &entry : std::filesystem::directory_iterator("."))
-            std::filesystem::remove_all(entry.path());
-        files({"a", "b"});
+        journalAndFilesAfresh();
         ASSERT_EQ(cli({"-x", "au"}).status, 0);
         SqliteFaults faults({{SqliteCall::Step, SQLITE_IOERR, c.sql}});
         const Result r = cli(c.args);
