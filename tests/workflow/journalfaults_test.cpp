@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "tests/workflow/runbynames.h"
 #include "tests/workflow/testfiles.h"
 
 #include <sqlite3.h>
@@ -108,18 +109,7 @@ protected:
                        RenameFailure *failure = nullptr, std::string *refusal = nullptr)
     {
         RenameRun r;
-        struct stat st {};
-        EXPECT_EQ(::stat(directory().c_str(), &st), 0);
-        r.directories.push_back(PlanDirectory{directory(), identityOf(st)});
-        for (const auto &[from, to] : names) {
-            RenameRow row;
-            row.name = from;
-            row.selected = true;
-            r.rows.push_back(row);
-        }
-        r.newName = [&names](const std::string &name, const std::string &, int) {
-            return RenameRun::NewName{names.at(name), false};
-        };
+        testfiles::renameByNames(r, directory(), names);
         r.ask = [](const std::string &, const std::string &) {
             RenameAnswer a;
             a.action = RenameAnswer::Action::Overwrite;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "tests/workflow/runbynames.h"
 #include "tests/workflow/testfiles.h"
 
 #include <cerrno>
@@ -67,18 +68,7 @@ RenameRun::End renameIn(const std::string &dir, const std::map<std::string, std:
                         Journal *journal = nullptr)
 {
     RenameRun r;
-    struct stat st {};
-    EXPECT_EQ(::stat(dir.c_str(), &st), 0);
-    r.directories.push_back(PlanDirectory{dir, identityOf(st)});
-    for (const auto &[from, to] : names) {
-        RenameRow row;
-        row.name = from;
-        row.selected = true;
-        r.rows.push_back(row);
-    }
-    r.newName = [&names](const std::string &name, const std::string &, int) {
-        return RenameRun::NewName{names.at(name), false};
-    };
+    testfiles::renameByNames(r, dir, names);
     r.ask = [answer](const std::string &, const std::string &) { return answer; };
     r.journal = journal;
     const RenameRun::End end = r.run();
