@@ -27,9 +27,7 @@ for ((r = 0; r < rounds; r++)); do
         read -r b n <<<"${runs[$i]}"
         QUILLET_BENCH_FILES=$n QUILLET_BENCH_DIR="$dirs/n$n" "$b" --benchmark_filter='^Memory' \
             --benchmark_out="$out/run.json" --benchmark_out_format=json >/dev/null 2>&1
-        python3 -c 'import json, sys
-b = json.load(open(sys.argv[1]))["benchmarks"][0]
-print(b["resident_MB"], b["peak_MB"], b["rows"])' "$out/run.json" >>"$out/$i"
+        jq -r '.benchmarks[0] | "\(.resident_MB) \(.peak_MB) \(.rows)"' "$out/run.json" >>"$out/$i"
     done
 done
 echo "== window memory at $files entries over an empty directory (bytes per entry)"
