@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# quillet-cli reading tags ('Ta<->Tt*', a dry run with its table) over tagged MP3 files against
-# the window's preview of the same files on its pool: the first preview after the directory
-# is opened (no tag read yet) and a keystroke after it. Interleaved rounds, the order rotated;
-# the files stay in the page cache.
+# quillet-cli reading tags and photo dates (a dry run with its table, the whole process) against
+# the window's preview of the same files on its pool, typed into the real window (the control
+# string's last key until the names are painted): the first preview after the files changed (no
+# tag or date kept) and a keystroke after it. Three sets of 20 000 files: MP3 files with an
+# ID3v1 trailer and with an ID3v2.3 tag ('Ta<->Tt*'), JPEG photos ('E(%F)<_>*'). Interleaved
+# rounds, the order rotated; before every measure each file gets new times and its bytes are
+# read again, so that both sides find the same warm page cache on a machine short of memory.
 #
 #   bench/cli-tags.sh [BUILD_DIR]                 (default: build)
-#   ROUNDS=7 FILES=20000 OTHERS="/path/to/another/quillet-cli" bench/cli-tags.sh
+#   ROUNDS=7 FILES=20000 SETS="id3v1 id3v2 photos" OTHERS="/path/to/another/quillet-cli" \
+#       bench/cli-tags.sh
 #   taskset -c 0,1 bench/cli-tags.sh              (two cores)
 set -euo pipefail
 
@@ -13,45 +17,56 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 rounds=${ROUNDS:-7}
 files=${FILES:-20000}
+read -r -a sets <<<"${SETS:-id3v1 id3v2 photos}"
+windowtags=$build/bench/bench_windowtags
+[ -x "$windowtags" ] || { echo "no $windowtags; build first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Nothing of the user's own: every folder the programs may write goes with the work files.
 export HOME=$work/home XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config
-export XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache LANG=C.UTF-8
-mkdir -p "$HOME"
+export XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime
+export LANG=C.UTF-8 NO_COLOR=1 QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 helper=$work/renamehelper
 "${CXX:-g++}" -O2 -std=c++17 -o "$helper" "$here/cli/renamehelper.cpp"
-mkdir "$work/tags"
-"$helper" tagged "$work/tags" "$files"
 
 stats() { sort -g | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2;
-    printf "median %8.2f ms   min %8.2f   max %8.2f   (n=%d)\n", m, v[1], v[NR], NR}'; }
-# The window's preview, cold and warm, in ms: one bench_preview run.
-window() {
-    QUILLET_BENCH_TAGGED_DIR=$work/tags "$build/bench/bench_preview" --benchmark_format=csv \
-        --benchmark_filter="PreviewTags/files:20000/pool:1/" 2>/dev/null |
-        awk -F, '/cold:1/ {c = $3} /cold:0/ {w = $3} END {print c, w}'
-}
+    printf "median %8.2f ms   [%8.2f – %8.2f]   (n=%d)\n", m, v[1], v[NR], NR}'; }
 clis=("$build/cli/quillet-cli" ${OTHERS:-})
-declare -A t=()
-for ((r = 0; r < rounds; r++)); do
-    for ((k = 0; k <= ${#clis[@]}; k++)); do
-        i=$(((k + r) % (${#clis[@]} + 1)))
-        if [ "$i" -eq "${#clis[@]}" ]; then
-            read -r cold warm < <(window)
-            t[cold]+="$cold " t[warm]+="$warm "
-        else
-            s=$("$helper" run "${clis[$i]}" 'Ta<->Tt*' "$work/tags" | awk '{print $1 * 1000}')
-            t[$i]+="$s "
-        fi
+echo "$(nproc) cores, $(uptime)"
+for set in "${sets[@]}"; do
+    dir=$work/$set
+    mkdir "$dir"
+    case $set in
+    id3v1) "$helper" tagged "$dir" "$files" && cs='Ta<->Tt*' ;;
+    id3v2) "$windowtags" id3v2 "$dir" "$files" && cs='Ta<->Tt*' ;;
+    photos) "$windowtags" photos "$dir" "$files" && cs='E(%F)<_>*' ;;
+    *) echo "no set $set" >&2; exit 2 ;;
+    esac
+    declare -A t=()
+    for ((r = 0; r < rounds; r++)); do
+        for ((k = 0; k <= ${#clis[@]}; k++)); do
+            i=$(((k + r) % (${#clis[@]} + 1)))
+            if [ "$i" -eq "${#clis[@]}" ]; then
+                read -r first again < <("$windowtags" preview "$dir" "$cs" 2>/dev/null | tail -1)
+                t[first]+="$first " t[again]+="$again "
+            else
+                "$windowtags" warm "$dir"
+                s=$("$helper" run "${clis[$i]}" "$cs" "$dir" | awk '{print $1 * 1000}')
+                t[$i]+="$s "
+            fi
+        done
     done
-done
-echo "== $files tagged files, 'Ta<->Tt*'"
-for key in cold warm; do
-    printf '  %-44s ' "window preview ($key)"
-    tr ' ' '\n' <<<"${t[$key]}" | grep . | stats
-done
-for ((i = 0; i < ${#clis[@]}; i++)); do
-    printf '  %-44s ' "${clis[$i]#"$here/../"}"
-    tr ' ' '\n' <<<"${t[$i]}" | grep . | stats
+    echo "== $files files, $set, '$cs'"
+    for key in first again; do
+        printf '  %-50s ' "window preview ($key)"
+        tr ' ' '\n' <<<"${t[$key]}" | grep . | stats
+    done
+    for ((i = 0; i < ${#clis[@]}; i++)); do
+        printf '  %-50s ' "${clis[$i]}"
+        tr ' ' '\n' <<<"${t[$i]}" | grep . | stats
+    done
+    unset t
+    rm -rf "$dir"
 done
