@@ -112,8 +112,8 @@ int makePhotos(const char *dirPath, long n)
     const int dir = ::open(dirPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (long i = 0; i < n; ++i) {
         std::string copy = bytes;
-        const std::string minuteSecond = std::to_string(10 + i / 60 % 50) + ":" +
-                                         std::to_string(10 + i % 50);
+        const std::string minuteSecond =
+            std::to_string(10 + i / 60 % 50) + ":" + std::to_string(10 + i % 50);
         copy.replace(at + 14, 5, minuteSecond);
         if (!writeFile(dir, numbered("IMG_", i, ".jpg"), copy))
             return 1;

@@ -92,16 +92,16 @@ TagCache &cache()
     return instance;
 }
 
-int readUncached(const std::string &path, TagFields &fields);
+int readUncached(const RegularFile &file, const std::string &path, TagFields &fields);
 
 } // namespace
 
 int FileTagSource::read(const std::string &path, TagFields &fields)
 {
     struct stat st {};
+    const bool looked = path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0;
     // Only regular files are cached; anything else goes the careful way each time.
-    const bool known = path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 &&
-                       S_ISREG(st.st_mode);
+    const bool known = looked && S_ISREG(st.st_mode);
     Version version;
     if (known) {
         version = Version{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
@@ -109,7 +109,9 @@ int FileTagSource::read(const std::string &path, TagFields &fields)
         if (cache().find(version, fields, result))
             return result;
     }
-    const int result = readUncached(path, fields);
+    // The lookup just made judges the file before its open; none other is made.
+    const int result = looked ? readUncached(RegularFile(path, st), path, fields)
+                              : readUncached(RegularFile(path), path, fields);
     // A file that could not be opened says so on every read, as before.
     if (known && result != -1)
         cache().store(version, fields, result);
@@ -118,10 +120,9 @@ int FileTagSource::read(const std::string &path, TagFields &fields)
 
 namespace {
 
-int readUncached(const std::string &path, TagFields &fields)
+int readUncached(const RegularFile &file, const std::string &path, TagFields &fields)
 {
     fields = TagFields();
-    const RegularFile file(path);
     if (const int refused = file.refusal(path))
         return refused;
     Mp3Tag v1;

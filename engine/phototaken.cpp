@@ -135,7 +135,8 @@ Source read(const std::string &path, std::tm &when)
     };
     if (bool taken = false; cached(taken))
         return taken ? Source::taken : fileDate(st);
-    const RegularFile file(path);
+    // The lstat found a regular file, no link: it judges the file before the open.
+    const RegularFile file(path, st);
     if (file.status() != RegularFile::Status::opened || ::fstat(file.descriptor(), &st) != 0)
         return fileDate(st);
     const Key key = keyOf(st);

@@ -11,13 +11,33 @@ RegularFile::RegularFile(const std::string &path)
     // A path with a zero byte names no file; open would take a shorter one.
     if (path.find('\0') != std::string::npos)
         return;
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0)
+        openJudged(path, info);
+    else
+        openAndCheck(path);
+}
+
+RegularFile::RegularFile(const std::string &path, const struct stat &lookedUp)
+{
+    if (path.find('\0') == std::string::npos)
+        openJudged(path, lookedUp);
+}
+
+void RegularFile::openJudged(const std::string &path, const struct stat &lookedUp)
+{
     // Judged before the open as well: opening a device can act on it (a tape rewinds when
     // closed, a watchdog starts counting).
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (!S_ISREG(lookedUp.st_mode)) {
         state = Status::notRegular;
         return;
     }
+    openAndCheck(path);
+}
+
+void RegularFile::openAndCheck(const std::string &path)
+{
+    struct stat info;
     // The name may have changed since: non-blocking, so that a FIFO put in its place cannot
     // hold the open, and fstat judges what was really opened.
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -7,11 +7,16 @@
 // A file opened to read its tag. Only a regular file is opened and kept: a FIFO, a socket, a
 // device or a directory is never waited on or read, whatever a symlink or a late swap makes of
 // the name.
+struct stat;
+
 class RegularFile {
 public:
     enum class Status { opened, cannotOpen, notRegular };
 
     explicit RegularFile(const std::string &path);
+    // The same where the caller has just looked the path up with stat (which follows links):
+    // what it found is judged, and no second lookup is made before the open.
+    RegularFile(const std::string &path, const struct stat &lookedUp);
     ~RegularFile();
     RegularFile(const RegularFile &) = delete;
     RegularFile &operator=(const RegularFile &) = delete;
@@ -30,6 +35,9 @@ public:
     int refusal(std::string_view path) const;
 
 private:
+    void openJudged(const std::string &path, const struct stat &lookedUp);
+    void openAndCheck(const std::string &path);
+
     Status state = Status::cannotOpen;
     int fd = -1;
     std::int64_t bytes = 0;

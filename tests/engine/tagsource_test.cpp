@@ -2,6 +2,7 @@
 #include "engine/controlstringengine.h"
 #include "engine/filetagsource.h"
 #include "engine/mp3tag.h"
+#include "engine/phototaken.h"
 #include "tagfiles.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <map>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -447,6 +449,32 @@ TEST_F(SpecialFileTest, hasNoTagAndIsNeverWaitedOn)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no tag is not worth a message";
     }
     EXPECT_FALSE(watch.hadToRelease()) << "a read waited on the FIFO";
+}
+
+// Judged before it is opened: no tag or date read opens a FIFO, a device or a directory at all
+// (an open of a device can act on it), which inotify would see.
+TEST_F(SpecialFileTest, noneIsOpenedToBeRead)
+{
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.path("").c_str(), IN_OPEN), 0);
+    for (const std::string &path : paths) {
+        TagFields fields;
+        EXPECT_EQ(TagSource::files().read(path, fields), -2) << path;
+        std::tm when{};
+        phototaken::read(path, when);
+    }
+    std::vector<std::string> opened;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->len > 0)
+                opened.emplace_back(event->name);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    ::close(watch);
+    EXPECT_EQ(opened, std::vector<std::string>());
 }
 
 TEST_F(SpecialFileTest, aSymlinkToATaggedFileIsFollowed)
