@@ -45,6 +45,8 @@ std::string reasonText(const CliEntries &entries, const CliPlan &plan, std::size
 {
     const RowDecision &d = plan.rows[row];
     switch (d.reason) {
+    case Reason::None:
+        return {}; // most rows: no path to make
     case Reason::SameNewName:
     case Reason::KeptName:
         return reasonTextUtf8(d.reason, entries.pathOf(std::size_t(d.other)));
@@ -64,12 +66,22 @@ std::string rowText(const CliEntries &entries, const CliPlan &plan, std::size_t 
     return text;
 }
 
+namespace {
+
+// Rows go out in large pieces: a terminal's line buffering would write each on its own.
+constexpr std::size_t chunkBytes = 1 << 16;
+
+} // namespace
+
 void printTable(std::FILE *out, const CliEntries &entries, const CliPlan &plan, bool color)
 {
     std::string line;
     for (std::size_t row = 0; row < plan.rows.size(); ++row) {
         const RowStatus status = plan.rows[row].status;
-        line.clear();
+        if (line.size() >= chunkBytes) {
+            std::fwrite(line.data(), 1, line.size(), out);
+            line.clear();
+        }
         if (color)
             line += colorOf(status);
         const std::string word = statusWord(status);
@@ -88,8 +100,8 @@ void printTable(std::FILE *out, const CliEntries &entries, const CliPlan &plan, 
             line += ')';
         }
         line += '\n';
-        std::fwrite(line.data(), 1, line.size(), out);
     }
+    std::fwrite(line.data(), 1, line.size(), out);
 }
 
 void printPairs(std::FILE *out, const CliEntries &entries, const CliPlan &plan)
@@ -102,7 +114,7 @@ void printPairs(std::FILE *out, const CliEntries &entries, const CliPlan &plan)
         chunk += '\0';
         chunk += entries.fullPathIn(row, plan.newName(row));
         chunk += '\0';
-        if (chunk.size() >= 1 << 16) {
+        if (chunk.size() >= chunkBytes) {
             std::fwrite(chunk.data(), 1, chunk.size(), out);
             chunk.clear();
         }

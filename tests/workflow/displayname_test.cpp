@@ -19,6 +19,9 @@ class DisplayNameTest : public ::testing::TestWithParam<DisplayCase> {};
 TEST_P(DisplayNameTest, ShowsBytes)
 {
     EXPECT_EQ(displayName(GetParam().bytes), GetParam().shown) << GetParam().what;
+    // The terminal's text is the same display, made without a QString.
+    EXPECT_EQ(displayNameUtf8(GetParam().bytes), GetParam().shown.toUtf8().toStdString())
+        << GetParam().what;
 }
 
 TEST_P(DisplayNameTest, ReadsBackToTheSameBytes)
@@ -141,6 +144,7 @@ TEST(DisplayName, EveryUnseenCharacterIsShownAsItsBytes)
             escaped += QStringLiteral("\\x") +
                        QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'));
         EXPECT_EQ(displayName(bytes), escaped) << std::hex << std::uint32_t(cp);
+        EXPECT_EQ(displayNameUtf8(bytes), escaped.toStdString()) << std::hex << std::uint32_t(cp);
     }
 }
 
@@ -153,6 +157,8 @@ TEST(DisplayNameRoundTrip, EveryShortNameAndRandomOnes)
         for (int b = 0; b < 256; ++b) {
             const std::string two{char(a), char(b)};
             ASSERT_EQ(displayNameBytes(displayName(two)), two) << a << ' ' << b;
+            ASSERT_EQ(displayNameUtf8(two), displayName(two).toUtf8().toStdString())
+                << a << ' ' << b;
         }
     }
     std::mt19937 random(20);
@@ -172,6 +178,7 @@ TEST(DisplayNameRoundTrip, EveryShortNameAndRandomOnes)
         }
         const QString shown = displayName(name);
         ASSERT_EQ(displayNameBytes(shown), name);
+        ASSERT_EQ(displayNameUtf8(name), shown.toUtf8().toStdString());
         for (QChar c : shown)
             ASSERT_TRUE(c.unicode() >= 0x20 && c.unicode() != 0x7F &&
                         !(c.unicode() >= 0x80 && c.unicode() < 0xA0))

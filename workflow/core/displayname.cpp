@@ -6,14 +6,33 @@
 
 namespace {
 
-void appendEscaped(QString &out, unsigned char byte)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    out += QLatin1Char('\\');
-    out += QLatin1Char('x');
-    out += QLatin1Char(digits[byte >> 4]);
-    out += QLatin1Char(digits[byte & 0xF]);
-}
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+// Where the display of a name goes: a QString for widgets, UTF-8 bytes for a terminal.
+struct QStringSink {
+    QString &out;
+    void plain(char c) { out += QLatin1Char(c); }
+    void escaped(unsigned char byte)
+    {
+        const char text[4] = {'\\', 'x', hexDigits[byte >> 4], hexDigits[byte & 0xF]};
+        out += QLatin1String(text, 4);
+    }
+    void character(const char *utf8, std::size_t n)
+    {
+        out += QString::fromUtf8(utf8, qsizetype(n));
+    }
+};
+
+struct Utf8Sink {
+    std::string &out;
+    void plain(char c) { out += c; }
+    void escaped(unsigned char byte)
+    {
+        const char text[4] = {'\\', 'x', hexDigits[byte >> 4], hexDigits[byte & 0xF]};
+        out.append(text, 4);
+    }
+    void character(const char *utf8, std::size_t n) { out.append(utf8, n); }
+};
 
 int hexValue(QChar c)
 {
@@ -47,22 +66,20 @@ bool unseen(char32_t cp)
     return false;
 }
 
-} // namespace
-
-QString displayName(std::string_view bytes)
+// The one display rule, written once for both sinks.
+template <typename Sink> void appendDisplay(Sink sink, std::string_view bytes)
 {
-    QString out;
-    out.reserve(qsizetype(bytes.size()));
     size_t i = 0;
     while (i < bytes.size()) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80) {
             if (c < 0x20 || c == 0x7F)
-                appendEscaped(out, c);
-            else if (c == '\\')
-                out += QLatin1String("\\\\");
-            else
-                out += QLatin1Char(char(c));
+                sink.escaped(c);
+            else if (c == '\\') {
+                sink.plain('\\');
+                sink.plain('\\');
+            } else
+                sink.plain(char(c));
             ++i;
             continue;
         }
@@ -70,12 +87,21 @@ QString displayName(std::string_view bytes)
         if (n == 0 || unseen(utf8::decode(bytes, i, n))) {
             const size_t end = i + (n ? n : 1);
             for (; i < end; ++i)
-                appendEscaped(out, static_cast<unsigned char>(bytes[i]));
+                sink.escaped(static_cast<unsigned char>(bytes[i]));
             continue;
         }
-        out += QString::fromUtf8(bytes.data() + i, qsizetype(n));
+        sink.character(bytes.data() + i, n);
         i += n;
     }
+}
+
+} // namespace
+
+QString displayName(std::string_view bytes)
+{
+    QString out;
+    out.reserve(qsizetype(bytes.size()));
+    appendDisplay(QStringSink{out}, bytes);
     return out;
 }
 
@@ -113,6 +139,8 @@ std::string displayNameBytes(const QString &text)
 
 std::string displayNameUtf8(std::string_view bytes)
 {
-    const QByteArray utf8 = displayName(bytes).toUtf8();
-    return std::string(utf8.constData(), std::size_t(utf8.size()));
+    std::string out;
+    out.reserve(bytes.size());
+    appendDisplay(Utf8Sink{out}, bytes);
+    return out;
 }
