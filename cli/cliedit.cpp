@@ -143,7 +143,7 @@ CliNewNames namesFromEditor(const CliOptions &o, CliEntries entries)
     const std::size_t n = entries.size();
     if (n == 0)
         return failed(CliUsage, "no entries to edit");
-    std::vector<std::string> names = entries.names;
+    std::vector<std::string> names = entries.names.toStrings();
     if (o.hasEditControl) {
         const CliPlan plan = planEntries(entries, o.controlString, false);
         if (plan.rejected)

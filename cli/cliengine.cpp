@@ -14,8 +14,7 @@ constexpr std::size_t rowsPerSlice = 2048;
 constexpr std::size_t taggedRowsPerSlice = 64;
 
 struct Slice {
-    std::string bytes;
-    std::vector<std::size_t> ends;
+    NameList::Segment names; // pages of its own, given back as soon as they are copied
     ControlStringProblem problem;
     std::vector<std::size_t> fileDateRows; // few: a row's date came from the file, not a photo
 };
@@ -29,9 +28,8 @@ void lowerTo(std::atomic<std::size_t> &value, std::size_t to)
 
 } // namespace
 
-bool newNamesOf(const CliEntries &entries, std::string_view controlString, std::string &bytes,
-                std::vector<std::size_t> &ends, ControlStringProblem &problem,
-                std::vector<std::uint8_t> *notes)
+bool newNamesOf(const CliEntries &entries, std::string_view controlString, NameList &names,
+                ControlStringProblem &problem, std::vector<std::uint8_t> *notes)
 {
     const std::size_t n = entries.size();
     ControlStringEngine probe;
@@ -48,22 +46,22 @@ bool newNamesOf(const CliEntries &entries, std::string_view controlString, std::
         ControlStringEngine engine;
         engine.load(controlString);
         Slice &slice = out[s];
-        slice.ends.reserve(end - begin);
+        slice.names.ends.reserve(end - begin);
         std::string path;
+        NameList::Walker nameOf(entries.names);
         for (std::size_t i = begin; i < end && firstRefused.load() > s; ++i) {
+            const std::string_view name = nameOf(i);
             path.assign(entries.directories[entries.directoryOf[i]].path);
             if (path.back() != '/')
                 path += '/';
-            path += entries.names[i];
-            const std::string_view next =
-                engine.applyView(entries.names[i], path, entries.counterOf(i));
+            path += name;
+            const std::string_view next = engine.applyView(name, path, entries.counterOf(i));
             if (engine.failed()) {
                 slice.problem = engine.problem();
                 lowerTo(firstRefused, s);
                 return;
             }
-            slice.bytes += next;
-            slice.ends.push_back(slice.bytes.size());
+            slice.names.push_back(next);
             if (engine.usedFileDate())
                 slice.fileDateRows.push_back(i);
         }
@@ -77,18 +75,17 @@ bool newNamesOf(const CliEntries &entries, std::string_view controlString, std::
         return false;
     }
 
+    // One buffer for all: sized ahead, and each slice let go once it is in, so that the names
+    // are not held twice at once.
     std::size_t total = 0;
     for (const Slice &slice : out)
-        total += slice.bytes.size();
-    bytes.clear();
-    bytes.reserve(total);
-    ends.clear();
-    ends.reserve(n);
-    for (const Slice &slice : out) {
-        const std::size_t at = bytes.size();
-        bytes += slice.bytes;
-        for (const std::size_t end : slice.ends)
-            ends.push_back(at + end);
+        total += slice.names.bytes.size();
+    names.clear();
+    names.reserve(n, total);
+    for (Slice &slice : out) {
+        for (std::size_t k = 0; k < slice.names.size(); ++k)
+            names.push_back(slice.names[k]);
+        slice.names = NameList::Segment();
     }
     if (notes) {
         notes->clear();

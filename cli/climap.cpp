@@ -123,7 +123,7 @@ CliNewNames namesFromMap(const CliOptions &o, const CliStreams &s)
             if (one.size() != 1)
                 continue;
             const FileIdentity &id = one.directories[0].id;
-            const auto key = std::make_tuple(id.dev, id.ino, one.names[0]);
+            const auto key = std::make_tuple(id.dev, id.ino, std::string(one.names[0]));
             const auto [at, fresh] = first.emplace(key, old);
             if (!fresh)
                 out.errors.push_back("two pairs for one entry: " + shown(at->second) + " and " +

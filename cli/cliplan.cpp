@@ -41,7 +41,7 @@ private:
 };
 
 // The rows of each directory.
-std::vector<std::size_t> rowsPerDirectory(const std::vector<std::uint32_t> &directoryOf,
+std::vector<std::size_t> rowsPerDirectory(const UniformColumn<std::uint32_t> &directoryOf,
                                           std::size_t directories)
 {
     std::vector<std::size_t> rowsIn(directories, 0);
@@ -109,6 +109,29 @@ std::string CliEntries::pathOf(std::size_t row) const
     return pathIn(row, names[row]);
 }
 
+void CliEntries::add(std::string_view name, std::uint32_t directory, std::uint64_t inode)
+{
+    names.push_back(name);
+    directoryOf.push_back(directory);
+    inodes.push_back(inode);
+}
+
+void CliEntries::keepRows(const std::vector<std::uint32_t> &rows)
+{
+    CliEntries kept;
+    std::size_t bytes = 0;
+    for (const std::uint32_t row : rows)
+        bytes += names[row].size();
+    kept.names.reserve(rows.size(), bytes);
+    kept.directoryOf.reserve(rows.size());
+    kept.inodes.reserve(rows.size());
+    for (const std::uint32_t row : rows)
+        kept.add(names[row], directoryOf[row], inodes[row]);
+    names = std::move(kept.names);
+    directoryOf = std::move(kept.directoryOf);
+    inodes = std::move(kept.inodes);
+}
+
 CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recursive,
                          GivenPaths mode)
 {
@@ -171,16 +194,17 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
             std::vector<char> isDirectory(listing.size(), 0);
             for (int row : listing.directoryRows)
                 isDirectory[std::size_t(row)] = 1;
-            out.directoryOf.reserve(out.directoryOf.size() + listing.names.size());
-            out.names.reserve(out.names.size() + listing.names.size());
-            out.inodes.reserve(out.inodes.size() + listing.names.size());
-            for (std::size_t row = 0; row < listing.names.size(); ++row) {
+            // Sized ahead: the lists do not grow by copying at the peak of the read.
+            out.names.reserve(out.size() + listing.size(),
+                              out.names.bytesHeld() + listing.names.bytesHeld());
+            out.directoryOf.reserve(out.size() + listing.size());
+            out.inodes.reserve(out.size() + listing.size());
+            NameList::Walker nameOf(listing.names);
+            for (std::size_t row = 0; row < listing.size(); ++row) {
                 const long d = indexOfRead[listing.readOf[row]];
-                if (d < 0)
-                    continue;
-                out.names.emplace_back(listing.names[row]);
-                out.directoryOf.push_back(std::uint32_t(d));
-                out.inodes.push_back(isDirectory[row] ? 0 : listing.inodes[row]);
+                if (d >= 0)
+                    out.add(nameOf(row), std::uint32_t(d),
+                            isDirectory[row] ? 0 : listing.inodes[row]);
             }
             continue;
         }
@@ -195,30 +219,25 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
         const long d = directoryIndex(directory);
         if (d < 0)
             continue;
-        out.names.push_back(slash == std::string::npos ? path : path.substr(slash + 1));
-        out.directoryOf.push_back(std::uint32_t(d));
-        out.inodes.push_back(0);
+        out.add(slash == std::string::npos ? std::string_view(path)
+                                           : std::string_view(path).substr(slash + 1),
+                std::uint32_t(d), 0);
     }
 
     // A directory and a file in it, or a file given twice: keep the first.
     if (paths.size() > 1) {
-        const auto nameOf = [&](std::uint32_t row) { return std::string_view(out.names[row]); };
+        const auto nameOf = [&](std::uint32_t row) { return out.names[row]; };
         RowIndex seen(nameOf, rowsPerDirectory(out.directoryOf, out.directories.size()));
-        std::size_t kept = 0;
-        for (std::size_t row = 0; row < out.names.size(); ++row) {
+        std::vector<std::uint32_t> kept;
+        kept.reserve(out.size());
+        for (std::size_t row = 0; row < out.size(); ++row) {
             if (seen.find(out.directoryOf[row], out.names[row]) >= 0)
                 continue;
-            if (kept != row) {
-                out.names[kept] = std::move(out.names[row]);
-                out.directoryOf[kept] = out.directoryOf[row];
-                out.inodes[kept] = out.inodes[row];
-            }
-            seen.insert(std::int32_t(kept), out.directoryOf[kept], out.names[kept]);
-            ++kept;
+            seen.insert(std::int32_t(row), out.directoryOf[row], out.names[row]);
+            kept.push_back(std::uint32_t(row));
         }
-        out.names.resize(kept);
-        out.directoryOf.resize(kept);
-        out.inodes.resize(kept);
+        if (kept.size() != out.size())
+            out.keepRows(kept);
     }
     return out;
 }
@@ -232,33 +251,28 @@ bool filterEntries(CliEntries &entries, const std::string &pattern, std::string 
         return false;
     }
     // A runaway pattern ends the filter, as in the window: neither a match nor a miss.
-    const NamePattern::Filtered filtered = filter.filter(entries.names);
+    const NamePattern::Filtered filtered =
+        filter.filter(entries.size(), [&](std::size_t row) { return entries.names[row]; });
     if (filtered.tooCostly) {
         error = std::string(filtered.timeRanOut
                                 ? "the filter '" + pattern + "' took too long; it had reached: "
                                 : "the filter '" + pattern +
                                       "' is too costly for these names; matching gave up at: ") +
-                entries.names[filtered.costlyName];
+                std::string(entries.names[filtered.costlyName]);
         return false;
     }
-    std::size_t kept = 0;
-    for (std::size_t row = 0; row < entries.names.size(); ++row) {
-        if (!filtered.mask[row]) {
-            const std::uint32_t d = entries.directoryOf[row];
-            if (d < entries.readWhole.size() && entries.readWhole[d])
-                entries.otherNames[d].push_back(std::move(entries.names[row]));
+    std::vector<std::uint32_t> kept;
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        if (filtered.mask[row]) {
+            kept.push_back(std::uint32_t(row));
             continue;
         }
-        if (kept != row) {
-            entries.names[kept] = std::move(entries.names[row]);
-            entries.directoryOf[kept] = entries.directoryOf[row];
-            entries.inodes[kept] = entries.inodes[row];
-        }
-        ++kept;
+        const std::uint32_t d = entries.directoryOf[row];
+        if (d < entries.readWhole.size() && entries.readWhole[d])
+            entries.otherNames[d].emplace_back(entries.names[row]);
     }
-    entries.names.resize(kept);
-    entries.directoryOf.resize(kept);
-    entries.inodes.resize(kept);
+    if (kept.size() != entries.size())
+        entries.keepRows(kept);
     return true;
 }
 
@@ -288,8 +302,7 @@ CliPlan planEntries(const CliEntries &entries, std::string_view controlString, b
         return plan;
     }
 
-    if (!newNamesOf(entries, controlString, plan.newNameBytes, plan.newNameEnd, plan.problem,
-                    &plan.notes)) {
+    if (!newNamesOf(entries, controlString, plan.newNames, plan.problem, &plan.notes)) {
         plan.rejected = true;
         return plan;
     }
@@ -305,11 +318,12 @@ CliPlan planNames(const CliEntries &entries, const std::vector<std::string> &new
         plan.rejected = true;
         return plan;
     }
-    plan.newNameEnd.reserve(newNames.size());
-    for (const std::string &name : newNames) {
-        plan.newNameBytes += name;
-        plan.newNameEnd.push_back(plan.newNameBytes.size());
-    }
+    std::size_t bytes = 0;
+    for (const std::string &name : newNames)
+        bytes += name.size();
+    plan.newNames.reserve(newNames.size(), bytes);
+    for (const std::string &name : newNames)
+        plan.newNames.push_back(name);
     return decideNames(entries, std::move(plan), overwrite, forExecution);
 }
 
@@ -318,64 +332,89 @@ namespace {
 CliPlan decideNames(const CliEntries &entries, CliPlan plan, bool overwrite, bool forExecution)
 {
     const std::size_t n = entries.size();
-    plan.rows.resize(n);
     if (forExecution)
         plan.identities.resize(n);
     const DirectoryFds fds(entries.directories);
-    const std::vector<std::size_t> rowsIn =
-        rowsPerDirectory(entries.directoryOf, entries.directories.size());
-    std::vector<std::vector<std::size_t>> rowsOf(entries.directories.size());
-    for (std::size_t i = 0; i < n; ++i)
-        rowsOf[entries.directoryOf[i]].push_back(i);
+    const std::size_t directories = entries.directories.size();
+    const std::vector<std::size_t> rowsIn = rowsPerDirectory(entries.directoryOf, directories);
 
     // A directory read whole when the entries were gathered: that read knows every name it
     // held, and the rows' inodes. Where the run covers a good part of another directory, one
-    // read of it replaces a lookup per new name; elsewhere only the rows' names are known.
-    for (std::size_t d = 0; d < entries.directories.size(); ++d) {
+    // read of it replaces a lookup per new name; elsewhere only the rows' names are known. The
+    // rows' names stay in the entries: the snapshots refer to them.
+    enum class Known : std::uint8_t { ReadWhole, ReadNow, RowsOnly };
+    std::vector<Known> known(directories, Known::RowsOnly);
+    for (std::size_t d = 0; d < directories; ++d) {
         auto snapshot = std::make_unique<DirectorySnapshot>();
         const int fd = fds[d];
         struct stat st {};
-        const bool readWhole = d < entries.readWhole.size() && entries.readWhole[d];
         const bool worthReading = fd >= 0 && rowsIn[d] >= 64 && ::fstat(fd, &st) == 0 &&
                                   // About 32 bytes of directory per entry.
                                   rowsIn[d] * 8 >= std::size_t(st.st_size) / 32;
-        if (readWhole) {
-            for (std::size_t i : rowsOf[d])
-                snapshot->add(entries.names[i], i < entries.inodes.size() ? entries.inodes[i] : 0);
-            for (const std::string &name : entries.otherNames[d])
-                snapshot->add(name, 0);
-            snapshot->seal(fd, true);
-        } else if (!(worthReading && snapshot->read(fd))) {
+        if (d < entries.readWhole.size() && entries.readWhole[d])
+            known[d] = Known::ReadWhole;
+        else if (worthReading && snapshot->read(fd))
+            known[d] = Known::ReadNow;
+        else
             snapshot = std::make_unique<DirectorySnapshot>();
-            for (std::size_t i : rowsOf[d])
-                snapshot->add(entries.names[i], 0);
-            snapshot->seal(fd, false);
+        if (known[d] != Known::ReadNow) {
+            std::size_t otherBytes = 0;
+            for (const std::string &name : entries.otherNames[d])
+                otherBytes += name.size();
+            snapshot->borrow(entries.names);
+            snapshot->reserve(rowsIn[d] + entries.otherNames[d].size(),
+                              entries.otherNames[d].size(), otherBytes);
         }
-        for (std::size_t i : rowsOf[d])
-            if (DirectorySnapshot::Entry *e = snapshot->find(entries.names[i])) {
-                e->row = long(i);
-                if (forExecution && e->ino != 0 && (!readWhole || entries.inodes[i] != 0))
-                    plan.identities[i] = FileIdentity{snapshot->dev, e->ino};
-            }
         plan.snapshots.push_back(std::move(snapshot));
     }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t d = entries.directoryOf[i];
+        if (known[d] != Known::ReadNow)
+            plan.snapshots[d]
+                ->addBorrowed(i, known[d] == Known::ReadWhole ? entries.inodes[i] : 0)
+                .row = std::int32_t(i);
+    }
+    for (std::size_t d = 0; d < directories; ++d) {
+        DirectorySnapshot &snapshot = *plan.snapshots[d];
+        if (known[d] == Known::ReadWhole)
+            for (const std::string &name : entries.otherNames[d])
+                snapshot.add(name, 0);
+        if (known[d] != Known::ReadNow)
+            snapshot.seal(fds[d], known[d] == Known::ReadWhole);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t d = entries.directoryOf[i];
+        if (known[d] != Known::ReadNow && !forExecution)
+            continue;
+        DirectorySnapshot &snapshot = *plan.snapshots[d];
+        if (DirectorySnapshot::Entry *e = snapshot.find(entries.names[i])) {
+            e->row = std::int32_t(i);
+            if (forExecution && e->ino != 0 &&
+                (known[d] != Known::ReadWhole || entries.inodes[i] != 0))
+                plan.identities[i] = FileIdentity{snapshot.dev, e->ino};
+        }
+    }
 
-    std::vector<FileIdentity> identity(n);
-    std::vector<char> looked(n, 0);
+    // A row's entry once stat had to say who it is: only where no read gave its inode.
+    std::unordered_map<std::size_t, FileIdentity> looked;
     DecisionRows rows;
     rows.count = n;
     rows.directoryOf = [&](std::size_t i) { return entries.directoryOf[i]; };
-    rows.name = [&](std::size_t i) { return std::string_view(entries.names[i]); };
+    rows.name = [&](std::size_t i) { return entries.names[i]; };
     rows.newName = [&](std::size_t i, int) { return plan.newName(i); };
+    rows.givenName = [&](std::size_t i) { return plan.newName(i); };
     rows.identity = [&](std::size_t i) {
-        if (!looked[i]) {
-            looked[i] = 1;
-            const std::uint32_t d = entries.directoryOf[i];
-            const DirectorySnapshot &snapshot = *plan.snapshots[d];
-            if (const DirectorySnapshot::Entry *e = snapshot.find(entries.names[i]))
-                identity[i] = snapshot.identity(*e, fds[d], entries.names[i]);
-        }
-        return identity[i];
+        const std::uint32_t d = entries.directoryOf[i];
+        const DirectorySnapshot &snapshot = *plan.snapshots[d];
+        const DirectorySnapshot::Entry *e = snapshot.find(entries.names[i]);
+        if (!e)
+            return FileIdentity{};
+        if (e->ino != 0)
+            return snapshot.identity(*e, fds[d], entries.names[i]);
+        const auto [at, fresh] = looked.try_emplace(i);
+        if (fresh)
+            at->second = snapshot.identity(*e, fds[d], entries.names[i]);
+        return at->second;
     };
     DecisionPolicy policy;
     policy.overwrite = overwrite;

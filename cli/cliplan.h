@@ -2,7 +2,10 @@
 
 #include "engine/controlstringproblem.h"
 #include "workflow/core/decision.h"
+#include "workflow/core/namelist.h"
+#include "workflow/core/narrowcolumn.h"
 #include "workflow/core/renameplan.h"
+#include "workflow/core/uniformcolumn.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,15 +14,17 @@
 #include <string_view>
 #include <vector>
 
-// The entries that the PATHs of a command line stand for, in row order.
+// The entries that the PATHs of a command line stand for, in row order. The names lie back to
+// back in a few large buffers rather than a string each: a million entries cost their bytes
+// and a few more per row.
 struct CliEntries {
     std::vector<PlanDirectory> directories; // each directory once, however it was spelled
-    std::vector<std::string> names;
-    std::vector<std::uint32_t> directoryOf;
+    NameList names;
+    UniformColumn<std::uint32_t> directoryOf;
     std::vector<std::string> problems; // PATHs or directories that could not be read
     // Per entry the inode its directory's read gave it (d_ino); 0 where there was no read, or
     // for a directory, which may be a mount point whose inode stat sees is another.
-    std::vector<std::uint64_t> inodes;
+    NarrowColumn inodes;
     // Per entry its counter; empty: the counter is the entry's row.
     std::vector<int> counters;
     // Per directory: whether it was read whole (not only named through files in it), and
@@ -29,6 +34,9 @@ struct CliEntries {
     std::vector<std::vector<std::string>> otherNames;
 
     std::size_t size() const { return names.size(); }
+    void add(std::string_view name, std::uint32_t directory, std::uint64_t inode);
+    // Keeps these rows, in this order (a filter, a sort, entries reached twice left out).
+    void keepRows(const std::vector<std::uint32_t> &rows);
     int counterOf(std::size_t row) const { return counters.empty() ? int(row) : counters[row]; }
     // For the table: entries of "." without "./".
     std::string pathOf(std::size_t row) const;
@@ -57,13 +65,8 @@ struct CliPlan {
     std::vector<std::uint8_t> notes;
     std::uint8_t notesOf(std::size_t row) const { return row < notes.size() ? notes[row] : 0; }
 
-    std::string newNameBytes; // all new names, back to back
-    std::vector<std::size_t> newNameEnd;
-    std::string_view newName(std::size_t row) const
-    {
-        const std::size_t begin = row == 0 ? 0 : newNameEnd[row - 1];
-        return std::string_view(newNameBytes).substr(begin, newNameEnd[row] - begin);
-    }
+    NameList newNames; // one a row, back to back
+    std::string_view newName(std::size_t row) const { return newNames[row]; }
 
     // With forExecution, where the planning read them without a lookup of its own; unknown
     // otherwise.

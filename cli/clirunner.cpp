@@ -193,7 +193,7 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
     run.directories = entries.directories;
     run.rows.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        run.rows[i].name = entries.names[i];
+        run.rows[i].name = std::string(entries.names[i]);
         run.rows[i].directory = entries.directoryOf[i];
         run.rows[i].selected = true;
         run.rows[i].entry = plan.identities[i];

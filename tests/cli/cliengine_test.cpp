@@ -14,8 +14,8 @@ CliEntries entriesIn(const std::string &directory, const std::vector<std::string
 {
     CliEntries e;
     e.directories.push_back(PlanDirectory{directory, {}});
-    e.names = names;
-    e.directoryOf.assign(names.size(), 0);
+    for (const std::string &name : names)
+        e.add(name, 0, 0);
     return e;
 }
 
@@ -30,17 +30,6 @@ std::vector<std::string> oneEngine(const CliEntries &e, const std::string &contr
     return names;
 }
 
-std::vector<std::string> split(const std::string &bytes, const std::vector<std::size_t> &ends)
-{
-    std::vector<std::string> names;
-    std::size_t begin = 0;
-    for (const std::size_t end : ends) {
-        names.push_back(bytes.substr(begin, end - begin));
-        begin = end;
-    }
-    return names;
-}
-
 } // namespace
 
 // Thousands of names go out in slices, counters and all, and come back in row order.
@@ -51,11 +40,11 @@ TEST(NewNamesOf, SlicesGiveWhatOneEngineGives)
         names.push_back("file " + std::to_string(i * 7 % 9000) + ".txt");
     const CliEntries e = entriesIn("/music", names);
     for (const std::string cs : {"n(1)<_>*", "c-\" \"-\"_\"|au|n(5)*", "au"}) {
-        std::string bytes = "left over";
-        std::vector<std::size_t> ends{3};
+        NameList got;
+        got.push_back("left over");
         ControlStringProblem problem;
-        ASSERT_TRUE(newNamesOf(e, cs, bytes, ends, problem)) << cs;
-        EXPECT_EQ(split(bytes, ends), oneEngine(e, cs)) << cs;
+        ASSERT_TRUE(newNamesOf(e, cs, got, problem)) << cs;
+        EXPECT_EQ(got.toStrings(), oneEngine(e, cs)) << cs;
     }
 }
 
@@ -73,11 +62,10 @@ TEST(NewNamesOf, TagsOfManyFilesInRowOrder)
     }
     const std::string directory = dir.path("");
     const CliEntries e = entriesIn(directory.substr(0, directory.size() - 1), names);
-    std::string bytes;
-    std::vector<std::size_t> ends;
+    NameList got;
     ControlStringProblem problem;
-    ASSERT_TRUE(newNamesOf(e, "Tt<_>n(0)!", bytes, ends, problem));
-    EXPECT_EQ(split(bytes, ends), titles);
+    ASSERT_TRUE(newNamesOf(e, "Tt<_>n(0)!", got, problem));
+    EXPECT_EQ(got.toStrings(), titles);
 }
 
 // Two rows that the engine gives up on, far apart: the reason is the first row's, whichever
@@ -90,10 +78,9 @@ TEST(NewNamesOf, FirstRefusedRowGivesTheReason)
     const std::string first = std::string(40, 'a') + "b", later = std::string(41, 'a') + "b";
     names[700] = first;
     names[5500] = later;
-    std::string bytes;
-    std::vector<std::size_t> ends;
+    NameList got;
     ControlStringProblem problem;
-    EXPECT_FALSE(newNamesOf(entriesIn("/d", names), R"(r-"(a+)+$"-"x")", bytes, ends, problem));
+    EXPECT_FALSE(newNamesOf(entriesIn("/d", names), R"(r-"(a+)+$"-"x")", got, problem));
     EXPECT_EQ(problem.kind, ControlStringProblem::Kind::TooCostly);
     EXPECT_EQ(problem.name, first);
 }

@@ -233,39 +233,47 @@ void blockChains(const Rows &rows, RowDecision *out, std::size_t slices, WorkerP
         }
 }
 
-// The rows of decideRows: new names asked for in row order, holders from the snapshots.
+// The rows of decideRows: new names asked for in row order, holders from the snapshots. Per
+// row it keeps only what the caller does not: a view of the new name, where givenName is unset.
 class SnapshotRows {
 public:
     SnapshotRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
                  const std::vector<int> &fds, const DecisionRows &rows,
                  const DecisionPolicy &policy)
-        : snapshots_(snapshots), fds_(fds), rows_(rows), policy_(policy), next_(rows.count),
-          hashes_(rows.count), directories_(rows.count)
+        : snapshots_(snapshots), fds_(fds), rows_(rows), policy_(policy)
     {
-        for (std::size_t i = 0; i < rows.count; ++i)
-            directories_[i] = rows.directoryOf(i);
+        if (!rows.givenName)
+            next_.resize(rows.count);
     }
 
     std::size_t count() const { return rows_.count; }
-    std::uint32_t directoryOf(std::size_t i) const { return directories_[i]; }
+    std::uint32_t directoryOf(std::size_t i) const { return rows_.directoryOf(i); }
     std::string_view name(std::size_t i) const { return rows_.name(i); }
-    std::string_view newName(std::size_t i) const { return next_[i]; }
-    std::uint64_t hash(std::size_t i) const { return hashes_[i]; }
+    std::string_view newName(std::size_t i) const
+    {
+        return next_.empty() ? rows_.givenName(i) : next_[i];
+    }
+    // Asked only of rows whose names share a slot of the claims.
+    std::uint64_t hash(std::size_t i) const
+    {
+        return DirectoryListing::hashOf(directoryOf(i), newName(i));
+    }
     bool mayReplace(std::size_t i) const
     {
         return policy_.overwrite || (rows_.mayReplace && rows_.mayReplace(i));
     }
     std::string_view take(std::size_t i, int counter)
     {
-        next_[i] = rows_.newName(i, counter);
-        hashes_[i] = DirectoryListing::hashOf(directories_[i], next_[i]);
-        return next_[i];
+        const std::string_view next = rows_.newName(i, counter);
+        if (!next_.empty())
+            next_[i] = next;
+        return next;
     }
-    NameHolder holder(std::size_t i)
+    NameHolder holder(std::size_t i, std::string_view next)
     {
-        const std::uint32_t d = directories_[i];
+        const std::uint32_t d = directoryOf(i);
         return holderOf(
-            *snapshots_[d], fds_[d], long(i), [&] { return rows_.identity(i); }, next_[i],
+            *snapshots_[d], fds_[d], long(i), [&] { return rows_.identity(i); }, next,
             [&](const FileIdentity &id) { return rowWith(id); });
     }
 
@@ -290,8 +298,6 @@ private:
     const DecisionRows &rows_;
     const DecisionPolicy &policy_;
     std::vector<std::string_view> next_;
-    std::vector<std::uint64_t> hashes_;
-    std::vector<std::uint32_t> directories_;
     std::unordered_map<FileIdentity, long, FileIdentityHash> identities_;
     bool identitiesMade_ = false;
 };
@@ -317,8 +323,10 @@ decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
     const bool onlyCarriedOut = policy.counter == CounterRule::OnlyCarriedOut;
     Counter counter(policy.numbering);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view next = in.take(i, counter.at(in.directoryOf(i)));
-        RowDecision d = firstLook(in.name(i), next, in.mayReplace(i), [&] { return in.holder(i); });
+        const std::uint32_t directory = in.directoryOf(i);
+        const std::string_view next = in.take(i, counter.at(directory));
+        RowDecision d =
+            firstLook(in.name(i), next, in.mayReplace(i), [&] { return in.holder(i, next); });
         // Counting only what is carried out, a row that waits for an earlier row known to stay
         // is known to stay too before the next row's counter: the chains below agree.
         if (onlyCarriedOut && d.status == RowStatus::Ok && d.blockedBy >= 0 &&
@@ -326,13 +334,14 @@ decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
             d = in.mayReplace(i) ? decided(RowStatus::Ok, Reason::Replaces, d.blockedBy)
                                  : decided(RowStatus::Conflict, Reason::KeptName, d.blockedBy);
         if (takesPart(d)) {
-            const long earlier = claims.claim(0, i, in.hash(i), next, d.status == RowStatus::Ok);
+            const long earlier = claims.claim(0, i, DirectoryListing::hashOf(directory, next), next,
+                                              d.status == RowStatus::Ok);
             if (earlier >= 0)
                 d = decided(RowStatus::Conflict, Reason::SameNewName, std::int32_t(earlier));
         }
         out[i] = d;
         if (!onlyCarriedOut || counts(d))
-            counter.advance(in.directoryOf(i));
+            counter.advance(directory);
     }
     std::vector<std::int32_t> waiter(n, -1);
     for (std::size_t i = 0; i < n; ++i)

@@ -73,6 +73,9 @@ struct DecisionRows {
     std::function<std::uint32_t(std::size_t)> directoryOf;
     std::function<std::string_view(std::size_t)> name;
     std::function<std::string_view(std::size_t, int counter)> newName;
+    // The name newName gave row i, again, where the caller keeps it; set, the decision holds no
+    // view of each row's new name. May stay unset.
+    std::function<std::string_view(std::size_t)> givenName;
     // The entry of a row, looked up when the decision needs it.
     std::function<FileIdentity(std::size_t)> identity;
     // Rows that may replace what holds their new name, besides policy.overwrite; may stay unset.

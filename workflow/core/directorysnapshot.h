@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workflow/core/namelist.h"
 #include "workflow/core/renameplan.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 // of the run, one index over the names and whether the file system finds a name under another
 // spelling of it. Built from a read now (the run) or from names a listing has just read (the
 // command line); deciding a row then costs no system call where the snapshot is complete.
+// Names may stay in a list of the caller's (borrow), so that a million of them are not copied.
 //
 //   DirectorySnapshot s;
 //   s.read(fd);                         // or s.add(name, ino) for each name, then s.seal(fd)
@@ -19,10 +21,9 @@
 class DirectorySnapshot {
 public:
     struct Entry {
-        std::size_t offset = 0; // into the arena
-        std::uint32_t size = 0;
-        std::uint64_t ino = 0; // 0 where the read gave none
-        long row = -1;         // the row of the run listed under this name
+        std::uint64_t ino = 0;  // 0 where the read gave none
+        std::int32_t row = -1;  // the row of the run listed under this name
+        std::uint32_t name = 0; // in the borrowed list, or with ownName set in its own
     };
 
     DirectorySnapshot();
@@ -35,11 +36,24 @@ public:
     // Names one at a time, then seal: with complete false, only these names are known and a
     // lookup of any other goes to the disk.
     void add(std::string_view name, std::uint64_t ino);
+    // Names of a list that outlives the snapshot and stays as it is: addBorrowed(k) adds
+    // names[k] without copying it.
+    void borrow(const NameList &names) { borrowed = &names; }
+    Entry &addBorrowed(std::size_t k, std::uint64_t ino);
+    // Room for this many entries, of them ownCount with ownByteCount bytes of names of its own,
+    // so that adding them copies nothing.
+    void reserve(std::size_t entryCount, std::size_t ownCount, std::size_t ownByteCount);
     void seal(int fd, bool complete);
 
     Entry *find(std::string_view name);
     const Entry *find(std::string_view name) const;
-    std::string_view nameOf(const Entry &e) const { return {arena.data() + e.offset, e.size}; }
+    std::string_view nameOf(const Entry &e) const
+    {
+        if (!(e.name & ownName))
+            return (*borrowed)[e.name];
+        const std::size_t k = e.name & ~ownName, begin = k == 0 ? 0 : ownEnds[k - 1];
+        return std::string_view(ownBytes).substr(begin, ownEnds[k] - begin);
+    }
     // Who an entry is: its inode from the read or, where the read gave none, a stat of the name
     // now; unknown when that fails.
     FileIdentity identity(const Entry &e, int fd, std::string_view name) const;
@@ -56,10 +70,14 @@ public:
     std::uint64_t dev = 0;
 
 private:
+    static constexpr std::uint32_t ownName = 0x80000000u;
     struct Index;
     void probeCase(int fd);
 
-    std::string arena;
+    // Names of its own back to back, each one's end in ownEnds.
+    std::string ownBytes;
+    std::vector<std::uint32_t> ownEnds;
+    const NameList *borrowed = nullptr;
     std::vector<Entry> entries;
     std::unique_ptr<Index> names;
 };
