@@ -1,6 +1,7 @@
 #include "cli/cliengine.h"
 
 #include "engine/controlstringengine.h"
+#include "engine/filetagsource.h"
 #include "workflow/core/rownote.h"
 #include "workflow/core/workerpool.h"
 
@@ -43,7 +44,8 @@ bool newNamesOf(const CliEntries &entries, std::string_view controlString, NameL
     std::atomic<std::size_t> firstRefused{slices};
     const auto job = [&](std::size_t s) {
         const std::size_t begin = n * s / slices, end = n * (s + 1) / slices;
-        ControlStringEngine engine;
+        // Each entry is read once in this process: nothing is kept for a next time.
+        ControlStringEngine engine(FileTagSource::once());
         engine.load(controlString);
         Slice &slice = out[s];
         slice.names.ends.reserve(end - begin);

@@ -100,8 +100,9 @@ int FileTagSource::read(const std::string &path, TagFields &fields)
 {
     struct stat st {};
     const bool looked = path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0;
-    // Only regular files are cached; anything else goes the careful way each time.
-    const bool known = looked && S_ISREG(st.st_mode);
+    // Only regular files are kept, by a source that keeps; anything else goes the careful way
+    // each time.
+    const bool known = looked && S_ISREG(st.st_mode) && keep == Keep::read;
     Version version;
     if (known) {
         version = Version{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
@@ -143,5 +144,11 @@ int readUncached(const RegularFile &file, const std::string &path, TagFields &fi
 TagSource &TagSource::files()
 {
     static FileTagSource source;
+    return source;
+}
+
+FileTagSource &FileTagSource::once()
+{
+    static FileTagSource source(Keep::nothing);
     return source;
 }

@@ -8,5 +8,14 @@
 // Safe to use from every thread at once.
 class FileTagSource : public TagSource {
 public:
+    // Each kept tag is a lookup and a copy: a process that reads every file once keeps none.
+    enum class Keep { read, nothing };
+    explicit FileTagSource(Keep keep = Keep::read) : keep(keep) {}
+
     int read(const std::string &path, TagFields &fields) override;
+    // Tags read anew each time, for a pass over files that never comes back to them.
+    static FileTagSource &once();
+
+private:
+    Keep keep;
 };
