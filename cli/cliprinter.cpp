@@ -55,14 +55,24 @@ std::string reasonText(const CliEntries &entries, const CliPlan &plan, std::size
     }
 }
 
+namespace {
+
+void appendRowText(std::string &line, const CliEntries &entries, const CliPlan &plan,
+                   std::size_t row)
+{
+    appendDisplayNameUtf8(line, entries.pathOf(row));
+    if (plan.rows[row].status != RowStatus::Unchanged) {
+        line += " \xE2\x86\x92 "; // →
+        appendDisplayNameUtf8(line, plan.newName(row));
+    }
+}
+
+} // namespace
+
 std::string rowText(const CliEntries &entries, const CliPlan &plan, std::size_t row)
 {
-    std::string text = displayNameUtf8(entries.pathOf(row));
-    const RowDecision &d = plan.rows[row];
-    if (d.status != RowStatus::Unchanged) {
-        text += " \xE2\x86\x92 "; // →
-        text += displayNameUtf8(plan.newName(row));
-    }
+    std::string text;
+    appendRowText(text, entries, plan, row);
     return text;
 }
 
@@ -84,12 +94,12 @@ void printTable(std::FILE *out, const CliEntries &entries, const CliPlan &plan, 
         }
         if (color)
             line += colorOf(status);
-        const std::string word = statusWord(status);
+        const std::string_view word = statusWord(status);
         line += word;
         if (color)
             line += "\033[0m";
         line.append(11 - word.size(), ' ');
-        line += rowText(entries, plan, row);
+        appendRowText(line, entries, plan, row);
         const std::string reason = reasonText(entries, plan, row);
         // A note blocks nothing: it follows the reason, in parentheses of its own.
         for (const std::string &said : {reason, noteTextUtf8(plan.notesOf(row))}) {

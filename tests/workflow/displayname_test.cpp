@@ -22,6 +22,9 @@ TEST_P(DisplayNameTest, ShowsBytes)
     // The terminal's text is the same display, made without a QString.
     EXPECT_EQ(displayNameUtf8(GetParam().bytes), GetParam().shown.toUtf8().toStdString())
         << GetParam().what;
+    std::string row = "ok ";
+    appendDisplayNameUtf8(row, GetParam().bytes);
+    EXPECT_EQ(row, "ok " + GetParam().shown.toUtf8().toStdString()) << GetParam().what;
 }
 
 TEST_P(DisplayNameTest, ReadsBackToTheSameBytes)

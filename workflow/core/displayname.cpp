@@ -144,3 +144,8 @@ std::string displayNameUtf8(std::string_view bytes)
     appendDisplay(Utf8Sink{out}, bytes);
     return out;
 }
+
+void appendDisplayNameUtf8(std::string &out, std::string_view bytes)
+{
+    appendDisplay(Utf8Sink{out}, bytes);
+}

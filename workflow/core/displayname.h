@@ -25,3 +25,5 @@ std::string displayNameBytes(const QString &text);
 
 // displayName as UTF-8, for a terminal.
 std::string displayNameUtf8(std::string_view bytes);
+// The same appended to out, for a table of many rows.
+void appendDisplayNameUtf8(std::string &out, std::string_view bytes);
