@@ -93,6 +93,17 @@ DirectoryListing readWatched(MainWidget *w, const std::string &path, bool recurs
     return result.get();
 }
 
+// How many rows computePreview gives when it accepts the control string.
+std::size_t previewRowCount(const DirectoryListing &names, const std::vector<char> &selected,
+                            bool showUnselected)
+{
+    if (showUnselected)
+        return names.size();
+    const std::size_t flags = std::min(selected.size(), names.size());
+    return std::size_t(std::count_if(selected.begin(), selected.begin() + std::ptrdiff_t(flags),
+                                     [](char flag) { return flag != 0; }));
+}
+
 } // namespace
 
 KeSlave::KeSlave(MainWidget *window) : QObject(nullptr), mainWindow(window)
@@ -142,6 +153,7 @@ void KeSlave::showNothingToRename()
     row->push_back(
         tr("Nothing to rename: read a directory (F5 reads the last one again).").toStdString());
     mainWindow->TargetList->setRows(std::move(row));
+    previewRows.reset();
     markedRows = 0;
     showMarks();
 }
@@ -162,6 +174,7 @@ int KeSlave::opendir(const QByteArray &path, int clear)
         w->TargetList->clear();
         w->entryDirectories.clear();
         listing.reset();
+        previewRows.reset();
         w->TargetList->insertItem(tr("There is not correct control string.").toStdString());
         markedRows = 0;
         showMarks();
@@ -278,19 +291,25 @@ int KeSlave::smodify()
     // A rename run that stopped short empties the list but leaves the listing.
     static const DirectoryListing nothing;
     const bool listed = listing && w->SourceList->names()->sharedRows().get() == &listing->names;
+    const DirectoryListing &names = listed ? *listing : nothing;
+    const std::vector<char> selected = w->SourceList->selectionMask();
+    const bool showUnselected = w->ShowUnsel->isChecked();
+    std::shared_ptr<NameList> room = previewRoom(previewRowCount(names, selected, showUnselected));
     Preview preview;
     preview.marks.swap(spareMarks);
+    // Nothing reads the list while the preview fills its buffers: no event runs meanwhile.
+    std::swap(preview.rows, *room);
     computePreview(preview,
-                   std::string_view(controlString.constData(), size_t(controlString.size())),
-                   listed ? *listing : nothing, w->SourceList->selectionMask(),
-                   w->ShowUnsel->isChecked(), true, &WorkerPool::shared(), numbering);
+                   std::string_view(controlString.constData(), size_t(controlString.size())), names,
+                   selected, showUnselected, true, &WorkerPool::shared(), numbering);
+    std::swap(preview.rows, *room);
+    previewRows = room;
     if (!preview.rejected) {
         markedRows = std::size_t(std::count_if(preview.marks.begin(), preview.marks.end(),
                                                [](std::uint8_t m) { return m != 0; }));
-        // The marks shown before are room for the next preview's; the rows are not kept, as a
-        // second set of a million names would cost more memory than their refill saves time.
-        w->TargetList->setRows(std::make_shared<NameList>(std::move(preview.rows)),
-                               std::move(preview.marks), &spareMarks, std::move(preview.notes));
+        // The marks shown before are room for the next preview's.
+        w->TargetList->setRows(std::move(room), std::move(preview.marks), &spareMarks,
+                               std::move(preview.notes));
         showMarks();
         return 0;
     }
@@ -304,6 +323,18 @@ int KeSlave::smodify()
     markedRows = 0;
     showMarks();
     return 1;
+}
+
+std::shared_ptr<NameList> KeSlave::previewRoom(std::size_t rows)
+{
+    const NameListModel *shown = mainWindow->TargetList->names();
+    const bool showsIt = previewRows && shown->sharedRows().get() == previewRows.get();
+    // Only the list and this slave hold it, and as many rows keep the view's layout valid.
+    if (previewRows && (showsIt ? previewRows.use_count() == 2 && shown->rowCount() == int(rows)
+                                : previewRows.use_count() == 1))
+        return previewRows;
+    previewRows.reset();
+    return std::make_shared<NameList>();
 }
 
 int KeSlave::unseldirs()
@@ -381,6 +412,7 @@ int KeSlave::closedir()
     mainWindow->SourceList->clear();
     mainWindow->entryDirectories.clear();
     listing.reset();
+    previewRows.reset();
     directoryOpen = 0;
     return 0;
 }

@@ -35,6 +35,11 @@ public:
     std::vector<int> directoryRows;
     // The marks of the preview shown before the last, which the next preview refills.
     std::vector<std::uint8_t> spareMarks;
+    // The rows of the last preview, which the next one fills in place (see previewRoom).
+    std::shared_ptr<NameList> previewRows;
+    // Room for a preview of rows rows: the last preview's own when the target list no longer
+    // shows it, or shows as many rows as are to come and nobody else holds them; else fresh.
+    std::shared_ptr<NameList> previewRoom(std::size_t rows);
     // A rename run is under way; pressing Rename! (then reading "Stop") or Escape stops it.
     bool renaming = false;
     std::atomic<bool> stopRequested{false};

@@ -131,6 +131,7 @@ private slots:
     void previewNoResultRow();
     void typingRefreshesPreview();
     void previewsRefillOnlyRowsNoOneHolds();
+    void previewOfFewerRowsLeavesNoRowBehind();
     void typingABadPatternSaysWhyWithoutABox();
     void clickInSourceListRefreshesPreview();
     void previewMarksWhatTheRunWillMeet();
@@ -918,6 +919,25 @@ void TestMainWidget::previewsRefillOnlyRowsNoOneHolds()
         w->ControlString->setEditText(QString::fromUtf8(controlString));
         QCOMPARE(last->toStrings(), lastNames);
     }
+}
+
+// The keyboard's row on the target list goes with a row that the next preview no longer has.
+void TestMainWidget::previewOfFewerRowsLeavesNoRowBehind()
+{
+    makeTree();
+    QCOMPARE(w->slave->opendir(path(), 1), 0);
+    w->ControlString->setEditText("n(1)<_>*");
+    ListBox *list = w->TargetList;
+    list->setCurrentIndex(list->names()->index(4));
+    QCOMPARE(list->currentIndex().row(), 4);
+    for (const int fewer : {4, 3}) {
+        w->SourceList->setSelected(fewer, false);
+        QCOMPARE(w->slave->smodify(), 0);
+        QCOMPARE(list->count(), fewer);
+        QVERIFY2(list->currentIndex().row() < fewer, "the current row is past the last one");
+        list->setCurrentIndex(list->names()->index(fewer - 1));
+    }
+    QCOMPARE(rows(list), (QStringList{"1_a.txt", "2_b", "3_B.txt"}));
 }
 
 void TestMainWidget::typingABadPatternSaysWhyWithoutABox()

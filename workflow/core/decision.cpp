@@ -123,7 +123,10 @@ public:
     static constexpr std::uint32_t empty = UINT32_MAX;
     static constexpr std::uint32_t unclaimed = 0x80000000u;
 
-    Claims(const Rows &rows, std::size_t parts) : rows_(rows), parts_(parts) {}
+    Claims(const Rows &rows, std::size_t parts) : rows_(rows), parts_(parts)
+    {
+        slots_.preferHugePages();
+    }
 
     std::size_t partOf(std::uint64_t hash) const
     {
@@ -379,6 +382,8 @@ public:
         const std::size_t outside = total - rows_.count;
         if (outside * 8 > total)
             return;
+        // Every listed row chosen: only the unlisted entries stand outside, no walk over rows.
+        const bool everyListedRow = rows_.count == listing_.size();
         std::size_t size = 16;
         while (size < outside * 2)
             size *= 2;
@@ -391,7 +396,7 @@ public:
             outsiderIds_[at] = std::uint32_t(id + 1);
             outsiderHashes_[at] = hash;
         };
-        for (std::size_t row = 0; row < listing_.size(); ++row)
+        for (std::size_t row = 0; !everyListedRow && row < listing_.size(); ++row)
             if (!selected(row))
                 insert(row, DirectoryListing::hashOf(listing_.readOf[row], listing_.names[row]));
         for (std::size_t k = 0; k < listing_.unlisted.size(); ++k)
@@ -470,6 +475,7 @@ void decideListingRows(RowDecision *out, const ListingRows &rows, WorkerPool *po
     Claims<ListingRowsOf> claims(in, parts);
     // Pages of their own: heap blocks this large would stay with the heap.
     NameList::Pages<std::uint32_t> order;
+    order.preferHugePages();
     order.resizeForOverwrite(count);
     // Each slice counts its rows per part on its own stack, then writes them from its own
     // offset in each part, so that a part still holds its rows in row order.

@@ -10,6 +10,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+namespace {
+constexpr std::size_t hugePage = std::size_t(2) << 20;
+} // namespace
+
 template <class T> void NameList::Pages<T>::append(const T *values, std::size_t n)
 {
     if (n == 0)
@@ -22,8 +26,10 @@ template <class T> void NameList::Pages<T>::append(const T *values, std::size_t 
 
 template <class T> void NameList::Pages<T>::grow(std::size_t atLeast)
 {
-    static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-    std::size_t wanted = std::max({atLeast, capacity_ * 2, page / sizeof(T)});
+    static const std::size_t smallPage = std::size_t(::sysconf(_SC_PAGESIZE));
+    std::size_t wanted = std::max({atLeast, capacity_ * 2, smallPage / sizeof(T)});
+    const bool huge = huge_ && wanted * sizeof(T) >= hugePage;
+    const std::size_t page = huge ? hugePage : smallPage;
     if (wanted > std::numeric_limits<std::size_t>::max() / sizeof(T) - page)
         throw std::bad_alloc();
     const std::size_t bytes = (wanted * sizeof(T) + page - 1) / page * page;
@@ -31,6 +37,8 @@ template <class T> void NameList::Pages<T>::grow(std::size_t atLeast)
     void *at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED)
         throw std::bad_alloc();
+    if (huge)
+        ::madvise(at, bytes, MADV_HUGEPAGE); // only a hint: without it the pages are small
     if (data_) {
         std::memcpy(at, data_, size_ * sizeof(T));
         ::munmap(data_, capacity_ * sizeof(T));

@@ -32,7 +32,12 @@ public:
             std::swap(data_, other.data_);
             std::swap(size_, other.size_);
             std::swap(capacity_, other.capacity_);
+            std::swap(huge_, other.huge_);
         }
+
+        // For buffers filled whole and dropped soon: mapped in huge pages where the system
+        // has them, so that a million rows fault a few pages in rather than thousands.
+        void preferHugePages() { huge_ = true; }
 
         std::size_t size() const { return size_; }
         const T *data() const { return data_; }
@@ -66,6 +71,7 @@ public:
         T *data_ = nullptr;
         std::size_t size_ = 0;
         std::size_t capacity_ = 0;
+        bool huge_ = false;
     };
 
     // A cache line of its own: threads fill neighbouring segments at once, and the sizes
