@@ -403,6 +403,14 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"prefix first", "abc", "abcd"},
                       OrderCase{"accented capital folds", "\xc3\xa1z", "\xc3\x81zz"},
                       OrderCase{"non-ASCII after ASCII", "zz", "\xc3\xa1rea"},
-                      OrderCase{"digits before letters", "10", "a"}));
+                      OrderCase{"digits before letters", "10", "a"},
+                      OrderCase{"case ignored past eight bytes", "holidays-a.jpg",
+                                "HOLIDAYS-B.jpg"},
+                      OrderCase{"accent folds past eight bytes",
+                                "holidays-\xc3\xa1"
+                                "a",
+                                "HOLIDAYS-\xc3\x81"
+                                "b"},
+                      OrderCase{"longer key after its prefix", "photo-2020", "PHOTO-2020-1"}));
 
 } // namespace

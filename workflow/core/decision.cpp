@@ -320,31 +320,35 @@ decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
     const std::size_t n = rows.count;
     std::vector<RowDecision> out(n);
     SnapshotRows in(snapshots, fds, rows, policy);
-    Claims<SnapshotRows> claims(in, 1);
-    claims.size({n});
-    claims.clear(0);
-    const bool onlyCarriedOut = policy.counter == CounterRule::OnlyCarriedOut;
-    Counter counter(policy.numbering);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t directory = in.directoryOf(i);
-        const std::string_view next = in.take(i, counter.at(directory));
-        RowDecision d =
-            firstLook(in.name(i), next, in.mayReplace(i), [&] { return in.holder(i, next); });
-        // Counting only what is carried out, a row that waits for an earlier row known to stay
-        // is known to stay too before the next row's counter: the chains below agree.
-        if (onlyCarriedOut && d.status == RowStatus::Ok && d.blockedBy >= 0 &&
-            std::size_t(d.blockedBy) < i && out[std::size_t(d.blockedBy)].status != RowStatus::Ok)
-            d = in.mayReplace(i) ? decided(RowStatus::Ok, Reason::Replaces, d.blockedBy)
-                                 : decided(RowStatus::Conflict, Reason::KeptName, d.blockedBy);
-        if (takesPart(d)) {
-            const long earlier = claims.claim(0, i, DirectoryListing::hashOf(directory, next), next,
-                                              d.status == RowStatus::Ok);
-            if (earlier >= 0)
-                d = decided(RowStatus::Conflict, Reason::SameNewName, std::int32_t(earlier));
+    {
+        // The claims, the decision's largest table, go before the waiters come.
+        Claims<SnapshotRows> claims(in, 1);
+        claims.size({n});
+        claims.clear(0);
+        const bool onlyCarriedOut = policy.counter == CounterRule::OnlyCarriedOut;
+        Counter counter(policy.numbering);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t directory = in.directoryOf(i);
+            const std::string_view next = in.take(i, counter.at(directory));
+            RowDecision d =
+                firstLook(in.name(i), next, in.mayReplace(i), [&] { return in.holder(i, next); });
+            // Counting only what is carried out, a row that waits for an earlier row known to stay
+            // is known to stay too before the next row's counter: the chains below agree.
+            if (onlyCarriedOut && d.status == RowStatus::Ok && d.blockedBy >= 0 &&
+                std::size_t(d.blockedBy) < i &&
+                out[std::size_t(d.blockedBy)].status != RowStatus::Ok)
+                d = in.mayReplace(i) ? decided(RowStatus::Ok, Reason::Replaces, d.blockedBy)
+                                     : decided(RowStatus::Conflict, Reason::KeptName, d.blockedBy);
+            if (takesPart(d)) {
+                const long earlier = claims.claim(0, i, DirectoryListing::hashOf(directory, next),
+                                                  next, d.status == RowStatus::Ok);
+                if (earlier >= 0)
+                    d = decided(RowStatus::Conflict, Reason::SameNewName, std::int32_t(earlier));
+            }
+            out[i] = d;
+            if (!onlyCarriedOut || counts(d))
+                counter.advance(directory);
         }
-        out[i] = d;
-        if (!onlyCarriedOut || counts(d))
-            counter.advance(directory);
     }
     std::vector<std::int32_t> waiter(n, -1);
     for (std::size_t i = 0; i < n; ++i)

@@ -82,48 +82,73 @@ void appendSortKey(std::string &key, std::string_view name)
 
 namespace {
 
-// One directory's entries before sorting: names and keys in two buffers, and per entry a
-// record whose first eight key bytes settle most comparisons without touching the buffers.
+// One directory's entries before sorting. Each name goes into names after a header of its
+// inode, kind and length, its sort key into keys after its length; the records that are sorted
+// are small: the first eight key bytes, which settle most comparisons, and where the two are.
 struct Batch {
     struct Entry {
         std::uint64_t prefix; // first key bytes, big-endian, zero-padded
-        std::uint32_t nameBegin, nameEnd, keyBegin, keyEnd;
-        std::uint64_t inode;
-        Kind kind;
+        std::uint32_t name, key;
     };
+    static constexpr std::size_t nameHeader = sizeof(std::uint64_t) + 1 + sizeof(std::uint16_t);
+    static constexpr std::size_t keyHeader = sizeof(std::uint16_t);
     std::string names;
     std::string keys;
     std::vector<Entry> entries;
     std::vector<std::string> unlisted;
 
+    // Room for a directory of this size on disk, which is about what its names take; room
+    // that stays unused is never touched, so it costs no memory.
+    void reserveFor(std::uint64_t directoryBytes)
+    {
+        const std::size_t bytes = std::size_t(std::min<std::uint64_t>(directoryBytes, 1u << 30));
+        names.reserve(bytes + bytes / 4);
+        keys.reserve(bytes);
+        entries.reserve(bytes / 16);
+    }
     void add(const char *name, std::size_t length, std::uint64_t inode, Kind kind)
     {
-        // Offsets are 32 bits; a key is at most twice its name.
-        if (names.size() + length > 0x7FFFFFFFull || keys.size() + 2 * length > 0x7FFFFFFFull)
+        // Offsets are 32 bits, lengths 16; a key is at most twice its name.
+        if (length > 0x7FFF || names.size() + nameHeader + length > 0x7FFFFFFFull ||
+            keys.size() + keyHeader + 2 * length > 0x7FFFFFFFull)
             throw std::length_error("directory too large to sort");
         Entry e;
-        e.nameBegin = std::uint32_t(names.size());
+        e.name = std::uint32_t(names.size());
+        const std::uint16_t nameLength = std::uint16_t(length);
+        names.append(reinterpret_cast<const char *>(&inode), sizeof inode);
+        names += char(kind);
+        names.append(reinterpret_cast<const char *>(&nameLength), sizeof nameLength);
         names.append(name, length);
-        e.nameEnd = std::uint32_t(names.size());
-        e.keyBegin = std::uint32_t(keys.size());
+        e.key = std::uint32_t(keys.size());
+        keys.append(keyHeader, '\0');
         appendSortKey(keys, std::string_view(name, length));
-        e.keyEnd = std::uint32_t(keys.size());
+        const std::uint16_t keyLength = std::uint16_t(keys.size() - e.key - keyHeader);
+        std::memcpy(&keys[e.key], &keyLength, sizeof keyLength);
         e.prefix = 0;
-        const std::size_t n = std::min<std::size_t>(8, e.keyEnd - e.keyBegin);
+        const std::size_t n = std::min<std::size_t>(8, keyLength);
         for (std::size_t k = 0; k < n; ++k)
-            e.prefix |= std::uint64_t(static_cast<unsigned char>(keys[e.keyBegin + k]))
+            e.prefix |= std::uint64_t(static_cast<unsigned char>(keys[e.key + keyHeader + k]))
                         << (56 - 8 * k);
-        e.inode = inode;
-        e.kind = kind;
         entries.push_back(e);
     }
     std::string_view name(const Entry &e) const
     {
-        return std::string_view(names.data() + e.nameBegin, e.nameEnd - e.nameBegin);
+        std::uint16_t length;
+        std::memcpy(&length, names.data() + e.name + nameHeader - sizeof length, sizeof length);
+        return std::string_view(names.data() + e.name + nameHeader, length);
     }
+    std::uint64_t inode(const Entry &e) const
+    {
+        std::uint64_t inode;
+        std::memcpy(&inode, names.data() + e.name, sizeof inode);
+        return inode;
+    }
+    Kind kind(const Entry &e) const { return Kind(names[e.name + sizeof(std::uint64_t)]); }
     std::string_view key(const Entry &e) const
     {
-        return std::string_view(keys.data() + e.keyBegin, e.keyEnd - e.keyBegin);
+        std::uint16_t length;
+        std::memcpy(&length, keys.data() + e.key, sizeof length);
+        return std::string_view(keys.data() + e.key + keyHeader, length);
     }
     bool less(const Entry &a, const Entry &b) const
     {
@@ -159,6 +184,7 @@ bool readBatch(DirectoryListing::Read &read, Batch &batch, ReadControl *control)
     }
     read.device = std::uint64_t(st.st_dev);
     read.inode = std::uint64_t(st.st_ino);
+    batch.reserveFor(std::uint64_t(st.st_size));
     // Progress is told in steps, so that the thread that watches it is not asked per entry.
     constexpr std::size_t countStep = 4096;
     std::size_t seen = 0;
@@ -184,6 +210,7 @@ bool readBatch(DirectoryListing::Read &read, Batch &batch, ReadControl *control)
     if (!ok)
         return false;
     sortBatch(batch);
+    std::string().swap(batch.keys); // the order is made: let the keys go before the copy
     return true;
 }
 
@@ -206,22 +233,25 @@ void walk(const std::string &path, bool recursive, DirectoryListing &out, ReadCo
         out.unlistedReadOf.push_back(std::uint32_t(read));
     }
     out.names.reserve(out.names.size() + batch.entries.size(),
-                      out.names.bytesHeld() + batch.names.size());
+                      out.names.bytesHeld() + batch.names.size() -
+                          batch.entries.size() * Batch::nameHeader);
+    out.inodes.reserve(out.inodes.size() + batch.entries.size());
     for (const Batch::Entry &e : batch.entries) {
         const std::string_view name = batch.name(e);
-        if (recursive && e.kind != Kind::File) {
+        const Kind kind = batch.kind(e);
+        if (recursive && kind != Kind::File) {
             // A subdirectory holds its name in this directory though it is no row.
             out.unlisted.push_back(name);
             out.unlistedReadOf.push_back(std::uint32_t(read));
-            if (e.kind == Kind::Directory)
+            if (kind == Kind::Directory)
                 walk(path + '/' + std::string(name), true, out, control);
             continue;
         }
-        if (e.kind != Kind::File)
+        if (kind != Kind::File)
             out.directoryRows.push_back(int(out.names.size()));
         out.names.push_back(name);
         out.readOf.push_back(std::uint32_t(read));
-        out.inodes.push_back(e.inode);
+        out.inodes.push_back(batch.inode(e));
     }
 }
 
