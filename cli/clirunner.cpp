@@ -258,8 +258,11 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
     };
     run.stop = s.stop;
     run.pool = &WorkerPool::shared();
-    // The directories read a moment ago, while gathering and planning, need not be read again.
+    // The directories read a moment ago, while gathering and planning, need not be read again,
+    // nor the table's decision over them made again.
     run.snapshots = std::move(plan.snapshots);
+    run.decided = &plan.rows;
+    run.decidedName = [&plan](std::size_t row) { return plan.newName(row); };
 
     RenameRun::End end;
     {

@@ -141,9 +141,19 @@ protected:
             auto snapshot = std::make_unique<DirectorySnapshot>();
             for (const std::string &name : namesRead)
                 snapshot->add(name, 0);
-            snapshot->seal(fd, true);
+            snapshot->seal(fd, namesReadWhole);
             ::close(fd);
             r.snapshots.push_back(std::move(snapshot));
+        }
+        std::vector<std::string> chosen;
+        for (const RenameRow &row : r.rows)
+            if (row.selected)
+                chosen.push_back(row.name);
+        if (decided) {
+            r.decided = decided;
+            r.decidedName = [this, &chosen](std::size_t k) -> std::string_view {
+                return newNames.at(chosen[k]);
+            };
         }
         const RenameRun::End end = r.run();
         failure = r.failure;
@@ -183,6 +193,9 @@ protected:
     WorkerPool *pool = nullptr;
     // When set, the names the caller read, without inodes, instead of the run's own read.
     std::vector<std::string> namesRead;
+    bool namesReadWhole = true; // false: other names may be on disk
+    // When set, the caller's decision over the selected rows, new names from newNames.
+    const std::vector<RowDecision> *decided = nullptr;
     std::size_t moves = 0;
     std::size_t movesDone = 0;
 };
@@ -636,6 +649,62 @@ TEST_F(RenameRunTest, NamesTheCallerRead)
     newNames = {{"a", "a2"}, {"b", "b2"}};
     EXPECT_EQ(run(), RenameRun::End::Completed);
     EXPECT_EQ(disk(), "a2=a b2=b h=b ");
+}
+
+// The caller's decision stands where deciding again could only give the same; elsewhere the
+// run decides again and finds what the decision did not.
+TEST_F(RenameRunTest, DecisionGivenStandsOnlyWhereTheSnapshotAnswersItAll)
+{
+    const RowDecision ok;
+    RowDecision conflict;
+    conflict.status = RowStatus::Conflict;
+    conflict.reason = Reason::Exists;
+    struct Case {
+        const char *what;
+        bool whole;
+        std::vector<RowDecision> decision;
+        bool decidedAgain;
+        RenameRun::End end;
+        std::string disk;
+    };
+    const std::vector<Case> cases = {
+        {"complete snapshot, clean decision",
+         true,
+         {ok, ok},
+         false,
+         RenameRun::End::Completed,
+         "a2=a b2=b c=c "},
+        // b2 is on disk but not in the snapshot: only a decision of the run's own sees it.
+        {"snapshot of some names",
+         false,
+         {ok, ok},
+         true,
+         RenameRun::End::Completed,
+         "a2=a b=b b2=b2 c=c "},
+        {"decision with a conflict",
+         true,
+         {ok, conflict},
+         true,
+         RenameRun::End::Completed,
+         "a2=a b2=b c=c "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        counters.clear();
+        files({"a", "b"});
+        write("c", "c");
+        if (!c.whole)
+            write("b2", "b2");
+        namesRead = {"a", "b", "c"};
+        namesReadWhole = c.whole;
+        newNames = {{"a", "a2"}, {"b", "b2"}};
+        decided = &c.decision;
+        EXPECT_EQ(run(), c.end);
+        EXPECT_EQ(!counters.empty(), c.decidedAgain);
+        EXPECT_EQ(asked, c.whole ? std::vector<std::string>{} : std::vector{path("b2")});
+        EXPECT_EQ(disk(), c.disk);
+    }
 }
 
 TEST_F(RenameRunTest, DirectoryReplacedBySymlinkBetweenReadAndRun)

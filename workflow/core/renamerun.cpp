@@ -33,7 +33,7 @@ struct RowAnswer {
 namespace {
 
 // A directory's path may end in "/" (as a read spells it): no second one then.
-void joinPath(std::string &path, const std::string &dir, const std::string &name)
+void joinPath(std::string &path, const std::string &dir, std::string_view name)
 {
     path.assign(dir);
     if (path.empty() || path.back() != '/')
@@ -117,12 +117,16 @@ RenameRun::End RenameRun::run()
 RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
 {
     const std::size_t directoryCount = directories.size();
+    // A decision given stands only on snapshots that need no look at the disk.
+    bool asDecided = decided && snapshots.size() >= directoryCount;
     snapshots.resize(directoryCount);
     for (std::size_t d = 0; d < directoryCount; ++d) {
         if (snapshots[d]) {
             snapshots[d]->clearRows();
+            asDecided = asDecided && !snapshots[d]->mayHoldOthers();
             continue;
         }
+        asDecided = false;
         snapshots[d] = std::make_unique<DirectorySnapshot>();
         if (!snapshots[d]->read(dirs.fd(d))) {
             failure.step = StepProblem::System;
@@ -178,12 +182,18 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     }
 
     const std::size_t count = chosen.size();
-    std::vector<std::string> names(count);
+    asDecided = asDecided && decided->size() == count &&
+                std::none_of(decided->begin(), decided->end(), [](const RowDecision &d) {
+                    return d.status == RowStatus::Conflict || d.status == RowStatus::Refused;
+                });
+    std::vector<std::string> names(asDecided ? 0 : count);
     std::vector<RowAnswer> answers(count);
     std::unordered_map<std::size_t, std::string> typed;
     const auto rowOf = [&](std::size_t k) -> const RenameRow & { return rows[chosen[k]]; };
-    const auto newNameOf = [&](std::size_t k) -> const std::string & {
-        return answers[k].given == Given::Typed ? typed[k] : names[k];
+    const auto newNameOf = [&](std::size_t k) -> std::string_view {
+        if (answers[k].given == Given::Typed)
+            return typed[k];
+        return asDecided ? decidedName(k) : std::string_view(names[k]);
     };
     bool engineFailed = false;
     bool stopped = false;
@@ -235,17 +245,18 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     bool forAll = false;
     long temporaryAfter = -1; // a "for all" answer with a temporary name: the rows after it
     bool warningArmed = bool(warnLongName);
-    std::vector<RowDecision> decision;
+    std::vector<RowDecision> own;
+    const std::vector<RowDecision> *decision = asDecided ? decided : &own;
     const auto setPaths = [&](std::size_t k) {
         const RenameRow &row = rowOf(k);
         failure = RenameFailure{};
         failure.oldPath = pathOf(row.directory, row.name);
-        failure.newPath = pathOf(row.directory, newNameOf(k));
+        joinPath(failure.newPath, directories[row.directory].path, newNameOf(k));
     };
     // A refused name, or an answer that the decision cannot carry out, ends the run.
     const auto failed = [&]() {
         for (std::size_t k = 0; k < count; ++k) {
-            const RowDecision &d = decision[k];
+            const RowDecision &d = (*decision)[k];
             if (d.status == RowStatus::Unchanged && d.reason == Reason::NoResult)
                 continue;
             if (warningArmed && nameCharacters(newNameOf(k)) > longNameCharacters) {
@@ -279,8 +290,9 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     std::size_t takenAt = 0, waitingAt = 0;
     const auto nextQuestion = [&]() -> long {
         const auto open = [&](std::size_t k, bool waits) {
-            return decision[k].status == RowStatus::Conflict && answers[k].given == Given::None &&
-                   (decision[k].reason == Reason::KeptName) == waits;
+            const RowDecision &d = (*decision)[k];
+            return d.status == RowStatus::Conflict && answers[k].given == Given::None &&
+                   (d.reason == Reason::KeptName) == waits;
         };
         for (; takenAt < count; ++takenAt)
             if (open(takenAt, false))
@@ -292,11 +304,18 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     };
     const auto skip = [&](std::size_t k) {
         // A row that waits for a name was counted when its name was decided.
-        answers[k].given = decision[k].reason == Reason::KeptName ? Given::Stays : Given::Skipped;
+        answers[k].given =
+            (*decision)[k].reason == Reason::KeptName ? Given::Stays : Given::Skipped;
     };
 
-    for (bool decideAgain = true; decideAgain;) {
-        decision = decideRows(snapshots, fds, in, policy);
+    if (asDecided) {
+        if (failed())
+            return End::Failed;
+        if (stop && stop->load(std::memory_order_relaxed))
+            return End::Stopped;
+    }
+    for (bool decideAgain = !asDecided; decideAgain;) {
+        own = decideRows(snapshots, fds, in, policy);
         if (stopped)
             return End::Stopped;
         if (engineFailed)
@@ -317,7 +336,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
             }
             // Under "Overwrite" for all, only names that cannot be replaced are asked about.
             setPaths(k);
-            const RenameAnswer reply = ask(failure.newPath, newNameOf(k));
+            const RenameAnswer reply = ask(failure.newPath, std::string(newNameOf(k)));
             answer = reply.action;
             forAll = reply.forAll;
             if (forAll && reply.temporary)
@@ -348,8 +367,11 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
     failure = RenameFailure{};
 
     std::vector<long> moveOf(count, -1);
+    plan.moves.reserve(
+        std::size_t(std::count_if(decision->begin(), decision->end(),
+                                  [](const RowDecision &d) { return d.status == RowStatus::Ok; })));
     for (std::size_t k = 0; k < count; ++k) {
-        const RowDecision &d = decision[k];
+        const RowDecision &d = (*decision)[k];
         if (d.status != RowStatus::Ok)
             continue;
         const RenameRow &row = rowOf(k);
@@ -366,7 +388,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
         plan.moves.push_back(std::move(move));
     }
     for (PlanMove &move : plan.moves) {
-        const long j = decision[std::size_t(chosenAs[std::size_t(move.row)])].blockedBy;
+        const long j = (*decision)[std::size_t(chosenAs[std::size_t(move.row)])].blockedBy;
         move.blockedBy = j >= 0 ? moveOf[std::size_t(j)] : -1;
     }
     plan.directories = directories;

@@ -85,6 +85,13 @@ public:
     // for its own read instead of reading the directory again; its renames check each entry
     // as they would after a read of their own. Missing or null ones the run reads.
     std::vector<std::unique_ptr<DirectorySnapshot>> snapshots;
+    // The decision the caller has just made over the selected rows, in row order, with the
+    // snapshots given here and decidedName's new names (the command line's table). Where the
+    // snapshots answer every lookup themselves, deciding again would give the same: such a
+    // decision without a conflict or a refusal is carried out as it stands, and newName is not
+    // asked. Any other is decided again.
+    const std::vector<RowDecision> *decided = nullptr;
+    std::function<std::string_view(std::size_t row)> decidedName;
 
     End run();
 
