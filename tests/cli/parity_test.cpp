@@ -3,6 +3,7 @@
 // makes the window's run number differently by design, that is a column of its own.
 #include "incli.h"
 #include "knownenvironment.h"
+#include "tests/casefolding.h"
 
 #include "engine/controlstringengine.h"
 #include "workflow/core/directorylisting.h"
@@ -122,32 +123,6 @@ protected:
         return pattern + ")$";
     }
 
-    // A file system that folds case, through the seams every lookup and rename goes through.
-    void foldCase(const std::string &at)
-    {
-        const auto fold = [at](const char *name) {
-            const QString wanted = QString::fromUtf8(name).toLower();
-            for (const QString &entry :
-                 QDir(QString::fromStdString(at)).entryList(QDir::Files | QDir::Hidden))
-                if (entry.toLower() == wanted)
-                    return entry.toStdString();
-            return std::string(name);
-        };
-        saferename::hooks::statat = [fold](int dirFd, const char *name, struct stat *st) {
-            return ::fstatat(dirFd, fold(name).c_str(), st, AT_SYMLINK_NOFOLLOW);
-        };
-        saferename::hooks::renameat2 = [fold](int fromDir, const char *from, int toDir,
-                                              const char *to, unsigned flags) {
-            struct stat st {};
-            if ((flags & RENAME_NOREPLACE) &&
-                ::fstatat(toDir, fold(to).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                errno = EEXIST;
-                return -1;
-            }
-            return ::renameat2(fromDir, fold(from).c_str(), toDir, to, flags);
-        };
-    }
-
     // The window's run: the listing's rows, the engine with the run's own counter, and the
     // case's answer to every question.
     void windowRun(const std::string &at)
@@ -191,7 +166,7 @@ TEST_P(ParityTest, OneDecision)
     // The dry run and the preview, on one directory.
     const std::string dry = make("dry");
     if (c.foldsCase)
-        foldCase(dry);
+        foldCaseIn(dry);
     const Result table = cli({"-f", filter(), "--color=never", "--", c.controlString, dry});
     std::string words;
     std::istringstream lines(table.out);
@@ -219,7 +194,7 @@ TEST_P(ParityTest, OneDecision)
     // -x on one copy, the window's run on another.
     const std::string executed = make("executed");
     if (c.foldsCase)
-        foldCase(executed);
+        foldCaseIn(executed);
     std::vector<std::string> args{"-x", "-f", filter()};
     args.push_back(c.overwrite ? "--overwrite" : "--skip-conflicts");
     args.insert(args.end(), {"--", c.controlString, executed});
@@ -228,7 +203,7 @@ TEST_P(ParityTest, OneDecision)
 
     const std::string window = make("window");
     if (c.foldsCase)
-        foldCase(window);
+        foldCaseIn(window);
     windowRun(window);
     EXPECT_EQ(disk(window), c.windowDisk.empty() ? c.disk : c.windowDisk);
 }

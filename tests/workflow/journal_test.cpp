@@ -1,5 +1,7 @@
 #include "workflow/core/journal.h"
 
+#include "tests/casefolding.h"
+
 #include "workflow/core/movedirectory.h"
 #include "workflow/core/renamerun.h"
 #include "workflow/core/saferename.h"
@@ -13,15 +15,18 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,6 +49,7 @@ protected:
     {
         saferename::hooks::beforeRename = nullptr;
         saferename::hooks::renameat2 = nullptr;
+        saferename::hooks::statat = nullptr;
     }
 
     std::string directory() const { return home.path().toStdString() + "/files"; }
@@ -376,6 +382,88 @@ TEST_F(JournalTest, LongChainUndoneAroundAChangedEntry)
         const std::string want = i <= 16 ? name(i - 1) : i < count ? name(i) : "(none)";
         ASSERT_EQ(content(name(i)), want) << name(i);
     }
+}
+
+// The undo reads a directory once where the run's entries are most of it, and looks names up
+// one by one where they are a few among many: both ways find the same. Each case changes the
+// directory after the run; the names of the many other files start with "pad".
+TEST_F(JournalTest, UndoFindsTheSameAloneOrAmongManyFiles)
+{
+    const std::map<std::string, std::string> names = {
+        {"a", "a2"}, {"b", "b2"}, {"c", "c2"}, {"d", "d2"}, {"e", "e2"}, {"g", "h"}, {"h", "i"}};
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        bool foldsCase;
+        const char *problems;
+        const char *after; // the disk, but for the other files
+    };
+    const std::vector<Case> table = {
+        {"nothing changed", [] {}, false, "", "a=a b=b c=c d=d e=e g=g h=h "},
+        {"changed by hand",
+         [&] {
+             ASSERT_TRUE(saferename::renameNoReplace(path("b2"), path("b3")));
+             write("c", "new");
+             // Another file under the same new name (made first, so not under a reused inode).
+             write("d3", "other");
+             ASSERT_EQ(::rename(path("d3").c_str(), path("d2").c_str()), 0);
+             // A second link under the old name, as a rename cut short leaves it.
+             ASSERT_EQ(::link(path("e2").c_str(), path("e").c_str()), 0);
+         },
+         false, "b2->b:changed d2->d:changed c2->c:taken ",
+         "a=a b3=b c=new c2=c d2=other e=e g=g h=h "},
+        {"one name now in capitals, where the file system folds case",
+         [&] { ASSERT_TRUE(saferename::renameNoReplace(path("a2"), path("A2"))); }, true, "",
+         "a=a b=b c=c d=d e=e g=g h=h "},
+    };
+    for (const bool many : {false, true})
+        for (const Case &c : table) {
+            SCOPED_TRACE(std::string(c.what) + (many ? ", among many" : ", alone"));
+            QDir(QString::fromStdString(directory())).removeRecursively();
+            QDir().mkpath(QString::fromStdString(directory()));
+            ::unlink(Journal::defaultPath().c_str());
+            files({"a", "b", "c", "d", "e", "g", "h"});
+            for (int i = 0; many && i < 1000; ++i)
+                write("pad" + std::to_string(i), "");
+            Journal journal;
+            open(journal);
+            ASSERT_EQ(run(&journal, names), RenameRun::End::Completed);
+            c.change();
+            if (c.foldsCase)
+                foldCaseIn(directory());
+            const auto ours = [&] {
+                std::string out;
+                std::istringstream all(disk());
+                for (std::string entry; all >> entry;)
+                    if (entry.rfind("pad", 0) != 0)
+                        out += entry + ' ';
+                return out;
+            };
+            const std::string before = ours();
+            const std::int64_t id = journal.latestUndoable();
+
+            std::atomic<unsigned> lookups{0};
+            SyscallFault count{Syscall::Statat};
+            count.before = [&] { ++lookups; };
+            std::unique_ptr<SyscallFaults> counting(new SyscallFaults({count}));
+            const JournalPlan plan = journal.undoPlan(id);
+            counting.reset();
+            EXPECT_EQ(reasons(plan.problems), c.problems);
+            EXPECT_EQ(ours(), before) << "planning moved something";
+            if (!c.foldsCase) {
+                // A name looked up, or none, per entry: else the layout is not what it says.
+                if (many)
+                    EXPECT_GE(lookups.load(), names.size());
+                else
+                    EXPECT_LT(lookups.load(), names.size());
+            }
+
+            const JournalResult result = journal.undo(id);
+            saferename::hooks::statat = nullptr;
+            ASSERT_TRUE(result.ok) << result.error;
+            EXPECT_EQ(reasons(result.problems), c.problems);
+            EXPECT_EQ(ours(), c.after);
+        }
 }
 
 // The directory was moved away and another one made in its place: the undo follows the

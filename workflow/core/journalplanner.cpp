@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +79,56 @@ void eachMove(std::size_t n, const std::function<void(std::size_t)> &job)
 
 // Where a run's entry is now, as the first look of an undo or finish finds it.
 enum class Found : std::uint8_t { Excluded, NoDirectory, Source, Temporary, Target, Changed };
+
+// Bytes of a directory's own size one entry of the run may stand for before one read of the
+// whole directory costs more than looking its names up one by one (a few dozen entries).
+constexpr std::uint64_t readBytesPerMove = 1024;
+
+// Where the run's entries are most of a directory, one read of it answers every first look
+// and every question of whether a name is free; elsewhere each name is looked up on disk.
+// Either way the executor looks at each entry again just before it moves it.
+class Lookups {
+public:
+    Lookups(const std::vector<PlanDirectory> &directories, const std::vector<std::size_t> &moves)
+        : dirs(directories), read(directories.size())
+    {
+        for (std::size_t d = 0; d < directories.size(); ++d) {
+            struct stat st {};
+            const int fd = dirs.fds[d];
+            if (fd < 0 || moves[d] == 0 || ::fstat(fd, &st) != 0 ||
+                std::uint64_t(st.st_size) > moves[d] * readBytesPerMove)
+                continue;
+            auto snapshot = std::make_unique<DirectorySnapshot>();
+            if (snapshot->read(fd))
+                read[d] = std::move(snapshot);
+        }
+    }
+
+    int fd(std::size_t d) const { return dirs.fds[d]; }
+    bool wasRead(std::size_t d) const { return read[d] != nullptr; }
+    // Whether name holds the entry; where the directory was read, listed tells under which of
+    // its names (null when only a lookup on disk found it).
+    bool holds(std::size_t d, const std::string &name, const FileIdentity &id,
+               DirectorySnapshot::Entry *&listed)
+    {
+        DirectorySnapshot *snapshot = read[d].get();
+        listed = nullptr;
+        if (!snapshot || name.empty())
+            return ::holds(fd(d), name, id);
+        if (DirectorySnapshot::Entry *e = snapshot->find(name)) {
+            listed = e;
+            return snapshot->identity(*e, fd(d), name) == id;
+        }
+        // Under another spelling, where the file system folds case.
+        return snapshot->mayHoldOthers() && ::holds(fd(d), name, id);
+    }
+    // The directory's read, to tell who holds a name: null where it was not read.
+    std::unique_ptr<DirectorySnapshot> takeRead(std::size_t d) { return std::move(read[d]); }
+
+private:
+    Descriptors dirs;
+    std::vector<std::unique_ptr<DirectorySnapshot>> read;
+};
 } // namespace
 
 // A replacement recorded before it began and never confirmed stopped somewhere between its
@@ -184,16 +233,21 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
                              const std::vector<JournalProblem> &excludedWhy)
 {
     JournalPlan out;
-    Descriptors dirs(loaded.directories);
+    const std::size_t directoryCount = loaded.directories.size();
+    std::vector<std::size_t> movesIn(directoryCount, 0);
+    for (std::size_t i = 0; i < loaded.moves.size(); ++i)
+        if (!excluded[i])
+            ++movesIn[loaded.moves[i].directory];
+    Lookups look(loaded.directories, movesIn);
     struct Candidate {
         std::size_t move;
-        std::string current;
+        const std::string *current;
         bool viaTemporary = false;
         long blockedBy = -1;
         bool dropped = false;
     };
     std::vector<Candidate> candidates;
-    std::vector<std::map<std::string, std::size_t>> holders(loaded.directories.size());
+    candidates.reserve(loaded.moves.size());
     const auto problem = [&](const Move &m, const std::string &at, JournalProblem::Reason why) {
         const std::string &dir = loaded.directories[m.directory].path;
         JournalProblem p;
@@ -204,18 +258,19 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
     };
 
     std::vector<Found> found(loaded.moves.size(), Found::Excluded);
+    std::vector<DirectorySnapshot::Entry *> listed(loaded.moves.size(), nullptr);
     eachMove(loaded.moves.size(), [&](std::size_t i) {
         const Move &m = loaded.moves[i];
-        const int fd = dirs.fds[m.directory];
+        DirectorySnapshot::Entry *&at = listed[i];
         if (excluded[i])
             found[i] = Found::Excluded;
-        else if (fd < 0)
+        else if (look.fd(m.directory) < 0)
             found[i] = Found::NoDirectory;
-        else if (holds(fd, forward ? m.oldName : m.newName, m.entry))
+        else if (look.holds(m.directory, forward ? m.oldName : m.newName, m.entry, at))
             found[i] = Found::Source;
-        else if (holds(fd, m.temporaryName, m.entry))
+        else if (look.holds(m.directory, m.temporaryName, m.entry, at))
             found[i] = Found::Temporary;
-        else if (holds(fd, forward ? m.newName : m.oldName, m.entry))
+        else if (look.holds(m.directory, forward ? m.newName : m.oldName, m.entry, at))
             found[i] = Found::Target;
         else
             found[i] = Found::Changed;
@@ -223,7 +278,7 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
     for (std::size_t i = 0; i < loaded.moves.size(); ++i) {
         const Move &m = loaded.moves[i];
         const std::string &expected = forward ? m.oldName : m.newName;
-        Candidate c{i, {}};
+        Candidate c{i, nullptr};
         switch (found[i]) {
         case Found::Excluded:
             out.problems.push_back(excludedWhy[i]);
@@ -232,11 +287,11 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
             problem(m, expected, JournalProblem::Reason::DirectoryChanged);
             continue;
         case Found::Source:
-            c.current = forward ? m.oldName : m.newName;
+            c.current = &expected;
             c.viaTemporary = m.viaTemporary;
             break;
         case Found::Temporary:
-            c.current = m.temporaryName;
+            c.current = &m.temporaryName;
             break;
         case Found::Target:
             ++out.alreadyThere;
@@ -245,27 +300,54 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
             problem(m, expected, JournalProblem::Reason::Changed);
             continue;
         }
-        holders[m.directory].emplace(c.current, candidates.size());
-        candidates.push_back(std::move(c));
+        candidates.push_back(c);
     }
 
-    // Who waits for whom, by the rule the run decides with: each directory's candidates are a
-    // snapshot of the names they are under now; a name held by anything else stays taken.
-    std::vector<std::unique_ptr<DirectorySnapshot>> snapshots(loaded.directories.size());
-    std::unordered_map<FileIdentity, long, FileIdentityHash> candidateWith;
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        const Move &m = loaded.moves[candidates[k].move];
-        if (!snapshots[m.directory])
-            snapshots[m.directory] = std::make_unique<DirectorySnapshot>();
-        snapshots[m.directory]->add(candidates[k].current, m.entry.ino);
-        candidateWith.emplace(m.entry, long(k));
+    // Who waits for whom, by the rule the run decides with: each directory's snapshot is its
+    // read, or the names the candidates are under now; a name held by anything else stays
+    // taken.
+    // A read that does not list a candidate under the name it was found by (a file system that
+    // folds case) gives way to the candidates' names.
+    enum class Kept : std::uint8_t { None, Read, Built };
+    std::vector<Kept> kept(directoryCount, Kept::None);
+    for (const Candidate &c : candidates) {
+        const std::size_t d = loaded.moves[c.move].directory;
+        if (kept[d] == Kept::None)
+            kept[d] = look.wasRead(d) ? Kept::Read : Kept::Built;
+        if (!listed[c.move])
+            kept[d] = Kept::Built;
     }
-    for (std::size_t d = 0; d < snapshots.size(); ++d)
-        if (snapshots[d])
-            snapshots[d]->seal(dirs.fds[d], false);
+    std::vector<std::unique_ptr<DirectorySnapshot>> snapshots(directoryCount);
+    for (std::size_t d = 0; d < directoryCount; ++d)
+        if (kept[d] == Kept::Read)
+            snapshots[d] = look.takeRead(d);
+        else if (kept[d] == Kept::Built)
+            snapshots[d] = std::make_unique<DirectorySnapshot>();
+    for (const Candidate &c : candidates) {
+        const Move &m = loaded.moves[c.move];
+        if (kept[m.directory] == Kept::Built)
+            snapshots[m.directory]->add(*c.current, m.entry.ino);
+    }
+    bool othersOnDisk = false;
+    for (std::size_t d = 0; d < directoryCount; ++d) {
+        if (kept[d] == Kept::Built)
+            snapshots[d]->seal(look.fd(d), false);
+        othersOnDisk |= snapshots[d] && snapshots[d]->mayHoldOthers();
+    }
     for (std::size_t k = 0; k < candidates.size(); ++k) {
-        const Move &m = loaded.moves[candidates[k].move];
-        snapshots[m.directory]->find(candidates[k].current)->row = long(k);
+        const Candidate &c = candidates[k];
+        const Move &m = loaded.moves[c.move];
+        DirectorySnapshot::Entry *e = kept[m.directory] == Kept::Read
+                                          ? listed[c.move]
+                                          : snapshots[m.directory]->find(*c.current);
+        e->row = long(k);
+    }
+    // Asked only where a name is looked up on disk.
+    std::unordered_map<FileIdentity, long, FileIdentityHash> candidateWith;
+    if (othersOnDisk) {
+        candidateWith.reserve(candidates.size());
+        for (std::size_t k = 0; k < candidates.size(); ++k)
+            candidateWith.emplace(loaded.moves[candidates[k].move].entry, long(k));
     }
     const RowWithIdentity rowWith = [&](const FileIdentity &id) {
         const auto it = candidateWith.find(id);
@@ -276,8 +358,8 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
         const Move &m = loaded.moves[c.move];
         const std::string &target = forward ? m.newName : m.oldName;
         const NameHolder holder = holderOf(
-            *snapshots[m.directory], dirs.fds[m.directory], long(k), [&] { return m.entry; },
-            target, rowWith);
+            *snapshots[m.directory], look.fd(m.directory), long(k), [&] { return m.entry; }, target,
+            rowWith);
         switch (holder.kind) {
         case Holder::Free:
             break;
@@ -288,7 +370,7 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
         case Holder::SameFile:
             // Another spelling of its own name, or a second link of it that a rename cut short
             // between link and unlink left there. From its temporary name it goes straight on.
-            c.viaTemporary = c.current != m.temporaryName;
+            c.viaTemporary = c.current != &m.temporaryName;
             break;
         case Holder::Outsider:
             c.dropped = true;
@@ -305,18 +387,19 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
     }
 
     // Only directories that are still the run's take part.
-    std::vector<long> directoryIndex(loaded.directories.size(), -1);
-    for (std::size_t d = 0; d < loaded.directories.size(); ++d)
-        if (dirs.fds[d] >= 0) {
+    std::vector<long> directoryIndex(directoryCount, -1);
+    for (std::size_t d = 0; d < directoryCount; ++d)
+        if (look.fd(d) >= 0) {
             directoryIndex[d] = long(out.plan.directories.size());
             out.plan.directories.push_back(loaded.directories[d]);
         }
+    out.plan.moves.reserve(candidates.size());
     std::vector<long> planIndex(candidates.size(), -1);
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         const Candidate &c = candidates[k];
         const Move &m = loaded.moves[c.move];
         if (c.dropped) {
-            problem(m, c.current, JournalProblem::Reason::NameTaken);
+            problem(m, *c.current, JournalProblem::Reason::NameTaken);
             continue;
         }
         planIndex[k] = long(out.plan.moves.size());
@@ -324,7 +407,7 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
         pm.row = int(c.move);
         pm.directory = std::size_t(directoryIndex[m.directory]);
         pm.entry = m.entry;
-        pm.oldName = c.current;
+        pm.oldName = *c.current;
         pm.newName = forward ? m.newName : m.oldName;
         pm.viaTemporary = c.viaTemporary;
         pm.temporaryName = m.temporaryName;
