@@ -1,5 +1,6 @@
 #include "engine/phototaken.h"
 
+#include "engine/descriptorio.h"
 #include "engine/regularfile.h"
 
 #include <exiv2/exiv2.hpp>
@@ -81,14 +82,14 @@ bool parse(const std::string &text, std::tm &tm)
     return true;
 }
 
-bool dateTaken(int fd, std::tm &tm)
+bool dateTaken(const RegularFile &file, const std::string &path, std::tm &tm)
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
     try {
         // Through the descriptor already judged regular, not the name, which may change.
         Exiv2::Image::AutoPtr image =
-            Exiv2::ImageFactory::open("/proc/self/fd/" + std::to_string(fd), false);
+            Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new DescriptorIo(file, path)));
         if (!image.get())
             return false;
         image->readMetadata();
@@ -137,11 +138,12 @@ Source read(const std::string &path, std::tm &when)
         return taken ? Source::taken : fileDate(st);
     // The lstat found a regular file, no link: it judges the file before the open.
     const RegularFile file(path, st);
-    if (file.status() != RegularFile::Status::opened || ::fstat(file.descriptor(), &st) != 0)
+    if (file.status() != RegularFile::Status::opened)
         return fileDate(st);
+    st = file.opened();
     const Key key = keyOf(st);
     std::tm tm{};
-    const bool taken = dateTaken(file.descriptor(), tm);
+    const bool taken = dateTaken(file, path, tm);
     {
         Shard &shard = shardOf(st);
         const std::lock_guard<std::mutex> hold(shard.lock);

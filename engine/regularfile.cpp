@@ -11,9 +11,9 @@ RegularFile::RegularFile(const std::string &path)
     // A path with a zero byte names no file; open would take a shorter one.
     if (path.find('\0') != std::string::npos)
         return;
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0)
-        openJudged(path, info);
+    struct stat lookedUp;
+    if (::stat(path.c_str(), &lookedUp) == 0)
+        openJudged(path, lookedUp);
     else
         openAndCheck(path);
 }
@@ -37,7 +37,6 @@ void RegularFile::openJudged(const std::string &path, const struct stat &lookedU
 
 void RegularFile::openAndCheck(const std::string &path)
 {
-    struct stat info;
     // The name may have changed since: non-blocking, so that a FIFO put in its place cannot
     // hold the open, and fstat judges what was really opened.
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

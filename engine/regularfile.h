@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 // A file opened to read its tag. Only a regular file is opened and kept: a FIFO, a socket, a
 // device or a directory is never waited on or read, whatever a symlink or a late swap makes of
 // the name.
-struct stat;
 
 class RegularFile {
 public:
@@ -24,6 +24,8 @@ public:
     Status status() const { return state; }
     int descriptor() const { return fd; }
     std::int64_t size() const { return bytes; }
+    // What fstat found of the opened file.
+    const struct stat &opened() const { return info; }
 
     // Up to length bytes from offset into out; fewer only at the end of the file or on an error.
     std::size_t readAt(std::int64_t offset, std::size_t length, char *out) const;
@@ -41,4 +43,5 @@ private:
     Status state = Status::cannotOpen;
     int fd = -1;
     std::int64_t bytes = 0;
+    struct stat info {};
 };
