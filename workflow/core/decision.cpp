@@ -243,7 +243,7 @@ public:
     SnapshotRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
                  const std::vector<int> &fds, const DecisionRows &rows,
                  const DecisionPolicy &policy)
-        : snapshots_(snapshots), fds_(fds), rows_(rows), policy_(policy)
+        : snapshots_(snapshots), fds_(fds), rows_(rows), policy_(policy), hashes_(rows.count)
     {
         if (!rows.givenName)
             next_.resize(rows.count);
@@ -256,11 +256,8 @@ public:
     {
         return next_.empty() ? rows_.givenName(i) : next_[i];
     }
-    // Asked only of rows whose names share a slot of the claims.
-    std::uint64_t hash(std::size_t i) const
-    {
-        return DirectoryListing::hashOf(directoryOf(i), newName(i));
-    }
+    // The low half of the new name's hash, all that a table of claims this size looks at.
+    std::uint64_t hash(std::size_t i) const { return hashes_[i]; }
     bool mayReplace(std::size_t i) const
     {
         return policy_.overwrite || (rows_.mayReplace && rows_.mayReplace(i));
@@ -270,6 +267,7 @@ public:
         const std::string_view next = rows_.newName(i, counter);
         if (!next_.empty())
             next_[i] = next;
+        hashes_[i] = std::uint32_t(DirectoryListing::hashOf(directoryOf(i), next));
         return next;
     }
     NameHolder holder(std::size_t i, std::string_view next)
@@ -301,6 +299,7 @@ private:
     const DecisionRows &rows_;
     const DecisionPolicy &policy_;
     std::vector<std::string_view> next_;
+    std::vector<std::uint32_t> hashes_;
     std::unordered_map<FileIdentity, long, FileIdentityHash> identities_;
     bool identitiesMade_ = false;
 };
@@ -323,7 +322,9 @@ decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
     {
         // The claims, the decision's largest table, go before the waiters come.
         Claims<SnapshotRows> claims(in, 1);
-        claims.size({n});
+        // Sized for three slots per two rows rather than four per row: the table is the
+        // decision's largest, and the rows' hashes settle most comparisons in a fuller one.
+        claims.size({n - n / 4});
         claims.clear(0);
         const bool onlyCarriedOut = policy.counter == CounterRule::OnlyCarriedOut;
         Counter counter(policy.numbering);
@@ -340,8 +341,8 @@ decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
                 d = in.mayReplace(i) ? decided(RowStatus::Ok, Reason::Replaces, d.blockedBy)
                                      : decided(RowStatus::Conflict, Reason::KeptName, d.blockedBy);
             if (takesPart(d)) {
-                const long earlier = claims.claim(0, i, DirectoryListing::hashOf(directory, next),
-                                                  next, d.status == RowStatus::Ok);
+                const long earlier =
+                    claims.claim(0, i, in.hash(i), next, d.status == RowStatus::Ok);
                 if (earlier >= 0)
                     d = decided(RowStatus::Conflict, Reason::SameNewName, std::int32_t(earlier));
             }
