@@ -4,6 +4,7 @@
 
 #include <exiv2/error.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
@@ -23,6 +24,7 @@ DescriptorIo::~DescriptorIo()
 int DescriptorIo::open()
 {
     munmap();
+    windowSize = 0;
     position = 0;
     atEnd = false;
     failed = false;
@@ -34,23 +36,49 @@ int DescriptorIo::close()
     return munmap();
 }
 
-long DescriptorIo::read(Exiv2::byte *buffer, long count)
+long DescriptorIo::readAt(std::int64_t at, Exiv2::byte *into, std::size_t count)
 {
-    if (count <= 0)
-        return 0;
-    long done = 0;
+    std::size_t done = 0;
     while (done < count) {
-        const ssize_t n =
-            ::pread(fd, buffer + done, std::size_t(count - done), off_t(position + done));
+        const ssize_t n = ::pread(fd, into + done, count - done, off_t(at + std::int64_t(done)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             failed = true;
         if (n <= 0)
             break;
-        done += long(n);
+        done += std::size_t(n);
     }
-    position += done;
+    return long(done);
+}
+
+// exiv2 walks a JPEG file a byte or a segment header at a time: small reads come from a window
+// of the file read ahead, as stdio's buffer served them, large ones straight into place.
+long DescriptorIo::read(Exiv2::byte *buffer, long count)
+{
+    long done = 0;
+    while (done < count) {
+        if (position >= windowStart && position < windowStart + windowSize) {
+            const auto offset = std::size_t(position - windowStart);
+            const long n = std::min(count - done, long(std::size_t(windowSize) - offset));
+            std::memcpy(buffer + done, window.get() + offset, std::size_t(n));
+            done += n;
+            position += n;
+            continue;
+        }
+        if (count - done >= long(windowBytes)) {
+            const long n = readAt(position, buffer + done, std::size_t(count - done));
+            done += n;
+            position += n;
+            break;
+        }
+        if (!window)
+            window.reset(new Exiv2::byte[windowBytes]); // not cleared: every byte used is read
+        windowStart = position;
+        windowSize = readAt(position, window.get(), windowBytes);
+        if (windowSize <= 0)
+            break;
+    }
     // As stdio's: the end is marked by a read that asks for more than is left.
     if (done < count)
         atEnd = true;

@@ -2,13 +2,14 @@
 
 #include <exiv2/basicio.hpp>
 
+#include <memory>
 #include <string>
 
 class RegularFile;
 
 // exiv2's view of a file already opened and judged regular: reads at an offset of its own with
-// pread, so that exiv2 neither opens the file again (by name or through /proc) nor buffers it
-// through stdio, once to guess the type and again to read it. Read-only: every write fails.
+// pread, so that exiv2 does not open the file again (by name or through /proc) and through
+// stdio, once to guess the type and again to read it. Read-only: every write fails.
 // Reads, seeks and the end of the file behave as exiv2's own file reader's do.
 class DescriptorIo : public Exiv2::BasicIo {
 public:
@@ -37,6 +38,9 @@ public:
     std::string path() const override { return name; }
 
 private:
+    static constexpr std::size_t windowBytes = 16384;
+    long readAt(std::int64_t at, Exiv2::byte *into, std::size_t count);
+
     int fd;
     std::int64_t length;
     std::string name;
@@ -44,4 +48,7 @@ private:
     bool atEnd = false;
     bool failed = false;
     void *mapped = nullptr;
+    std::unique_ptr<Exiv2::byte[]> window;
+    std::int64_t windowStart = 0;
+    long windowSize = 0;
 };

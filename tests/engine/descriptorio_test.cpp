@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,15 @@ std::vector<long> walk(Exiv2::BasicIo &io)
     note(io.seek(-3, Exiv2::BasicIo::end));
     note(io.read(bytes, 8));
     seen.insert(seen.end(), bytes, bytes + 3);
+    // Past the window read ahead: one read larger than it, one across its end.
+    std::vector<Exiv2::byte> large(30000);
+    note(io.seek(100, Exiv2::BasicIo::beg));
+    note(io.read(large.data(), 20000));
+    seen.push_back(long(std::accumulate(large.begin(), large.end(), 0u)));
+    note(io.seek(16380, Exiv2::BasicIo::beg));
+    note(io.read(bytes, 8));
+    seen.insert(seen.end(), bytes, bytes + 8);
+    note(io.getb());
     note(io.open());
     note(io.read(5).size_);
     note(long(io.size()));
@@ -55,10 +65,15 @@ std::vector<long> walk(Exiv2::BasicIo &io)
     return seen;
 }
 
-TEST(DescriptorIo, answersAsExiv2sFileReaderDoes)
+class DescriptorIoAnswers : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(DescriptorIoAnswers, asExiv2sFileReaderDoes)
 {
     TempDir dir;
-    const std::string path = dir.write("ten.bin", "0123456789");
+    std::string content;
+    for (std::size_t i = 0; i < GetParam(); ++i)
+        content += char('0' + i * 7 % 75);
+    const std::string path = dir.write("file.bin", content);
     Exiv2::FileIo own(path);
     const RegularFile file(path);
     ASSERT_EQ(file.status(), RegularFile::Status::opened);
@@ -70,10 +85,13 @@ TEST(DescriptorIo, answersAsExiv2sFileReaderDoes)
     // A damaged length is refused before its room is taken, by both.
     own.open();
     ours.open();
-    EXPECT_THROW(own.read(11), Exiv2::Error);
-    EXPECT_THROW(ours.read(11), Exiv2::Error);
+    EXPECT_THROW(own.read(long(GetParam()) + 1), Exiv2::Error);
+    EXPECT_THROW(ours.read(long(GetParam()) + 1), Exiv2::Error);
     EXPECT_THROW(ours.read(-1), Exiv2::Error);
 }
+
+// A file shorter than the window read ahead, and one that spans a few.
+INSTANTIATE_TEST_SUITE_P(Sizes, DescriptorIoAnswers, testing::Values(10, 40000));
 
 // The date exiv2's own reader finds in a file by its name, in the order phototaken prefers,
 // as its digits; empty when it finds none or cannot read the file.
