@@ -138,12 +138,14 @@ private:
 // thread renames on. A rename in a large directory costs a lookup per check, so these leave
 // the renames' path; the check before a rename stays just before it, on this thread. A check
 // after that fails ends the run at that step. With nothing to check the thread sleeps until
-// `lead` / 2 more steps are done, so that waking it costs one system call per batch, not per
-// step; with fewer than three cores the second thread would only take turns with the renames.
+// `lead` / 2 more steps are done, so that waking it costs one system call per batch of a few
+// hundred steps, not per step: each wake costs the renaming thread a system call and the other
+// thread a switch. A failed check then ends the run at most a batch later, still at its step.
+// With fewer than three cores the second thread would only take turns with the renames.
 class Checker {
 public:
     static constexpr std::size_t minimumSteps = 256;
-    static constexpr std::size_t lead = 64;
+    static constexpr std::size_t lead = 512;
     static constexpr unsigned minimumCores = 3;
 
     static bool wanted(const RenamePlan &plan)
