@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -215,6 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {1, 1},
                  false,
                  {S, 0}},
+        MarkCase{"two rows onto a name held outside the run: both meet it",
+                 "<x>!",
+                 {"a", "b"},
+                 {"x"},
+                 {1, 1},
+                 false,
+                 {T, T}},
         MarkCase{"a name held by a hidden file or a pipe",
                  "*<x>",
                  {"a", "b"},
@@ -317,6 +325,26 @@ TEST(PreviewMarks, RunMovingMostRowsMarksWhatStays)
         const Preview p = previewOf("c-\"a\"-\"b\"|c-\"c\"-\"a\"", listing, selected, false, pool);
         EXPECT_EQ(p.rows[31], "a11");
         EXPECT_EQ(p.marks, expected) << ::testing::PrintToString(p.rows.toStrings());
+    }
+}
+
+// Enough distinct names that the tables' slots fill and many names pass slots of others:
+// nothing is marked, whether every row moves or a few move and the rest keep their names.
+TEST(PreviewMarks, ManyDistinctNamesMarkNothing)
+{
+    Rows names;
+    for (int i = 0; i < 300000; ++i)
+        names.push_back("f" + std::to_string(i));
+    const DirectoryListing listing = listingOf(names);
+    const std::vector<char> selected(names.size(), 1);
+    for (const char *controlString : {"*<x>", "r-'0$'-'z'"}) {
+        for (WorkerPool *pool : {static_cast<WorkerPool *>(nullptr), &WorkerPool::shared()}) {
+            const Preview p = previewOf(controlString, listing, selected, false, pool);
+            ASSERT_EQ(p.rows.size(), names.size()) << controlString;
+            EXPECT_EQ(p.rows[10], std::string(controlString[0] == '*' ? "f10x" : "f1z"));
+            EXPECT_EQ(std::count(p.marks.begin(), p.marks.end(), 0), std::ptrdiff_t(names.size()))
+                << controlString;
+        }
     }
 }
 

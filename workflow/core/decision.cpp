@@ -9,6 +9,7 @@
 #include "workflow/core/workerpool.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -117,14 +118,20 @@ bool takesPart(const RowDecision &d)
 // Which row gets each new name: the first that may take it, in row order; the rows of a name
 // before it keep their own conflicts, the ones after it conflict with it. Shared out in parts
 // by hash, each an open-addressing table whose slot holds a row of that name, flagged while
-// none of them may take it.
+// none of them may take it. A slot's low bits hold its row + 1 (0: empty), the next one the
+// flag, the rest a few bits of the name's hash, so that a walk past other names' slots seldom
+// reads their rows.
 template <class Rows> class Claims {
 public:
-    static constexpr std::uint32_t empty = UINT32_MAX;
-    static constexpr std::uint32_t unclaimed = 0x80000000u;
-
     Claims(const Rows &rows, std::size_t parts) : rows_(rows), parts_(parts)
     {
+        if (rows.count() >= 0x80000000u)
+            throw std::length_error("too many rows to decide at once");
+        unsigned bits = 1;
+        while ((std::size_t(1) << bits) <= rows.count())
+            ++bits;
+        unclaimed_ = std::uint32_t(1) << bits;
+        printMask_ = ~((unclaimed_ << 1) - 1);
         slots_.preferHugePages();
     }
 
@@ -132,7 +139,7 @@ public:
     {
         return parts_ == 1 ? 0 : std::size_t((hash >> 40) % parts_);
     }
-    // The parts' tables in one block, sized for rowsIn[p] names each.
+    // The parts' tables in one block, sized for rowsIn[p] names each, every slot empty.
     void size(const std::vector<std::size_t> &rowsIn)
     {
         at_.assign(parts_ + 1, 0);
@@ -142,37 +149,36 @@ public:
                 tableSize *= 2;
             at_[p + 1] = at_[p] + tableSize;
         }
-        slots_.resizeForOverwrite(at_[parts_]);
-    }
-    void clear(std::size_t part)
-    {
-        std::fill(&slots_[at_[part]], &slots_[at_[part]] + (at_[part + 1] - at_[part]), empty);
+        slots_.assignZeroes(at_[parts_]);
     }
     // Inlined early: GCC takes a call that only prefetches for one without effect, and drops it.
     [[gnu::always_inline]] void prefetch(std::size_t part, std::uint64_t hash) const
     {
         __builtin_prefetch(&slots_[at_[part] + (std::size_t(hash) & mask(part))]);
     }
-    // Row k of the part asks for its new name: the row that has it already, or -1.
-    long claim(std::size_t part, std::size_t k, std::uint64_t hash, std::string_view next,
+    // Row k of the part asks for its new name (nextOf() gives it): the row that has it
+    // already, or -1.
+    template <class NextOf>
+    long claim(std::size_t part, std::size_t k, std::uint64_t hash, const NextOf &nextOf,
                bool mayTake)
     {
         std::uint32_t *table = &slots_[at_[part]];
-        const std::uint32_t directory = rows_.directoryOf(k);
+        const std::uint32_t print = fingerprint(hash);
         for (std::size_t at = std::size_t(hash) & mask(part);; at = (at + 1) & mask(part)) {
             std::uint32_t &slot = table[at];
-            if (slot == empty) {
-                slot = std::uint32_t(k) | (mayTake ? 0 : unclaimed);
+            if (slot == 0) {
+                slot = std::uint32_t(k + 1) | (mayTake ? 0 : unclaimed_) | print;
                 return -1;
             }
-            const std::size_t other = slot & ~unclaimed;
-            if (rows_.hash(other) != hash || rows_.directoryOf(other) != directory ||
-                rows_.newName(other) != next)
+            if ((slot & printMask_) != print)
                 continue;
-            if (!(slot & unclaimed))
+            const std::size_t other = rowOf(slot);
+            if (!holdsName(other, hash, rows_.directoryOf(k), nextOf()))
+                continue;
+            if (!(slot & unclaimed_))
                 return long(other);
             if (mayTake)
-                slot = std::uint32_t(k);
+                slot = std::uint32_t(k + 1) | print;
             return -1;
         }
     }
@@ -182,21 +188,35 @@ public:
         const std::uint64_t hash = DirectoryListing::hashOf(directory, name);
         const std::size_t part = partOf(hash);
         const std::uint32_t *table = &slots_[at_[part]];
-        for (std::size_t at = std::size_t(hash) & mask(part); table[at] != empty;
+        const std::uint32_t print = fingerprint(hash);
+        for (std::size_t at = std::size_t(hash) & mask(part); table[at] != 0;
              at = (at + 1) & mask(part)) {
-            const std::size_t other = table[at] & ~unclaimed;
-            if (rows_.hash(other) == hash && rows_.directoryOf(other) == directory &&
-                rows_.newName(other) == name)
-                return (table[at] & unclaimed) ? -1 : long(other);
+            const std::uint32_t slot = table[at];
+            if ((slot & printMask_) == print && holdsName(rowOf(slot), hash, directory, name))
+                return (slot & unclaimed_) ? -1 : long(rowOf(slot));
         }
         return -1;
     }
 
 private:
     std::size_t mask(std::size_t part) const { return at_[part + 1] - at_[part] - 1; }
+    std::uint32_t fingerprint(std::uint64_t hash) const
+    {
+        // Bits above every slot's index, and within the low half, all some callers keep.
+        return std::uint32_t(hash) & printMask_;
+    }
+    std::size_t rowOf(std::uint32_t slot) const { return std::size_t(slot & (unclaimed_ - 1)) - 1; }
+    bool holdsName(std::size_t row, std::uint64_t hash, std::uint32_t directory,
+                   std::string_view name) const
+    {
+        return rows_.hash(row) == hash && rows_.directoryOf(row) == directory &&
+               rows_.newName(row) == name;
+    }
 
     const Rows &rows_;
     std::size_t parts_;
+    std::uint32_t unclaimed_ = 0;
+    std::uint32_t printMask_ = 0;
     std::vector<std::size_t> at_;
     NameList::Pages<std::uint32_t> slots_;
 };
@@ -325,7 +345,6 @@ decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
         // Sized for three slots per two rows rather than four per row: the table is the
         // decision's largest, and the rows' hashes settle most comparisons in a fuller one.
         claims.size({n - n / 4});
-        claims.clear(0);
         const bool onlyCarriedOut = policy.counter == CounterRule::OnlyCarriedOut;
         Counter counter(policy.numbering);
         for (std::size_t i = 0; i < n; ++i) {
@@ -341,8 +360,8 @@ decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
                 d = in.mayReplace(i) ? decided(RowStatus::Ok, Reason::Replaces, d.blockedBy)
                                      : decided(RowStatus::Conflict, Reason::KeptName, d.blockedBy);
             if (takesPart(d)) {
-                const long earlier =
-                    claims.claim(0, i, in.hash(i), next, d.status == RowStatus::Ok);
+                const long earlier = claims.claim(
+                    0, i, in.hash(i), [next] { return next; }, d.status == RowStatus::Ok);
                 if (earlier >= 0)
                     d = decided(RowStatus::Conflict, Reason::SameNewName, std::int32_t(earlier));
             }
@@ -459,38 +478,33 @@ void decideListingRows(RowDecision *out, const ListingRows &rows, WorkerPool *po
         std::max<std::size_t>(1, std::min<std::size_t>(threads * 4, count / sliceRows));
     in.buildOutsiders();
 
+    // Who gets each name: partitions by hash, each row in exactly one, in row order within it.
+    // The rows that take part are bucketed once, so that each part walks only its own.
+    const std::size_t parts =
+        std::max<std::size_t>(1, std::min<std::size_t>(threads, count / sliceRows));
+    Claims<ListingRowsOf> claims(in, parts);
+    // Each slice counts its rows per part as it looks at them, then writes them from its own
+    // offset in each part, so that a part still holds its rows in row order.
+    std::vector<std::size_t> counts(slices * parts, 0);
+
     // Each row on its own, in slices.
     runJobs(pool, slices, [&](std::size_t slice) {
         const std::size_t begin = count * slice / slices, end = count * (slice + 1) / slices;
         NameList::Walker newNameOf(*rows.newNames);
         NameList::Walker nameOf(rows.listing->names);
+        std::vector<std::size_t> mine(parts, 0);
         for (std::size_t k = begin; k < end; ++k) {
             if (k + prefetchAhead < end)
                 in.prefetch(k + prefetchAhead);
             const std::string_view next = newNameOf(in.target(k));
             out[k] =
                 firstLook(nameOf(in.source(k)), next, false, [&] { return in.holder(k, next); });
+            if (takesPart(out[k]))
+                ++mine[claims.partOf(in.hash(k))];
         }
-    });
-
-    // Who gets each name: partitions by hash, each row in exactly one, in row order within it.
-    // The rows are bucketed once, so that each part walks only its own.
-    const std::size_t parts =
-        std::max<std::size_t>(1, std::min<std::size_t>(threads, count / sliceRows));
-    Claims<ListingRowsOf> claims(in, parts);
-    // Pages of their own: heap blocks this large would stay with the heap.
-    NameList::Pages<std::uint32_t> order;
-    order.preferHugePages();
-    order.resizeForOverwrite(count);
-    // Each slice counts its rows per part on its own stack, then writes them from its own
-    // offset in each part, so that a part still holds its rows in row order.
-    std::vector<std::size_t> counts(slices * parts, 0);
-    runJobs(pool, slices, [&](std::size_t slice) {
-        std::vector<std::size_t> mine(parts, 0);
-        for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k)
-            ++mine[claims.partOf(in.hash(k))];
         std::copy(mine.begin(), mine.end(), &counts[slice * parts]);
     });
+
     std::vector<std::size_t> start(parts + 1, 0), rowsIn(parts, 0);
     for (std::size_t p = 0; p < parts; ++p) {
         std::size_t at = start[p];
@@ -502,23 +516,36 @@ void decideListingRows(RowDecision *out, const ListingRows &rows, WorkerPool *po
         start[p + 1] = at;
         rowsIn[p] = at - start[p];
     }
+    // Each taking row with its hash beside it, so that a part's walk reads them in order; the
+    // top bit of a row says that it may take its name.
+    constexpr std::uint32_t mayTake = 0x80000000u;
+    NameList::Pages<std::uint32_t> order; // pages of their own: the heap would keep them
+    NameList::Pages<std::uint64_t> orderHash;
+    order.preferHugePages();
+    orderHash.preferHugePages();
+    order.resizeForOverwrite(start[parts]);
+    orderHash.resizeForOverwrite(start[parts]);
     runJobs(pool, slices, [&](std::size_t slice) {
         std::vector<std::size_t> next(&counts[slice * parts], &counts[slice * parts] + parts);
-        for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k)
-            order[next[claims.partOf(in.hash(k))]++] = std::uint32_t(k);
+        for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k) {
+            if (!takesPart(out[k]))
+                continue;
+            const std::uint64_t hash = in.hash(k);
+            const std::size_t at = next[claims.partOf(hash)]++;
+            order[at] = std::uint32_t(k) | (out[k].status == RowStatus::Ok ? mayTake : 0);
+            orderHash[at] = hash;
+        }
     });
     claims.size(rowsIn);
     runJobs(pool, parts, [&](std::size_t part) {
-        claims.clear(part);
         NameList::Walker newNameOf(*rows.newNames);
         for (std::size_t i = start[part]; i < start[part + 1]; ++i) {
             if (i + prefetchAhead < start[part + 1])
-                claims.prefetch(part, in.hash(order[i + prefetchAhead]));
-            const std::size_t k = order[i];
-            if (!takesPart(out[k]))
-                continue;
-            const long earlier = claims.claim(part, k, in.hash(k), newNameOf(in.target(k)),
-                                              out[k].status == RowStatus::Ok);
+                claims.prefetch(part, orderHash[i + prefetchAhead]);
+            const std::size_t k = order[i] & ~mayTake;
+            const long earlier = claims.claim(
+                part, k, orderHash[i], [&] { return newNameOf(in.target(k)); },
+                (order[i] & mayTake) != 0);
             if (earlier >= 0)
                 out[k] = decided(RowStatus::Conflict, Reason::SameNewName, std::int32_t(earlier));
         }

@@ -24,6 +24,17 @@ template <class T> void NameList::Pages<T>::append(const T *values, std::size_t 
     size_ += n;
 }
 
+template <class T> void NameList::Pages<T>::assignZeroes(std::size_t n)
+{
+    if (n > capacity_) {
+        release();
+        grow(n);
+    } else if (n) {
+        std::memset(data_, 0, n * sizeof(T));
+    }
+    size_ = n;
+}
+
 template <class T> void NameList::Pages<T>::grow(std::size_t atLeast)
 {
     static const std::size_t smallPage = std::size_t(::sysconf(_SC_PAGESIZE));

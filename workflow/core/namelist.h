@@ -50,6 +50,8 @@ public:
             reserve(n);
             size_ = n;
         }
+        // n zeroes: a fresh mapping has them already, reused room is cleared.
+        void assignZeroes(std::size_t n);
         void clear() { size_ = 0; }
         void reserve(std::size_t n)
         {
