@@ -141,12 +141,12 @@ private:
 // `lead` / 2 more steps are done, so that waking it costs one system call per batch of a few
 // hundred steps, not per step: each wake costs the renaming thread a system call and the other
 // thread a switch. A failed check then ends the run at most a batch later, still at its step.
-// With fewer than three cores the second thread would only take turns with the renames.
+// Woken that seldom it pays on two cores too; on one it would only take turns with the renames.
 class Checker {
 public:
     static constexpr std::size_t minimumSteps = 256;
     static constexpr std::size_t lead = 512;
-    static constexpr unsigned minimumCores = 3;
+    static constexpr unsigned minimumCores = 2;
 
     static bool wanted(const RenamePlan &plan)
     {
