@@ -5,10 +5,13 @@
 #include "workflow/keslave.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QEvent>
 #include <QFont>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 
@@ -65,6 +68,19 @@ private:
     }
     std::function<void()> then_;
 };
+
+// The style draws a group box's frame from an image file, and the first image read from a file
+// opens every image plugin to ask it about the format: milliseconds of the first paint. A thread
+// of the global pool, which the application waits for at its end, opens them meanwhile.
+void openImagePluginsAside()
+{
+    QThreadPool::globalInstance()->start([] {
+        QByteArray signature("\x89PNG\r\n\x1a\n");
+        QBuffer bytes(&signature);
+        bytes.open(QIODevice::ReadOnly);
+        (void)QImageReader(&bytes, "png").canRead();
+    });
+}
 
 } // namespace
 
@@ -129,6 +145,7 @@ bool loadToolkitLanguage(QTranslator &translator, const QLocale &locale, const Q
 
 MainWidget *startUp(QApplication &app, const QByteArrayList &paths)
 {
+    openImagePluginsAside();
     // Wayland compositors match the window to its menu entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.quillet"));
     // The fixed-size windows are laid out for Helvetica's widths; where the family is missing,
