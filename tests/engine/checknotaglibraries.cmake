@@ -1,0 +1,11 @@
+# Fails when the program loads TagLib or exiv2 at its start, directly or through another library.
+execute_process(COMMAND ldd ${BINARY} OUTPUT_VARIABLE loaded RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT loaded MATCHES "libc[.]so")
+    message(FATAL_ERROR "ldd failed on ${BINARY}:\n${loaded}")
+endif()
+foreach(lib libtag libexiv2)
+    if(loaded MATCHES "${lib}[.]")
+        message(FATAL_ERROR "${BINARY} loads ${lib} at its start:\n${loaded}")
+    endif()
+endforeach()
+message(STATUS "${BINARY} starts without TagLib and exiv2")
