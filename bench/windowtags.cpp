@@ -9,6 +9,7 @@
 //   bench_windowtags photos DIR N                N JPEG files, each its own DateTimeOriginal
 // Before the first key every file gets new times (so no tag or date is kept) and its bytes are
 // read again (so that both programs find the same warm page cache on a loaded machine).
+#include "tests/ui/paints.h"
 #include "ui/listbox.h"
 #include "ui/mainwidget.h"
 #include "workflow/keslave.h"
@@ -142,20 +143,6 @@ void warm(const std::string &dirPath)
     ::closedir(d);
 }
 
-class PaintCount : public QObject {
-public:
-    explicit PaintCount(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 void settle()
 {
     while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
@@ -163,9 +150,9 @@ void settle()
 }
 
 // The time from the key to the target list painted, nothing left to process; -1 if never.
-double keystroke(QWidget *window, PaintCount &list, Qt::Key key)
+double keystroke(QWidget *window, Paints &list, Qt::Key key)
 {
-    const int before = list.paints;
+    const int before = list.count;
     const auto start = std::chrono::steady_clock::now();
     QTest::keyClick(window->windowHandle(), key);
     QAbstractEventDispatcher *events = QAbstractEventDispatcher::instance();
@@ -173,7 +160,7 @@ double keystroke(QWidget *window, PaintCount &list, Qt::Key key)
     while (!deadline.hasExpired()) {
         if (events->processEvents(QEventLoop::AllEvents))
             continue;
-        if (list.paints > before)
+        if (list.count > before)
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                              start)
                 .count();
@@ -191,7 +178,7 @@ int preview(int argc, char **argv, const std::string &dir, const QString &contro
     auto *window = new MainWidget;
     window->resize(720, 417);
     window->show();
-    auto *paints = new PaintCount(window->TargetList->viewport());
+    Paints paints(window->TargetList->viewport());
     QApplication::setActiveWindow(window);
     if (!QTest::qWaitForWindowActive(window))
         std::fprintf(stderr, "the window is not active\n");
@@ -204,9 +191,9 @@ int preview(int argc, char **argv, const std::string &dir, const QString &contro
     settle();
     const Qt::Key last = Qt::Key(controlString.back().unicode());
     warm(dir);
-    const double first = keystroke(window, *paints, last);
-    keystroke(window, *paints, Qt::Key_Backspace);
-    const double again = keystroke(window, *paints, last);
+    const double first = keystroke(window, paints, last);
+    keystroke(window, paints, Qt::Key_Backspace);
+    const double again = keystroke(window, paints, last);
     const int rows = window->TargetList->count();
     const bool shown = window->ControlString->currentText() == controlString && rows > 0 &&
                        rows == window->SourceList->count() &&
