@@ -21,10 +21,10 @@ DescriptorIo::~DescriptorIo()
 }
 
 // Opening again starts at the beginning, as a file opened anew does.
+// The window read ahead stays: it holds the same descriptor's bytes.
 int DescriptorIo::open()
 {
     munmap();
-    windowSize = 0;
     position = 0;
     atEnd = false;
     failed = false;
@@ -48,6 +48,9 @@ long DescriptorIo::readAt(std::int64_t at, Exiv2::byte *into, std::size_t count)
         if (n <= 0)
             break;
         done += std::size_t(n);
+        // Short at the end the file had when opened: no second call to hear it ends there.
+        if (at + std::int64_t(done) >= length)
+            break;
     }
     return long(done);
 }
