@@ -72,7 +72,7 @@ struct CliPlan {
     // otherwise.
     std::vector<FileIdentity> identities;
     // What each directory held, per entry's directory; the run takes the complete ones as its
-    // own read.
+    // own read. They refer to the entries' names: the entries stay where they are while it runs.
     std::vector<std::unique_ptr<DirectorySnapshot>> snapshots;
 
     std::size_t count(RowStatus status) const;
