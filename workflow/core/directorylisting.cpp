@@ -98,10 +98,15 @@ struct Batch {
     std::vector<std::string> unlisted;
 
     // Room for a directory of this size on disk, which is about what its names take; room
-    // that stays unused is never touched, so it costs no memory.
+    // that stays unused is never touched, so it costs no memory. A directory that once held
+    // many more names keeps its size: a small part of the machine's memory at most, so that
+    // the room is not refused.
     void reserveFor(std::uint64_t directoryBytes)
     {
-        const std::size_t bytes = std::size_t(std::min<std::uint64_t>(directoryBytes, 1u << 30));
+        static const std::uint64_t most =
+            std::min<std::uint64_t>(1u << 30, std::uint64_t(::sysconf(_SC_PHYS_PAGES)) *
+                                                  std::uint64_t(::sysconf(_SC_PAGESIZE)) / 16);
+        const std::size_t bytes = std::size_t(std::min(directoryBytes, most));
         names.reserve(bytes + bytes / 4);
         keys.reserve(bytes);
         entries.reserve(bytes / 16);
