@@ -9,7 +9,7 @@
 #
 #   bench/cli-tags.sh [BUILD_DIR]                 (default: build)
 #   ROUNDS=7 FILES=20000 SETS="id3v1 id3v2 photos" OTHERS="/path/to/another/quillet-cli" \
-#       bench/cli-tags.sh
+#       OTHER_WINDOWS="/path/to/another/bench_windowtags" bench/cli-tags.sh
 #   taskset -c 0,1 bench/cli-tags.sh              (two cores)
 set -euo pipefail
 
@@ -34,6 +34,7 @@ helper=$work/renamehelper
 stats() { sort -g | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2;
     printf "median %8.2f ms   [%8.2f – %8.2f]   (n=%d)\n", m, v[1], v[NR], NR}'; }
 clis=("$build/cli/quillet-cli" ${OTHERS:-})
+windows=("$windowtags" ${OTHER_WINDOWS:-})
 echo "$(nproc) cores, $(uptime)"
 for set in "${sets[@]}"; do
     dir=$work/$set
@@ -45,26 +46,30 @@ for set in "${sets[@]}"; do
     *) echo "no set $set" >&2; exit 2 ;;
     esac
     declare -A t=()
+    # The window drivers first, then the command lines; each round starts one further on.
+    progs=("${windows[@]}" "${clis[@]}")
     for ((r = 0; r < rounds; r++)); do
-        for ((k = 0; k <= ${#clis[@]}; k++)); do
-            i=$(((k + r) % (${#clis[@]} + 1)))
-            if [ "$i" -eq "${#clis[@]}" ]; then
-                read -r first again < <("$windowtags" preview "$dir" "$cs" 2>/dev/null | tail -1)
-                t[first]+="$first " t[again]+="$again "
+        for ((k = 0; k < ${#progs[@]}; k++)); do
+            i=$(((k + r) % ${#progs[@]}))
+            if [ "$i" -lt "${#windows[@]}" ]; then
+                read -r first again < <("${windows[$i]}" preview "$dir" "$cs" 2>/dev/null | tail -1)
+                t[first$i]+="$first " t[again$i]+="$again "
             else
                 "$windowtags" warm "$dir"
-                s=$("$helper" run "${clis[$i]}" "$cs" "$dir" | awk '{print $1 * 1000}')
+                s=$("$helper" run "${progs[$i]}" "$cs" "$dir" | awk '{print $1 * 1000}')
                 t[$i]+="$s "
             fi
         done
     done
     echo "== $files files, $set, '$cs'"
-    for key in first again; do
-        printf '  %-50s ' "window preview ($key)"
-        tr ' ' '\n' <<<"${t[$key]}" | grep . | stats
+    for ((i = 0; i < ${#windows[@]}; i++)); do
+        for key in first again; do
+            printf '  %-70s ' "window preview ($key) ${windows[$i]}"
+            tr ' ' '\n' <<<"${t[$key$i]}" | grep . | stats
+        done
     done
-    for ((i = 0; i < ${#clis[@]}; i++)); do
-        printf '  %-50s ' "${clis[$i]}"
+    for ((i = ${#windows[@]}; i < ${#progs[@]}; i++)); do
+        printf '  %-70s ' "${progs[$i]}"
         tr ' ' '\n' <<<"${t[$i]}" | grep . | stats
     done
     unset t
