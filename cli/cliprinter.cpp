@@ -3,9 +3,13 @@
 #include "workflow/core/displayname.h"
 #include "workflow/core/reason.h"
 #include "workflow/core/rownote.h"
+#include "workflow/core/workerpool.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -80,38 +84,68 @@ namespace {
 
 // Rows go out in large pieces: a terminal's line buffering would write each on its own.
 constexpr std::size_t chunkBytes = 1 << 16;
+// A large table is made in blocks of rows, each shared out over the pool and written in order
+// before the next: the text of a few blocks at most is held, however long the table.
+constexpr std::size_t blockRows = 1 << 15;
+constexpr std::size_t rowsPerSlice = 2048;
+
+void appendTableRow(std::string &line, const CliEntries &entries, const CliPlan &plan,
+                    std::size_t row, bool color)
+{
+    const RowStatus status = plan.rows[row].status;
+    if (color)
+        line += colorOf(status);
+    const std::string_view word = statusWord(status);
+    line += word;
+    if (color)
+        line += "\033[0m";
+    line.append(11 - word.size(), ' ');
+    appendRowText(line, entries, plan, row);
+    const std::string reason = reasonText(entries, plan, row);
+    // A note blocks nothing: it follows the reason, in parentheses of its own.
+    for (const std::string &said : {reason, noteTextUtf8(plan.notesOf(row))}) {
+        if (said.empty())
+            continue;
+        line += "  (";
+        line += said;
+        line += ')';
+    }
+    line += '\n';
+}
 
 } // namespace
 
 void printTable(std::FILE *out, const CliEntries &entries, const CliPlan &plan, bool color)
 {
-    std::string line;
-    for (std::size_t row = 0; row < plan.rows.size(); ++row) {
-        const RowStatus status = plan.rows[row].status;
-        if (line.size() >= chunkBytes) {
-            std::fwrite(line.data(), 1, line.size(), out);
-            line.clear();
+    const std::size_t n = plan.rows.size();
+    if (n < 2 * rowsPerSlice) {
+        std::string line;
+        for (std::size_t row = 0; row < n; ++row) {
+            if (line.size() >= chunkBytes) {
+                std::fwrite(line.data(), 1, line.size(), out);
+                line.clear();
+            }
+            appendTableRow(line, entries, plan, row, color);
         }
-        if (color)
-            line += colorOf(status);
-        const std::string_view word = statusWord(status);
-        line += word;
-        if (color)
-            line += "\033[0m";
-        line.append(11 - word.size(), ' ');
-        appendRowText(line, entries, plan, row);
-        const std::string reason = reasonText(entries, plan, row);
-        // A note blocks nothing: it follows the reason, in parentheses of its own.
-        for (const std::string &said : {reason, noteTextUtf8(plan.notesOf(row))}) {
-            if (said.empty())
-                continue;
-            line += "  (";
-            line += said;
-            line += ')';
-        }
-        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), out);
+        return;
     }
-    std::fwrite(line.data(), 1, line.size(), out);
+    WorkerPool &pool = WorkerPool::shared();
+    std::vector<std::string> pieces(
+        std::min<std::size_t>(pool.size() * 2, blockRows / rowsPerSlice));
+    for (std::size_t first = 0; first < n; first += blockRows) {
+        const std::size_t rows = std::min(blockRows, n - first);
+        const std::size_t slices = std::clamp<std::size_t>(rows / rowsPerSlice, 1, pieces.size());
+        pool.run(slices, [&](std::size_t s) {
+            std::string &piece = pieces[s];
+            piece.clear();
+            for (std::size_t row = first + rows * s / slices; row < first + rows * (s + 1) / slices;
+                 ++row)
+                appendTableRow(piece, entries, plan, row, color);
+        });
+        for (std::size_t s = 0; s < slices; ++s)
+            std::fwrite(pieces[s].data(), 1, pieces[s].size(), out);
+    }
 }
 
 void printPairs(std::FILE *out, const CliEntries &entries, const CliPlan &plan)

@@ -510,6 +510,27 @@ TEST_F(CliTest, TableShowsEveryStatus)
     EXPECT_EQ(disk(), "ab=ab b=b c=c c2=c2 x=x");
 }
 
+// A table long enough to be made in slices over the pool, and in more than one block of them:
+// every row once, in order.
+TEST_F(CliTest, ALongTableKeepsItsRowsInOrder)
+{
+    const int count = 33000;
+    std::string expected;
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%05d", i);
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        std::string upper = name;
+        upper[0] = 'F';
+        expected += "ok         " + std::string(name) + " \xE2\x86\x92 " + upper + "\n";
+    }
+    const Result r = cli({"--color=never", "au"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == expected) << "the table differs from its rows in order";
+}
+
 TEST_F(CliTest, ColorOnlyOnATerminalOrWhenAsked)
 {
     files({"a"});
