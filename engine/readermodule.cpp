@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 
 namespace readermodule {
@@ -29,6 +30,27 @@ std::string programDirectory()
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// The folders the dynamic loader searches for the program's libraries, its run path among them.
+// dlopen() of a bare name would search them too, but as seen from its caller, which under a
+// sanitizer is the sanitizer's library.
+std::vector<std::string> searchFolders()
+{
+    std::vector<std::string> folders;
+    void *program = ::dlopen(nullptr, RTLD_NOW);
+    Dl_serinfo size;
+    if (!program || ::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
+        return folders;
+    std::vector<std::max_align_t> room(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto *info = reinterpret_cast<Dl_serinfo *>(room.data());
+    *info = size;
+    if (::dlinfo(program, RTLD_DI_SERINFOSIZE, info) != 0 ||
+        ::dlinfo(program, RTLD_DI_SERINFO, info) != 0)
+        return folders;
+    for (unsigned i = 0; i < info->dls_cnt; ++i)
+        folders.emplace_back(info->dls_serpath[i].dls_name);
+    return folders;
+}
+
 } // namespace
 
 std::vector<std::string> candidates()
@@ -37,7 +59,8 @@ std::vector<std::string> candidates()
     if (const std::string here = programDirectory(); !here.empty())
         paths.push_back(here + "/" QUILLET_READERS_FROM_PROGRAM "/" QUILLET_READERS_NAME);
     paths.push_back(QUILLET_READERS_INSTALLED "/" QUILLET_READERS_NAME);
-    paths.push_back(QUILLET_READERS_NAME);
+    for (const std::string &folder : searchFolders())
+        paths.push_back(folder + "/" QUILLET_READERS_NAME);
     return paths;
 }
 

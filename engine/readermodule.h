@@ -20,8 +20,8 @@ struct Readers {
 };
 
 // Where the module is looked for, in order: where it is installed relative to the program (a
-// moved prefix still works), where it was installed, then by name alone (the build tree's run
-// path).
+// moved prefix still works), where it was installed, then in the folders the program's
+// libraries are looked for (the build tree's run path among them).
 std::vector<std::string> candidates();
 
 // The readers of the first candidate that opens as the module; none, and why, when none does.
