@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -46,6 +47,14 @@ public:
         ::sqlite3_clear_bindings(s);
     }
     std::int64_t integer(int i) const { return ::sqlite3_column_int64(s, i); }
+    // The column's bytes where SQLite keeps them, until the next step or reset.
+    std::string_view view(int i) const
+    {
+        const void *data = ::sqlite3_column_blob(s, i);
+        const int size = ::sqlite3_column_bytes(s, i);
+        return data ? std::string_view(static_cast<const char *>(data), std::size_t(size))
+                    : std::string_view();
+    }
     std::string bytes(int i) const
     {
         const void *data = ::sqlite3_column_blob(s, i);
@@ -649,7 +658,8 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
     if ((code = plan.step()) == SQLITE_ROW) {
         if (plan.integer(0) != plansFormat)
             return false;
-        const std::string blob = plan.bytes(1);
+        // Read where SQLite holds it: the record of a long run is megabytes.
+        const std::string_view blob = plan.view(1);
         Reader in{reinterpret_cast<const unsigned char *>(blob.data()),
                   reinterpret_cast<const unsigned char *>(blob.data()) + blob.size()};
         while (in.ok && in.at != in.end) {
