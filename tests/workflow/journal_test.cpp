@@ -395,11 +395,12 @@ TEST_F(JournalTest, UndoFindsTheSameAloneOrAmongManyFiles)
         const char *what;
         std::function<void()> change;
         bool foldsCase;
+        std::size_t atNew; // as the window's recovery counts them, the rest elsewhere
         const char *problems;
         const char *after; // the disk, but for the other files
     };
     const std::vector<Case> table = {
-        {"nothing changed", [] {}, false, "", "a=a b=b c=c d=d e=e g=g h=h "},
+        {"nothing changed", [] {}, false, 7, "", "a=a b=b c=c d=d e=e g=g h=h "},
         {"changed by hand",
          [&] {
              ASSERT_TRUE(saferename::renameNoReplace(path("b2"), path("b3")));
@@ -410,10 +411,10 @@ TEST_F(JournalTest, UndoFindsTheSameAloneOrAmongManyFiles)
              // A second link under the old name, as a rename cut short leaves it.
              ASSERT_EQ(::link(path("e2").c_str(), path("e").c_str()), 0);
          },
-         false, "b2->b:changed d2->d:changed c2->c:taken ",
+         false, 5, "b2->b:changed d2->d:changed c2->c:taken ",
          "a=a b3=b c=new c2=c d2=other e=e g=g h=h "},
         {"one name now in capitals, where the file system folds case",
-         [&] { ASSERT_TRUE(saferename::renameNoReplace(path("a2"), path("A2"))); }, true, "",
+         [&] { ASSERT_TRUE(saferename::renameNoReplace(path("a2"), path("A2"))); }, true, 7, "",
          "a=a b=b c=c d=d e=e g=g h=h "},
     };
     for (const bool many : {false, true})
@@ -421,7 +422,6 @@ TEST_F(JournalTest, UndoFindsTheSameAloneOrAmongManyFiles)
             SCOPED_TRACE(std::string(c.what) + (many ? ", among many" : ", alone"));
             QDir(QString::fromStdString(directory())).removeRecursively();
             QDir().mkpath(QString::fromStdString(directory()));
-            ::unlink(Journal::defaultPath().c_str());
             files({"a", "b", "c", "d", "e", "g", "h"});
             for (int i = 0; many && i < 1000; ++i)
                 write("pad" + std::to_string(i), "");
@@ -447,13 +447,16 @@ TEST_F(JournalTest, UndoFindsTheSameAloneOrAmongManyFiles)
             count.before = [&] { ++lookups; };
             std::unique_ptr<SyscallFaults> counting(new SyscallFaults({count}));
             const JournalPlan plan = journal.undoPlan(id);
+            const JournalCounts counts = journal.inspect(id);
             counting.reset();
+            EXPECT_EQ(counts.atNew, c.atNew);
+            EXPECT_EQ(counts.elsewhere, names.size() - c.atNew);
             EXPECT_EQ(reasons(plan.problems), c.problems);
             EXPECT_EQ(ours(), before) << "planning moved something";
             if (!c.foldsCase) {
-                // A name looked up, or none, per entry: else the layout is not what it says.
+                // Names looked up per entry, or none: else the layout is not what it says.
                 if (many)
-                    EXPECT_GE(lookups.load(), names.size());
+                    EXPECT_GE(lookups.load(), 2 * names.size());
                 else
                     EXPECT_LT(lookups.load(), names.size());
             }

@@ -212,16 +212,19 @@ JournalCounts Journal::inspect(std::int64_t id)
     Loaded loaded;
     if (!isOpen() || !load(id, loaded, true))
         return counts;
-    Descriptors dirs(loaded.directories);
+    std::vector<std::size_t> movesIn(loaded.directories.size(), 0);
+    for (const Move &m : loaded.moves)
+        ++movesIn[m.directory];
+    Lookups look(loaded.directories, movesIn);
+    DirectorySnapshot::Entry *listed = nullptr;
     for (const Move &m : loaded.moves) {
-        const int fd = dirs.fds[m.directory];
-        if (fd < 0)
+        if (look.fd(m.directory) < 0)
             ++counts.elsewhere;
-        else if (holds(fd, m.newName, m.entry))
+        else if (look.holds(m.directory, m.newName, m.entry, listed))
             ++counts.atNew;
-        else if (holds(fd, m.temporaryName, m.entry))
+        else if (look.holds(m.directory, m.temporaryName, m.entry, listed))
             ++counts.atTemporary;
-        else if (holds(fd, m.oldName, m.entry))
+        else if (look.holds(m.directory, m.oldName, m.entry, listed))
             ++counts.atOld;
         else
             ++counts.elsewhere;
