@@ -53,14 +53,14 @@ for ((r = 0; r < rounds; r++)); do
             awk -v o="$out/$i" '{print $1 >> (o ".paint"); for (f = 2; f < NF; f += 2) print $(f + 1) >> (o "." $f)}'
     done
 done
-echo "== start to first paint ($QT_QPA_PLATFORM, LANG=$LANG), against the first"
-base=""
+# The ratios are to the minimal window with a label and a button: a window with words in it.
+echo "== start to first paint ($QT_QPA_PLATFORM, LANG=$LANG), against the minimal window with text"
+base=$(stats <"$out/1.paint" | awk '{print $2}')
 for ((i = 0; i < ${#programs[@]}; i++)); do
     p=${programs[$i]}
     printf '  %-44s ' "$(basename "$(dirname "$(dirname "${p%%+*}")")")/$(basename "${p//+/ }")"
     line=$(stats <"$out/$i.paint")
     m=$(awk '{print $2}' <<<"$line")
-    [ -n "$base" ] || base=$m
     echo "$line   $(awk -v m="$m" -v b="$base" 'BEGIN {printf "%.2fx", m / b}')"
     for f in "$out/$i".*; do
         [ "$f" = "$out/$i.paint" ] && continue
