@@ -132,7 +132,7 @@ public:
             ++bits;
         unclaimed_ = std::uint32_t(1) << bits;
         printMask_ = ~((unclaimed_ << 1) - 1);
-        slots_.preferHugePages();
+        slots_.makeScratch();
     }
 
     std::size_t partOf(std::uint64_t hash) const
@@ -521,8 +521,8 @@ void decideListingRows(RowDecision *out, const ListingRows &rows, WorkerPool *po
     constexpr std::uint32_t mayTake = 0x80000000u;
     NameList::Pages<std::uint32_t> order; // pages of their own: the heap would keep them
     NameList::Pages<std::uint64_t> orderHash;
-    order.preferHugePages();
-    orderHash.preferHugePages();
+    order.makeScratch();
+    orderHash.makeScratch();
     order.resizeForOverwrite(start[parts]);
     orderHash.resizeForOverwrite(start[parts]);
     runJobs(pool, slices, [&](std::size_t slice) {

@@ -5,13 +5,66 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
+
 constexpr std::size_t hugePage = std::size_t(2) << 20;
+// What the scratch buffers leave for the next ones: a keystroke's tables over 100 000 rows.
+constexpr std::size_t keptScratchBytes = std::size_t(4) << 20;
+
+std::size_t pageSize()
+{
+    static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+// Mappings that scratch buffers gave back, for the next ones to take.
+class KeptScratch {
+public:
+    // A kept mapping of at least bytes, or null; its length into bytes.
+    void *take(std::size_t &bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto best = kept_.end();
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->second >= bytes && (best == kept_.end() || it->second < best->second))
+                best = it;
+        if (best == kept_.end())
+            return nullptr;
+        void *at = best->first;
+        bytes = best->second;
+        held_ -= bytes;
+        kept_.erase(best);
+        return at;
+    }
+    bool keep(void *at, std::size_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (held_ + bytes > keptScratchBytes)
+            return false;
+        kept_.emplace_back(at, bytes);
+        held_ += bytes;
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<void *, std::size_t>> kept_;
+    std::size_t held_ = 0;
+};
+
+KeptScratch &keptScratch()
+{
+    static KeptScratch *kept = new KeptScratch; // outlives every buffer
+    return *kept;
+}
+
 } // namespace
 
 template <class T> void NameList::Pages<T>::append(const T *values, std::size_t n)
@@ -26,42 +79,54 @@ template <class T> void NameList::Pages<T>::append(const T *values, std::size_t 
 
 template <class T> void NameList::Pages<T>::assignZeroes(std::size_t n)
 {
+    bool cleared = false;
     if (n > capacity_) {
         release();
-        grow(n);
-    } else if (n) {
-        std::memset(data_, 0, n * sizeof(T));
+        cleared = grow(n);
     }
+    if (n && !cleared)
+        std::memset(data_, 0, n * sizeof(T));
     size_ = n;
 }
 
-template <class T> void NameList::Pages<T>::grow(std::size_t atLeast)
+template <class T> bool NameList::Pages<T>::grow(std::size_t atLeast)
 {
-    static const std::size_t smallPage = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t smallPage = pageSize();
     std::size_t wanted = std::max({atLeast, capacity_ * 2, smallPage / sizeof(T)});
-    const bool huge = huge_ && wanted * sizeof(T) >= hugePage;
+    const bool huge = scratch_ && wanted * sizeof(T) >= hugePage;
     const std::size_t page = huge ? hugePage : smallPage;
     if (wanted > std::numeric_limits<std::size_t>::max() / sizeof(T) - page)
         throw std::bad_alloc();
-    const std::size_t bytes = (wanted * sizeof(T) + page - 1) / page * page;
-    // A fresh mapping and a copy rather than mremap, which race detectors cannot follow.
-    void *at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (at == MAP_FAILED)
-        throw std::bad_alloc();
-    if (huge)
-        ::madvise(at, bytes, MADV_HUGEPAGE); // only a hint: without it the pages are small
-    if (data_) {
-        std::memcpy(at, data_, size_ * sizeof(T));
-        ::munmap(data_, capacity_ * sizeof(T));
+    std::size_t bytes = (wanted * sizeof(T) + page - 1) / page * page;
+    void *at = scratch_ && !huge ? keptScratch().take(bytes) : nullptr;
+    const bool fresh = at == nullptr;
+    if (fresh) {
+        // A fresh mapping and a copy rather than mremap, which race detectors cannot follow.
+        at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            throw std::bad_alloc();
+        if (huge)
+            ::madvise(at, bytes, MADV_HUGEPAGE); // only a hint: without it the pages are small
     }
+    const std::size_t size = size_;
+    if (data_) {
+        std::memcpy(at, data_, size * sizeof(T));
+        release();
+    }
+    size_ = size;
     data_ = static_cast<T *>(at);
     capacity_ = bytes / sizeof(T);
+    return fresh;
 }
 
 template <class T> void NameList::Pages<T>::release()
 {
-    if (data_)
-        ::munmap(data_, capacity_ * sizeof(T));
+    if (data_) {
+        const std::size_t bytes =
+            (capacity_ * sizeof(T) + pageSize() - 1) / pageSize() * pageSize();
+        if (!scratch_ || !keptScratch().keep(data_, bytes))
+            ::munmap(data_, bytes);
+    }
     data_ = nullptr;
     size_ = capacity_ = 0;
 }

@@ -32,12 +32,13 @@ public:
             std::swap(data_, other.data_);
             std::swap(size_, other.size_);
             std::swap(capacity_, other.capacity_);
-            std::swap(huge_, other.huge_);
+            std::swap(scratch_, other.scratch_);
         }
 
-        // For buffers filled whole and dropped soon: mapped in huge pages where the system
-        // has them, so that a million rows fault a few pages in rather than thousands.
-        void preferHugePages() { huge_ = true; }
+        // For buffers filled whole and dropped soon, as a keystroke's are: mapped in huge pages
+        // where the system has them, so that a million rows fault a few pages in rather than
+        // thousands, and the pages of small ones kept for the next (a few MiB in all).
+        void makeScratch() { scratch_ = true; }
 
         std::size_t size() const { return size_; }
         const T *data() const { return data_; }
@@ -50,7 +51,7 @@ public:
             reserve(n);
             size_ = n;
         }
-        // n zeroes: a fresh mapping has them already, reused room is cleared.
+        // n zeroes: a fresh mapping has them already, reused or kept room is cleared.
         void assignZeroes(std::size_t n);
         void clear() { size_ = 0; }
         void reserve(std::size_t n)
@@ -67,13 +68,14 @@ public:
         void append(const T *values, std::size_t n);
 
     private:
-        void grow(std::size_t atLeast);
+        // Whether the room is a fresh mapping, which holds zeroes.
+        bool grow(std::size_t atLeast);
         void release();
 
         T *data_ = nullptr;
         std::size_t size_ = 0;
         std::size_t capacity_ = 0;
-        bool huge_ = false;
+        bool scratch_ = false;
     };
 
     // A cache line of its own: threads fill neighbouring segments at once, and the sizes

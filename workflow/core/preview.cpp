@@ -78,7 +78,7 @@ void markRows(Preview &out, const DirectoryListing &listing, const std::vector<c
     rows.byListingRow = showUnselected;
     rows.hashes = chosen.hash.data();
     NameList::Pages<RowDecision> decisions;
-    decisions.preferHugePages();
+    decisions.makeScratch();
     decisions.resizeForOverwrite(chosen.count);
     decideListingRows(&decisions[0], rows, pool);
     runJobs(pool, slices, [&](std::size_t slice) {
@@ -148,8 +148,8 @@ void computePreview(Preview &out, std::string_view controlString, const Director
     if (withMarks) {
         chosen.count = chosenCount;
         chosen.everyRow = chosenCount == rows;
-        chosen.sources.preferHugePages();
-        chosen.hash.preferHugePages();
+        chosen.sources.makeScratch();
+        chosen.hash.makeScratch();
         if (!chosen.everyRow)
             chosen.sources.resizeForOverwrite(chosenCount);
         chosen.hash.resizeForOverwrite(chosenCount);
