@@ -1,5 +1,6 @@
 #include "ui/directoryview.h"
 
+#include "ui/folderheader.h"
 #include "ui/folderitem.h"
 #include "ui/mainwidget.h"
 #include "workflow/core/displayname.h"
@@ -91,6 +92,7 @@ DirectoryView::DirectoryView(QWidget *parent, const char *name, bool folders, Ma
     if (name)
         setObjectName(QString::fromLatin1(name));
     FolderItem::createIcons();
+    setHeader(new FolderHeader(this));
     setRootIsDecorated(false);
     setSortingEnabled(true);
     sortByColumn(0, Qt::AscendingOrder);

@@ -128,6 +128,7 @@ private slots:
     void paths_data();
     void paths();
     void headerClickReversesOrder();
+    void headerIsAsATreeViewMakesIt();
     void setDirOpensAlongPath();
     void pressOrReturnLoadsFolder_data();
     void pressOrReturnLoadsFolder();
@@ -424,6 +425,24 @@ void TestDirectoryView::headerClickReversesOrder()
     QList<QByteArray> descending = childNames(top);
     std::reverse(descending.begin(), descending.end());
     QCOMPARE(descending, ascending);
+}
+
+// The header of its own measures without a bold face; the rest is as Qt's own.
+void TestDirectoryView::headerIsAsATreeViewMakesIt()
+{
+    QTreeWidget plain;
+    plain.setFont(view->font());
+    plain.setHeaderLabel(view->headerItem()->text(0));
+    plain.header()->setSortIndicatorShown(true);
+    QHeaderView *ours = view->header();
+    QHeaderView *theirs = plain.header();
+    QCOMPARE(ours->stretchLastSection(), theirs->stretchLastSection());
+    QCOMPARE(ours->sectionsMovable(), theirs->sectionsMovable());
+    QCOMPARE(ours->defaultAlignment(), theirs->defaultAlignment());
+    QCOMPARE(ours->highlightSections(), theirs->highlightSections());
+    // Bold and regular faces of the same family are alike in height.
+    QCOMPARE(ours->sizeHint().height(), theirs->sizeHint().height());
+    QVERIFY(ours->sizeHint().width() > 0);
 }
 
 void TestDirectoryView::setDirOpensAlongPath()
