@@ -107,6 +107,14 @@ template <class T> bool NameList::Pages<T>::grow(std::size_t atLeast)
             throw std::bad_alloc();
         if (huge)
             ::madvise(at, bytes, MADV_HUGEPAGE); // only a hint: without it the pages are small
+#ifdef MADV_POPULATE_WRITE
+        // A small scratch buffer is written whole: its pages come in at once here, rather
+        // than one fault at a time in every thread, which then queue on the page table's lock.
+        // Huge pages are few to fault in, and their clearing is best shared by the threads. A
+        // hint too: where refused, the writes fault the pages in.
+        if (scratch_ && !huge)
+            ::madvise(at, bytes, MADV_POPULATE_WRITE);
+#endif
     }
     const std::size_t size = size_;
     if (data_) {
