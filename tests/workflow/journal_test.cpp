@@ -6,6 +6,7 @@
 #include "workflow/core/renamerun.h"
 #include "workflow/core/saferename.h"
 #include "workflow/core/syscallfaults.h"
+#include "workflow/core/workerpool.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +383,55 @@ TEST_F(JournalTest, LongChainUndoneAroundAChangedEntry)
         const std::string want = i <= 16 ? name(i - 1) : i < count ? name(i) : "(none)";
         ASSERT_EQ(content(name(i)), want) << name(i);
     }
+}
+
+// A long undo over a directory it has read: a file that takes an old name after the read is
+// left alone, and so is the entry that would go back to it. With cores to spare the plan
+// looks at the free names again and says so before anything moves.
+TEST_F(JournalTest, ANameTakenAfterTheReadIsLeftAlone)
+{
+    constexpr int count = 5000;
+    const auto name = [](char prefix, int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%c%04d", prefix, i);
+        return std::string(text);
+    };
+    std::map<std::string, std::string> renamed;
+    for (int i = 0; i < count; ++i) {
+        write(name('n', i), name('n', i));
+        renamed[name('n', i)] = name('m', i);
+    }
+    Journal journal;
+    open(journal);
+    ASSERT_EQ(run(&journal, renamed), RenameRun::End::Completed);
+    const std::int64_t id = journal.latestUndoable();
+    const std::string taken = path(name('n', 42));
+    // Made at the first look at the name after the read, or else just before the rename.
+    SyscallFault intruder{Syscall::Statat, 0, name('n', 42)};
+    intruder.before = [&] {
+        const int fd = ::open(taken.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, "intruder", 8), 8);
+            ::close(fd);
+        }
+    };
+    SyscallFault late{Syscall::Renameat2, 0, name('m', 42)};
+    late.before = intruder.before;
+    const std::string left = name('m', 42) + "->" + name('n', 42) + ":taken ";
+    if (WorkerPool::usableCores() >= 3) {
+        SyscallFaults faults({intruder});
+        EXPECT_EQ(reasons(journal.undoPlan(id).problems), left);
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(taken)));
+    }
+    SyscallFaults faults({intruder, late});
+    const JournalResult result = journal.undo(id);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(reasons(result.problems), left);
+    EXPECT_EQ(result.moved, std::size_t(count - 1));
+    QFile f(QString::fromStdString(taken));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), "intruder");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path(name('m', 42)))));
 }
 
 // The undo reads a directory once where the run's entries are most of it, and looks names up

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -61,11 +62,16 @@ bool holds(int fd, const std::string &name, const FileIdentity &id)
 // Job(i) for i in [0, n): over the pool in slices when the run is long, each a lookup or two
 // on disk that waits for the file system, not for the others. Tests that stand in for system
 // calls expect them in one thread, in order.
-void eachMove(std::size_t n, const std::function<void(std::size_t)> &job)
+bool overPool(std::size_t n)
 {
     constexpr std::size_t minimum = 4096;
+    return n >= minimum && !saferename::hooks::statat && WorkerPool::shared().size() >= 2;
+}
+
+void eachMove(std::size_t n, const std::function<void(std::size_t)> &job)
+{
     WorkerPool &pool = WorkerPool::shared();
-    if (n < minimum || pool.size() < 2 || saferename::hooks::statat) {
+    if (!overPool(n)) {
         for (std::size_t i = 0; i < n; ++i)
             job(i);
         return;
@@ -320,23 +326,25 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
         if (!listed[c.move])
             kept[d] = Kept::Built;
     }
+    // With cores to spare, a name the read found free is looked up again over the pool: free
+    // still, and the rename's own lookup of it, one at a time, then finds it in the cache.
+    const bool lookAgain = overPool(candidates.size()) && WorkerPool::usableCores() >= 3;
     std::vector<std::unique_ptr<DirectorySnapshot>> snapshots(directoryCount);
     for (std::size_t d = 0; d < directoryCount; ++d)
-        if (kept[d] == Kept::Read)
+        if (kept[d] == Kept::Read) {
             snapshots[d] = look.takeRead(d);
-        else if (kept[d] == Kept::Built)
+            snapshots[d]->complete = !lookAgain;
+        } else if (kept[d] == Kept::Built) {
             snapshots[d] = std::make_unique<DirectorySnapshot>();
+        }
     for (const Candidate &c : candidates) {
         const Move &m = loaded.moves[c.move];
         if (kept[m.directory] == Kept::Built)
             snapshots[m.directory]->add(*c.current, m.entry.ino);
     }
-    bool othersOnDisk = false;
-    for (std::size_t d = 0; d < directoryCount; ++d) {
+    for (std::size_t d = 0; d < directoryCount; ++d)
         if (kept[d] == Kept::Built)
             snapshots[d]->seal(look.fd(d), false);
-        othersOnDisk |= snapshots[d] && snapshots[d]->mayHoldOthers();
-    }
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         const Candidate &c = candidates[k];
         const Move &m = loaded.moves[c.move];
@@ -345,14 +353,15 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
                                           : snapshots[m.directory]->find(*c.current);
         e->row = long(k);
     }
-    // Asked only where a name is looked up on disk.
+    // Asked only where a name found on disk holds another entry: made then, once.
     std::unordered_map<FileIdentity, long, FileIdentityHash> candidateWith;
-    if (othersOnDisk) {
-        candidateWith.reserve(candidates.size());
-        for (std::size_t k = 0; k < candidates.size(); ++k)
-            candidateWith.emplace(loaded.moves[candidates[k].move].entry, long(k));
-    }
+    std::once_flag candidatesKnown;
     const RowWithIdentity rowWith = [&](const FileIdentity &id) {
+        std::call_once(candidatesKnown, [&] {
+            candidateWith.reserve(candidates.size());
+            for (std::size_t k = 0; k < candidates.size(); ++k)
+                candidateWith.emplace(loaded.moves[candidates[k].move].entry, long(k));
+        });
         const auto it = candidateWith.find(id);
         return it == candidateWith.end() ? -1L : it->second;
     };
