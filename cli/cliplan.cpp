@@ -384,6 +384,12 @@ CliPlan decideNames(const CliEntries &entries, CliPlan plan, bool overwrite, boo
     }
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t d = entries.directoryOf[i];
+        if (known[d] == Known::ReadWhole) {
+            // The row's own entry, added above under its name and inode: no lookup needed.
+            if (forExecution && entries.inodes[i] != 0)
+                plan.identities[i] = FileIdentity{plan.snapshots[d]->dev, entries.inodes[i]};
+            continue;
+        }
         if (known[d] != Known::ReadNow && !forExecution)
             continue;
         DirectorySnapshot &snapshot = *plan.snapshots[d];
