@@ -27,6 +27,9 @@
 
 namespace {
 
+// Long enough for the outcome to be painted before the checkpoint takes the GUI thread.
+constexpr int checkpointDelay = 500;
+
 // Runs f on the GUI thread and waits for it: dialogs belong there.
 template <typename F> void onGuiThread(QObject *context, F f)
 {
@@ -186,6 +189,9 @@ int KeSlave::srename()
         if (!j && !renameWithoutUndo(w, reason))
             return 0;
         if (j) {
+            // The begin's commit must not copy a large log into the database before the
+            // first rename: the window checkpoints once the run's outcome is shown.
+            j->deferCheckpoints();
             j->setRunInfo(controlString.toStdString());
             run->journal = j;
         }
@@ -291,5 +297,11 @@ int KeSlave::srename()
         clearStatus();
         break;
     }
+    if (run->journal)
+        QTimer::singleShot(checkpointDelay, this, [this] {
+            // A run begun meanwhile writes the journal from its thread: its end checkpoints.
+            if (!renaming && journal)
+                journal->checkpoint();
+        });
     return 0;
 }

@@ -638,6 +638,32 @@ TEST_F(JournalTest, TwoRunsThenTwoUndos)
     EXPECT_TRUE(again.interruptedRuns().empty());
 }
 
+// With checkpoints deferred, a run is in the log only; the checkpoint brings it into the
+// database file itself (a copy of that file alone then lists it).
+TEST_F(JournalTest, DeferredRunReachesTheDatabaseFileAtTheCheckpoint)
+{
+    files({"a"});
+    Journal journal;
+    open(journal);
+    journal.deferCheckpoints();
+    ASSERT_EQ(run(&journal, {{"a", "b"}}), RenameRun::End::Completed);
+    const auto runsInFileAlone = [&](const char *name) {
+        const QString folder = home.path() + QStringLiteral("/") + QLatin1String(name);
+        EXPECT_TRUE(QDir().mkdir(folder));
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        const QString copy = folder + QStringLiteral("/journal.db");
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(Journal::defaultPath()), copy));
+        Journal alone;
+        std::string error;
+        EXPECT_TRUE(alone.open(copy.toStdString(), error)) << error;
+        return alone.history().size();
+    };
+    EXPECT_EQ(runsInFileAlone("before"), 0u);
+    journal.checkpoint();
+    EXPECT_EQ(runsInFileAlone("after"), 1u);
+    EXPECT_EQ(journal.history().size(), 1u);
+}
+
 // An undo whose process ended halfway: the run is listed as interrupted, and it is still the
 // one the next undo takes, which brings back the rest.
 TEST_F(JournalTest, InterruptedUndoIsListedAndUndoneNext)

@@ -354,6 +354,14 @@ void Journal::deferCheckpoints()
     exec("PRAGMA wal_autocheckpoint=0", ignored);
 }
 
+void Journal::checkpoint()
+{
+    if (!db)
+        return;
+    std::string ignored;
+    exec("PRAGMA wal_checkpoint(PASSIVE)", ignored);
+}
+
 std::string Journal::folder() const
 {
     const std::size_t slash = journalPath.rfind('/');

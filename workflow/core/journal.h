@@ -108,6 +108,9 @@ public:
     // For a short-lived process: what its runs add to the log reaches the database file when
     // the journal is next opened, not while a run or the process's end waits for it.
     void deferCheckpoints();
+    // Brings what the log holds into the database file, without waiting for readers; for a
+    // long-lived process that defers checkpoints, once a run has ended.
+    void checkpoint();
 
     // The control string of the next run to begin.
     void setRunInfo(const std::string &controlString);
