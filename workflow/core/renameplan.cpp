@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
-#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -35,19 +34,6 @@ std::string newRunToken()
 }
 
 namespace {
-
-// A large list of steps is written whole right after it is made: huge pages take a few faults
-// where small ones take one per 4 KiB. Only a hint: refused, the pages are small.
-void preferHugePages(const std::vector<PlanStep> &steps)
-{
-    constexpr std::uintptr_t huge = 2u << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(steps.data());
-    const std::uintptr_t end = begin + steps.capacity() * sizeof(PlanStep);
-    const std::uintptr_t from = (begin + huge - 1) & ~(huge - 1);
-    const std::uintptr_t to = end & ~(huge - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-}
 
 struct Emitter {
     RenamePlan &plan;
@@ -115,7 +101,6 @@ void planSteps(RenamePlan &plan, const std::string &runToken, bool useExchange)
     plan.steps.clear();
     plan.runToken = runToken;
     plan.steps.reserve(plan.moves.size() + plan.moves.size() / 8 + 4);
-    preferHugePages(plan.steps);
     Emitter emit{plan, runToken};
     const std::size_t count = plan.moves.size();
     enum : unsigned char { Unvisited, OnPath, Emitted };
