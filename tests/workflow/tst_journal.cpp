@@ -87,6 +87,7 @@ private slots:
     void undoFromTheMenuReadsTheDirectoryAgain();
     void undoWithCtrlZListsWhatStays();
     void unwritableJournalAsksFirst();
+    void runReachesTheDatabaseFileAfterTheOutcome();
     void unfinishedRunAtStartUp_data();
     void unfinishedRunAtStartUp();
 
@@ -254,6 +255,29 @@ void TestJournal::unwritableJournalAsksFirst()
     window->slave->srename();
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(disk(), QStringLiteral("a_x=a b_x=b "));
+}
+
+// The run's commits stay in the log until the window checkpoints, after the outcome.
+void TestJournal::runReachesTheDatabaseFileAfterTheOutcome()
+{
+    makeFiles({"a"});
+    open();
+    window->ControlString->setEditText("*<_x>");
+    window->slave->srename();
+    QCOMPARE(disk(), QStringLiteral("a_x=a "));
+    int copies = 0;
+    const auto runsInFileAlone = [&] {
+        const QString folder = home->path() + QStringLiteral("/copy%1").arg(++copies);
+        QDir().mkdir(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString copy = folder + QStringLiteral("/journal.db");
+        QFile::copy(QString::fromStdString(Journal::defaultPath()), copy);
+        Journal alone;
+        std::string error;
+        return alone.open(copy.toStdString(), error) ? int(alone.history().size()) : -1;
+    };
+    QCOMPARE(runsInFileAlone(), 0);
+    QTRY_COMPARE(runsInFileAlone(), 1);
 }
 
 void TestJournal::unfinishedRunAtStartUp_data()
