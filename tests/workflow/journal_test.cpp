@@ -519,6 +519,37 @@ TEST_F(JournalTest, UndoFindsTheSameAloneOrAmongManyFiles)
         }
 }
 
+// Where the file system folds case, the name an entry goes back to can be held by another
+// entry of the run under another spelling of it: that one moves away first, rather than the
+// name counting as taken. b is there so that a wrong entry can be named in its stead. Alone,
+// names are looked up; among many, the directory is read.
+TEST_F(JournalTest, UndoWaitsForAnEntryOfTheRunUnderAnotherSpellingOfTheName)
+{
+    for (const bool many : {false, true}) {
+        SCOPED_TRACE(many ? "among many" : "alone");
+        QDir(QString::fromStdString(directory())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(directory()));
+        files({"a", "b", "x"});
+        for (int i = 0; many && i < 1000; ++i)
+            write("pad" + std::to_string(i), "");
+        Journal journal;
+        open(journal);
+        ASSERT_EQ(run(&journal, {{"a", "y"}, {"b", "z"}, {"x", "A"}}), RenameRun::End::Completed);
+        foldCaseIn(directory());
+        const std::int64_t id = journal.latestUndoable();
+        EXPECT_EQ(reasons(journal.undoPlan(id).problems), "");
+        const JournalResult result = journal.undo(id);
+        saferename::hooks::statat = nullptr;
+        saferename::hooks::renameat2 = nullptr;
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(reasons(result.problems), "");
+        EXPECT_EQ(result.moved, 3u);
+        for (int i = 0; many && i < 1000; ++i)
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(path("pad" + std::to_string(i)))));
+        EXPECT_EQ(disk(), "a=a b=b x=x ");
+    }
+}
+
 // The directory was moved away and another one made in its place: the undo follows the
 // directory the run worked in, found by its identity, and leaves the new one alone. Once the
 // directory is gone for good, nothing is touched and the run stays undoable.
