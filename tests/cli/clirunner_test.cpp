@@ -361,8 +361,9 @@ TEST_F(CliTest, AJournalThatCannotRecordIsSaidAndEndsWithProblems)
     for (const Case &c : table) {
         SCOPED_TRACE(c.what);
         journalAndFilesAfresh();
-        if (c.args.front() == "--undo")
+        if (c.args.front() == "--undo") {
             ASSERT_EQ(cli({"-x", "au"}).status, 0);
+        }
         SqliteFaults faults({{SqliteCall::Step, SQLITE_FULL, c.sql}});
         const Result r = cli(c.args);
         EXPECT_EQ(faults.hits(0), 1u);

@@ -317,7 +317,8 @@ void TestAccessibility::keyboardOpensContextMenuAtCurrentRow()
     } else if (how == "shift-f10") {
         QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
     } else {
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1));
+        const QPoint at(1, 1);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &event);
     }
     QMenu *menu = nullptr;

@@ -281,8 +281,7 @@ TEST_F(ExecutorTest, DirectoriesThatCannotBeOpenedOrAreAnotherNow)
     }
     const FileIdentity read = directoryIdentity(directory());
     // Another directory at the path now; one under the same inode number, born later.
-    for (const std::pair<std::uint64_t, std::int64_t> other :
-         {std::pair{read.ino + 1, 0L}, std::pair{read.ino, read.born + 1}}) {
+    for (const auto &other : {std::pair{read.ino + 1, 0L}, std::pair{read.ino, read.born + 1}}) {
         if (other.second == 1)
             continue; // the file system keeps no birth time
         plan.directories[0].id = FileIdentity{read.dev, other.first, other.second};

@@ -96,8 +96,9 @@ TEST_F(PreviewNotes, aRowWithoutDateTakenIsNotedAndNotMarked)
                 continue;
             const std::uint8_t expected = c.selected[i] && !dated(i) ? NoteFileDate : 0;
             EXPECT_EQ(out.notes[shown], expected) << c.what << ": " << out.rows[shown];
-            if (c.withMarks)
+            if (c.withMarks) {
                 EXPECT_EQ(out.marks[shown], 0) << c.what << ": a note is no conflict";
+            }
             ++shown;
         }
         EXPECT_EQ(shown, out.rows.size()) << c.what;

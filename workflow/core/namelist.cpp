@@ -84,8 +84,9 @@ template <class T> void NameList::Pages<T>::assignZeroes(std::size_t n)
         release();
         cleared = grow(n);
     }
+    // The types kept here are plain data, zero a valid value of each.
     if (n && !cleared)
-        std::memset(data_, 0, n * sizeof(T));
+        std::memset(static_cast<void *>(data_), 0, n * sizeof(T));
     size_ = n;
 }
 
