@@ -26,9 +26,9 @@ work=${WORK:-/var/tmp/quillet-cli-memory}
 rm -rf "$work"
 mkdir -p "$work/empty"
 trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" LANG=C.UTF-8 NO_COLOR=1
-mkdir -p "$HOME"
+. "$here/cli/home.sh"
+bench_home "$work"
+export LANG=C.UTF-8 NO_COLOR=1
 
 helper="$work/renamehelper"
 "${CXX:-g++}" -O2 -std=c++17 -o "$helper" "$here/cli/renamehelper.cpp"

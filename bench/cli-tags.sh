@@ -23,11 +23,9 @@ windowtags=$build/bench/bench_windowtags
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Nothing of the user's own: every folder the programs may write goes with the work files.
-export HOME=$work/home XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config
-export XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime
+. "$here/cli/home.sh"
+bench_home "$work"
 export LANG=C.UTF-8 NO_COLOR=1 QT_QPA_PLATFORM=offscreen
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 helper=$work/renamehelper
 "${CXX:-g++}" -O2 -std=c++17 -o "$helper" "$here/cli/renamehelper.cpp"
 

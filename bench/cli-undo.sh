@@ -20,9 +20,9 @@ rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 # Nothing of the user's own: the journal and every other folder go with the work files.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export XDG_CACHE_HOME="$work/cache" LANG=C.UTF-8
-mkdir -p "$HOME"
+. "$here/cli/home.sh"
+bench_home "$work"
+export LANG=C.UTF-8
 
 helper="$work/renamehelper"
 "${CXX:-g++}" -O2 -std=c++17 -o "$helper" "$here/cli/renamehelper.cpp"

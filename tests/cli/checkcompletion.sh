@@ -5,17 +5,7 @@
 set -uo pipefail
 cli=$(realpath "$1") bash_file=$(realpath "$2") zsh_file=$(realpath "$3") fish_file=$(realpath "$4")
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=dumb
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_STATE_HOME=$scratch/home/.state
-mkdir -p "$HOME" "$scratch/bin" "$scratch/work"
-ln -s "$cli" "$scratch/bin/quillet-cli"
-export PATH=$scratch/bin:$PATH
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/scratchhome.sh"
 expect() { # what expected actual
     if [[ $2 != "$3" ]]; then
         fail "$1"

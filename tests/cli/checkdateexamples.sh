@@ -6,17 +6,8 @@ set -uo pipefail
 cli=$(realpath "$1") makephoto=$(realpath "$2") readme=$(realpath "$3")
 cli_man=$(realpath "$4") window_man=$(realpath "$5")
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE= TERM=dumb NO_COLOR=1 TZ=UTC
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_STATE_HOME=$scratch/home/.state
-mkdir -p "$HOME" "$scratch/bin" "$scratch/work/photos"
-ln -s "$cli" "$scratch/bin/quillet-cli"
-export PATH=$scratch/bin:$PATH
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/scratchhome.sh"
+mkdir -p "$scratch/work/photos"
 
 examples=$(awk '/<!-- The block below is run by tests\/cli\/checkdateexamples.sh. -->/ { on = 1; next }
                on && /^```sh$/ { inside = 1; next }

@@ -5,12 +5,7 @@
 set -uo pipefail
 cli=$(realpath "$1") readme=$(realpath "$2") man_page=$(realpath "$3")
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=dumb NO_COLOR=1
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_STATE_HOME=$scratch/home/.state
-mkdir -p "$HOME" "$scratch/bin" "$scratch/work"
-ln -s "$cli" "$scratch/bin/quillet-cli"
-export PATH=$scratch/bin:$PATH
+. "$(dirname "$0")/scratchhome.sh"
 unset VISUAL
 # The user's editor, scripted: renames IMG_2 in the file it is given.
 printf '#!/bin/sh\nsed -i "s/^IMG_2/holiday/" "$1"\n' >"$scratch/bin/editor"
@@ -34,11 +29,6 @@ for f in album/'b side.mp3' album/'a side.mp3' a.txt b.txt photos/IMG_1.JPG phot
 done
 out=$(bash -e -c "$examples" 2>"$scratch/err")
 status=$?
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 [[ $status -eq 0 ]] || fail "the examples exit with $status: $(cat "$scratch/err")"
 
 disk=$(find . -type f -printf '%p=' -exec cat {} \; -printf '\n' | sort)
