@@ -58,6 +58,8 @@ const char *reasonCode(Reason reason)
         return "not-recorded";
     case Reason::MovedSince:
         return "moved-since";
+    case Reason::ReplacedSince:
+        return "replaced-since";
     case Reason::OldNameTaken:
         return "old-name-taken";
     case Reason::NewNameTaken:

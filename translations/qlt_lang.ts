@@ -891,6 +891,10 @@ For example:
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>gone since; another file has taken its place</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>its old name %1 is taken</source>
         <translation type="unfinished"></translation>
     </message>

@@ -949,6 +949,10 @@ Zum Beispiel:
         <translation>seitdem verschoben oder geändert</translation>
     </message>
     <message>
+        <source>gone since; another file has taken its place</source>
+        <translation>seitdem verschwunden; eine andere Datei hat ihren Platz eingenommen</translation>
+    </message>
+    <message>
         <source>its old name %1 is taken</source>
         <translation>der alte Name %1 ist vergeben</translation>
     </message>

@@ -143,6 +143,9 @@ std::string reasons(const std::vector<JournalProblem> &problems)
         case JournalProblem::Reason::Failed:
             out += "failed(" + p.detail + ") ";
             break;
+        case JournalProblem::Reason::Replaced:
+            out += "replaced ";
+            break;
         }
     }
     return out;
@@ -497,6 +500,7 @@ TEST_F(JournalTest, UndoFindsTheSameAloneOrAmongManyFiles)
             count.before = [&] { ++lookups; };
             std::unique_ptr<SyscallFaults> counting(new SyscallFaults({count}));
             const JournalPlan plan = journal.undoPlan(id);
+            const unsigned planLookups = lookups.exchange(0);
             const JournalCounts counts = journal.inspect(id);
             counting.reset();
             EXPECT_EQ(counts.atNew, c.atNew);
@@ -504,11 +508,16 @@ TEST_F(JournalTest, UndoFindsTheSameAloneOrAmongManyFiles)
             EXPECT_EQ(reasons(plan.problems), c.problems);
             EXPECT_EQ(ours(), before) << "planning moved something";
             if (!c.foldsCase) {
-                // Names looked up per entry, or none: else the layout is not what it says.
-                if (many)
-                    EXPECT_GE(lookups.load(), 2 * names.size());
-                else
+                // Names looked up per entry, or none: else the layout is not what it says. The
+                // plan shown looks once at each entry the read found, for its birth time; the
+                // lookups are one for where it is and one for whether its name is free.
+                if (many) {
+                    EXPECT_GE(planLookups, 2 * names.size());
+                    EXPECT_GE(lookups.load(), names.size());
+                } else {
+                    EXPECT_LT(planLookups, 2 * names.size());
                     EXPECT_LT(lookups.load(), names.size());
+                }
             }
 
             const JournalResult result = journal.undo(id);
@@ -611,6 +620,92 @@ TEST_F(JournalTest, UndoTellsANewDirectoryUnderTheOldInodeNumberApart)
     EXPECT_EQ(reasons(result.problems), "a2->a:directory ");
     EXPECT_EQ(result.moved, 0u);
     EXPECT_EQ(disk(), "a2=other ");
+}
+
+// After the run an entry is deleted and a new file gets its freed inode number under the new
+// name, as file systems that reuse numbers at once do: the undo leaves that file alone, told
+// apart by the birth time the run recorded. Alone, the directory is read (which gives no
+// birth times) and the executor's look before the rename tells; among many, names are looked
+// up one by one.
+TEST_F(JournalTest, UndoLeavesAFileBornUnderAFreedInodeNumberAlone)
+{
+    const std::map<std::string, std::string> names = {
+        {"a", "a2"}, {"b", "b2"}, {"c", "c2"}, {"d", "d2"}, {"e", "e2"}};
+    for (const bool many : {false, true}) {
+        SCOPED_TRACE(many ? "among many" : "alone");
+        QDir(QString::fromStdString(directory())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(directory()));
+        files({"a", "b", "c", "d", "e"});
+        for (int i = 0; many && i < 1000; ++i)
+            write("pad" + std::to_string(i), "");
+        Journal journal;
+        open(journal);
+        ASSERT_EQ(run(&journal, names), RenameRun::End::Completed);
+        struct stat was {};
+        ASSERT_EQ(::lstat(path("a2").c_str(), &was), 0);
+        ASSERT_EQ(::unlink(path("a2").c_str()), 0);
+        bool reused = false;
+        for (int i = 0; i < 1000 && !reused; ++i) {
+            const std::string made = home.path().toStdString() + "/new" + std::to_string(i);
+            const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            struct stat st {};
+            ASSERT_EQ(::fstat(fd, &st), 0);
+            reused = st.st_ino == was.st_ino;
+            if (reused) {
+                EXPECT_EQ(::write(fd, "other", 5), 5);
+                ASSERT_EQ(::rename(made.c_str(), path("a2").c_str()), 0);
+            }
+            ::close(fd);
+        }
+        for (int i = 0; i < 1000; ++i)
+            ::unlink((home.path().toStdString() + "/new" + std::to_string(i)).c_str());
+        if (!reused)
+            GTEST_SKIP() << "this file system gave no new file the freed inode number";
+        saferename::Seen seen;
+        if (!saferename::seenAt(AT_FDCWD, path("a2"), seen) || seen.born == 0)
+            GTEST_SKIP() << "this file system keeps no birth times";
+        const std::int64_t id = journal.latestUndoable();
+
+        const JournalPlan plan = journal.undoPlan(id);
+        EXPECT_EQ(reasons(plan.problems), "a2->a:replaced ");
+        EXPECT_EQ(plan.plan.moves.size(), 4u);
+        const JournalResult result = journal.undo(id);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(reasons(result.problems), "a2->a:replaced ");
+        EXPECT_EQ(result.moved, 4u);
+        for (int i = 0; many && i < 1000; ++i)
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(path("pad" + std::to_string(i)))));
+        EXPECT_EQ(disk(), "a2=other b=b c=c d=d e=e ");
+    }
+}
+
+// A journal written before the runs kept their entries' birth times undoes as before.
+TEST_F(JournalTest, RunsRecordedWithoutBirthTimesStillUndo)
+{
+    files({"a", "b"});
+    {
+        Journal journal;
+        open(journal);
+        ASSERT_EQ(run(&journal, {{"a", "b"}, {"b", "c"}}), RenameRun::End::Completed);
+    }
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(::sqlite3_open(Journal::defaultPath().c_str(), &db), SQLITE_OK);
+    char *message = nullptr;
+    ASSERT_EQ(::sqlite3_exec(db, "SELECT count(*) FROM births", nullptr, nullptr, &message),
+              SQLITE_OK)
+        << message;
+    ASSERT_EQ(::sqlite3_exec(db, "DROP TABLE births", nullptr, nullptr, &message), SQLITE_OK)
+        << message;
+    ::sqlite3_close(db);
+
+    Journal journal;
+    open(journal);
+    const JournalResult result = journal.undo(journal.latestUndoable());
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(reasons(result.problems), "");
+    EXPECT_EQ(result.moved, 2u);
+    EXPECT_EQ(disk(), "a=a b=b ");
 }
 
 // The search for a moved directory takes only the one it was: a directory found under the same

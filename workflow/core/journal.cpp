@@ -120,6 +120,9 @@ CREATE TABLE IF NOT EXISTS plans(
     run INTEGER PRIMARY KEY,
     format INTEGER NOT NULL,
     moves BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS births(
+    run INTEGER PRIMARY KEY,
+    moves BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS trashed(
     run INTEGER NOT NULL,
     step INTEGER NOT NULL,
@@ -150,6 +153,17 @@ constexpr int flagReplace = 2;
 // A run's moves go in as one blob, one record after another: a run of 100 000 files is one
 // row to write, not 100 000. Older journals keep one row per move in the moves table.
 constexpr int plansFormat = 1;
+
+// Each move's birth time, in the plan's order, as the difference from the one before: files
+// made together differ by little. Zigzag, so that a step back is small too.
+std::uint64_t zigzag(std::int64_t v)
+{
+    return (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63);
+}
+std::int64_t unzigzag(std::uint64_t v)
+{
+    return std::int64_t(v >> 1) ^ -std::int64_t(v & 1);
+}
 
 void putNumber(std::string &out, std::uint64_t v)
 {
@@ -479,9 +493,10 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
         while (select.step() == SQLITE_ROW)
             old.push_back(select.integer(0));
     }
-    for (const char *sql : {"DELETE FROM moves WHERE run = ?", "DELETE FROM plans WHERE run = ?",
-                            "DELETE FROM directories WHERE run = ?",
-                            "DELETE FROM trashed WHERE run = ?", "DELETE FROM runs WHERE id = ?"}) {
+    for (const char *sql :
+         {"DELETE FROM moves WHERE run = ?", "DELETE FROM plans WHERE run = ?",
+          "DELETE FROM births WHERE run = ?", "DELETE FROM directories WHERE run = ?",
+          "DELETE FROM trashed WHERE run = ?", "DELETE FROM runs WHERE id = ?"}) {
         Statement drop(db, sql);
         for (std::int64_t oldId : old) {
             drop.bind(1, oldId);
@@ -538,6 +553,24 @@ void Journal::finish(std::size_t count, bool completed)
     recorded(update.step());
     runId = 0;
     runLock.reset();
+}
+
+void Journal::births(const std::vector<std::int64_t> &born)
+{
+    if (!db || runId == 0)
+        return;
+    std::string blob;
+    blob.reserve(born.size() * 4);
+    std::int64_t before = 0;
+    for (const std::int64_t b : born) {
+        putNumber(blob, zigzag(std::int64_t(std::uint64_t(b) - std::uint64_t(before))));
+        before = b;
+    }
+    // Lost, the undo tells entries by device and inode number only, as for older journals.
+    Statement insert(db, "INSERT OR REPLACE INTO births VALUES(?,?)");
+    insert.bind(1, runId);
+    insert.bind(2, blob);
+    recorded(insert.step());
 }
 
 bool Journal::willTrash(std::size_t step, std::size_t directory, const std::string &name,
@@ -682,7 +715,7 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
             if (!in.ok || !add(std::move(m), flags))
                 return false;
         }
-        return out.moves.size() == r.files;
+        return out.moves.size() == r.files && loadBirths(id, out.moves);
     }
     if (readFailed(code))
         return false;
@@ -698,7 +731,32 @@ bool Journal::load(std::int64_t id, Loaded &out, bool withMoves)
         if (!add(std::move(m), int(move.integer(5))))
             return false;
     }
-    return !readFailed(code) && out.moves.size() == r.files;
+    return !readFailed(code) && out.moves.size() == r.files && loadBirths(id, out.moves);
+}
+
+bool Journal::loadBirths(std::int64_t id, std::vector<Move> &moves)
+{
+    Statement select(db, "SELECT moves FROM births WHERE run = ?");
+    select.bind(1, id);
+    const int code = select.step();
+    if (code != SQLITE_ROW)
+        return !readFailed(code); // none: a run of an older journal, or one cut short
+    const std::string_view blob = select.view(0);
+    Reader in{reinterpret_cast<const unsigned char *>(blob.data()),
+              reinterpret_cast<const unsigned char *>(blob.data()) + blob.size()};
+    std::vector<std::int64_t> born;
+    born.reserve(moves.size());
+    std::int64_t before = 0;
+    while (in.ok && in.at != in.end && born.size() < moves.size()) {
+        before = std::int64_t(std::uint64_t(before) + std::uint64_t(unzigzag(in.number())));
+        born.push_back(before);
+    }
+    // A record that does not fit the moves tells nothing: they are told apart as without one.
+    if (!in.ok || in.at != in.end || born.size() != moves.size())
+        return true;
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        moves[i].entry.born = born[i];
+    return true;
 }
 
 bool Journal::run(std::int64_t id, JournalRun &out)

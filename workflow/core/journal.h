@@ -44,6 +44,8 @@ struct JournalProblem {
         NameTaken,        // the name it would go back to (or on to) holds another entry
         DirectoryChanged, // the directory is gone or is another one now
         Failed,           // the rename itself failed; see detail
+        // A file born after the run holds the entry's name and inode number: the entry is gone.
+        Replaced,
     };
     std::string path;       // where the entry should be now (directory/name), bytes
     std::string targetPath; // where it would have gone
@@ -120,6 +122,7 @@ public:
     bool begin(const RenamePlan &plan, std::string &error) override;
     bool stepsDone(std::size_t count) override;
     void finish(std::size_t count, bool completed) override;
+    void births(const std::vector<std::int64_t> &born) override;
     bool willTrash(std::size_t step, std::size_t directory, const std::string &name,
                    const trash::Entry &entry) override;
     bool trashed(std::size_t step, std::size_t directory, const std::string &name,
@@ -181,6 +184,8 @@ private:
     bool openOnce(const std::string &path, std::string &error, bool &damaged);
     bool exec(const char *sql, std::string &error);
     bool load(std::int64_t id, Loaded &out, bool withMoves);
+    // Each move's birth time, where the run recorded them.
+    bool loadBirths(std::int64_t id, std::vector<Move> &moves);
     bool ids(const char *sql, std::int64_t value, std::vector<std::int64_t> &out);
     std::vector<JournalRun> runsOf(const std::vector<std::int64_t> &ids, bool running);
     std::vector<Trashed> trashedOf(std::int64_t id);
@@ -201,8 +206,10 @@ private:
     std::string sqliteError(int code) const;
 
     // The undo and finish planner (journalplanner.cpp).
+    // checkBirths: an entry found by a read of its directory is looked at again for its birth
+    // time, where the executor will not (a plan only shown).
     JournalPlan planFor(const Loaded &loaded, bool forward, const std::vector<char> &excluded,
-                        const std::vector<JournalProblem> &excludedWhy);
+                        const std::vector<JournalProblem> &excludedWhy, bool checkBirths);
     JournalResult carryOut(std::int64_t id, bool forward);
     void restoreTrashed(std::int64_t id, const Loaded &loaded, JournalResult &result);
     void settleTrash(std::int64_t id, const Loaded &loaded);

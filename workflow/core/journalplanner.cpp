@@ -53,10 +53,27 @@ struct Descriptors {
     }
 };
 
+// Whether a name holds the entry: its device and inode number, and its birth time where both
+// are known. Reborn: only the birth time differs, a file made since got the freed number.
+enum class Match : std::uint8_t { No, Yes, Reborn };
+
+Match matchOf(const FileIdentity &seen, const FileIdentity &id)
+{
+    if (seen.dev != id.dev || seen.ino != id.ino)
+        return Match::No;
+    return seen == id ? Match::Yes : Match::Reborn;
+}
+
+Match matchAt(int fd, const std::string &name, const FileIdentity &id)
+{
+    saferename::Seen seen;
+    return !name.empty() && saferename::seenAt(fd, name, seen) ? matchOf(identityOf(seen), id)
+                                                               : Match::No;
+}
+
 bool holds(int fd, const std::string &name, const FileIdentity &id)
 {
-    struct stat st {};
-    return !name.empty() && saferename::statAt(fd, name, st) && identityOf(st) == id;
+    return matchAt(fd, name, id) == Match::Yes;
 }
 
 // Job(i) for i in [0, n): over the pool in slices when the run is long, each a lookup or two
@@ -84,7 +101,15 @@ void eachMove(std::size_t n, const std::function<void(std::size_t)> &job)
 }
 
 // Where a run's entry is now, as the first look of an undo or finish finds it.
-enum class Found : std::uint8_t { Excluded, NoDirectory, Source, Temporary, Target, Changed };
+enum class Found : std::uint8_t {
+    Excluded,
+    NoDirectory,
+    Source,
+    Temporary,
+    Target,
+    Changed,
+    Reborn, // a file born since holds one of its names under its inode number
+};
 
 // Bytes of a directory's own size one entry of the run may stand for before one read of the
 // whole directory costs more than looking its names up one by one (a few dozen entries).
@@ -92,11 +117,14 @@ constexpr std::uint64_t readBytesPerMove = 1024;
 
 // Where the run's entries are most of a directory, one read of it answers every first look
 // and every question of whether a name is free; elsewhere each name is looked up on disk.
-// Either way the executor looks at each entry again just before it moves it.
+// Either way the executor looks at each entry again just before it moves it, birth time and
+// all; a read gives no birth times, so only with checkBirths is an entry it found looked at
+// again here.
 class Lookups {
 public:
-    Lookups(const std::vector<PlanDirectory> &directories, const std::vector<std::size_t> &moves)
-        : dirs(directories), read(directories.size())
+    Lookups(const std::vector<PlanDirectory> &directories, const std::vector<std::size_t> &moves,
+            bool checkBirths)
+        : dirs(directories), read(directories.size()), checkBirths(checkBirths)
     {
         for (std::size_t d = 0; d < directories.size(); ++d) {
             struct stat st {};
@@ -114,19 +142,21 @@ public:
     bool wasRead(std::size_t d) const { return read[d] != nullptr; }
     // Whether name holds the entry; where the directory was read, listed tells under which of
     // its names (null when only a lookup on disk found it).
-    bool holds(std::size_t d, const std::string &name, const FileIdentity &id,
-               DirectorySnapshot::Entry *&listed)
+    Match holds(std::size_t d, const std::string &name, const FileIdentity &id,
+                DirectorySnapshot::Entry *&listed)
     {
         DirectorySnapshot *snapshot = read[d].get();
         listed = nullptr;
         if (!snapshot || name.empty())
-            return ::holds(fd(d), name, id);
+            return matchAt(fd(d), name, id);
         if (DirectorySnapshot::Entry *e = snapshot->find(name)) {
             listed = e;
-            return snapshot->identity(*e, fd(d), name) == id;
+            const Match found = matchOf(snapshot->identity(*e, fd(d), name), id);
+            return found == Match::Yes && checkBirths && id.born != 0 ? matchAt(fd(d), name, id)
+                                                                      : found;
         }
         // Under another spelling, where the file system folds case.
-        return snapshot->mayHoldOthers() && ::holds(fd(d), name, id);
+        return snapshot->mayHoldOthers() ? matchAt(fd(d), name, id) : Match::No;
     }
     // The directory's read, to tell who holds a name: null where it was not read.
     std::unique_ptr<DirectorySnapshot> takeRead(std::size_t d) { return std::move(read[d]); }
@@ -134,6 +164,7 @@ public:
 private:
     Descriptors dirs;
     std::vector<std::unique_ptr<DirectorySnapshot>> read;
+    const bool checkBirths;
 };
 } // namespace
 
@@ -221,16 +252,20 @@ JournalCounts Journal::inspect(std::int64_t id)
     std::vector<std::size_t> movesIn(loaded.directories.size(), 0);
     for (const Move &m : loaded.moves)
         ++movesIn[m.directory];
-    Lookups look(loaded.directories, movesIn);
+    // Only counts: an entry born since under a freed inode number may count as at its name.
+    Lookups look(loaded.directories, movesIn, false);
     DirectorySnapshot::Entry *listed = nullptr;
+    const auto at = [&](const Move &m, const std::string &name) {
+        return look.holds(m.directory, name, m.entry, listed) == Match::Yes;
+    };
     for (const Move &m : loaded.moves) {
         if (look.fd(m.directory) < 0)
             ++counts.elsewhere;
-        else if (look.holds(m.directory, m.newName, m.entry, listed))
+        else if (at(m, m.newName))
             ++counts.atNew;
-        else if (look.holds(m.directory, m.temporaryName, m.entry, listed))
+        else if (at(m, m.temporaryName))
             ++counts.atTemporary;
-        else if (look.holds(m.directory, m.oldName, m.entry, listed))
+        else if (at(m, m.oldName))
             ++counts.atOld;
         else
             ++counts.elsewhere;
@@ -239,7 +274,7 @@ JournalCounts Journal::inspect(std::int64_t id)
 }
 
 JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vector<char> &excluded,
-                             const std::vector<JournalProblem> &excludedWhy)
+                             const std::vector<JournalProblem> &excludedWhy, bool checkBirths)
 {
     JournalPlan out;
     const std::size_t directoryCount = loaded.directories.size();
@@ -247,7 +282,7 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
     for (std::size_t i = 0; i < loaded.moves.size(); ++i)
         if (!excluded[i])
             ++movesIn[loaded.moves[i].directory];
-    Lookups look(loaded.directories, movesIn);
+    Lookups look(loaded.directories, movesIn, checkBirths);
     struct Candidate {
         std::size_t move;
         const std::string *current;
@@ -268,20 +303,32 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
 
     std::vector<Found> found(loaded.moves.size(), Found::Excluded);
     std::vector<DirectorySnapshot::Entry *> listed(loaded.moves.size(), nullptr);
+    // Where a Reborn was found.
+    std::vector<const std::string *> rebornAt(loaded.moves.size(), nullptr);
     eachMove(loaded.moves.size(), [&](std::size_t i) {
         const Move &m = loaded.moves[i];
         DirectorySnapshot::Entry *&at = listed[i];
+        const auto seek = [&](const std::string &name, Found as) {
+            switch (look.holds(m.directory, name, m.entry, at)) {
+            case Match::No:
+                return false;
+            case Match::Yes:
+                found[i] = as;
+                return true;
+            case Match::Reborn:
+                found[i] = Found::Reborn;
+                rebornAt[i] = &name;
+                return true;
+            }
+            return false;
+        };
         if (excluded[i])
             found[i] = Found::Excluded;
         else if (look.fd(m.directory) < 0)
             found[i] = Found::NoDirectory;
-        else if (look.holds(m.directory, forward ? m.oldName : m.newName, m.entry, at))
-            found[i] = Found::Source;
-        else if (look.holds(m.directory, m.temporaryName, m.entry, at))
-            found[i] = Found::Temporary;
-        else if (look.holds(m.directory, forward ? m.newName : m.oldName, m.entry, at))
-            found[i] = Found::Target;
-        else
+        else if (!seek(forward ? m.oldName : m.newName, Found::Source) &&
+                 !seek(m.temporaryName, Found::Temporary) &&
+                 !seek(forward ? m.newName : m.oldName, Found::Target))
             found[i] = Found::Changed;
     });
     for (std::size_t i = 0; i < loaded.moves.size(); ++i) {
@@ -307,6 +354,9 @@ JournalPlan Journal::planFor(const Loaded &loaded, bool forward, const std::vect
             continue;
         case Found::Changed:
             problem(m, expected, JournalProblem::Reason::Changed);
+            continue;
+        case Found::Reborn:
+            problem(m, *rebornAt[i], JournalProblem::Reason::Replaced);
             continue;
         }
         candidates.push_back(c);
@@ -448,7 +498,7 @@ JournalPlan Journal::undoPlan(std::int64_t id)
     if (!isOpen() || !load(id, loaded, true))
         return {};
     JournalPlan plan = planFor(loaded, false, std::vector<char>(loaded.moves.size(), 0),
-                               std::vector<JournalProblem>(loaded.moves.size()));
+                               std::vector<JournalProblem>(loaded.moves.size()), true);
     plan.runningPid = RunLock::holder(folder(), id);
     // What is in the trash; an entry gone from there would be left alone.
     for (const Trashed &row : trashedOf(id)) {
@@ -473,7 +523,7 @@ JournalPlan Journal::finishPlan(std::int64_t id)
     if (!isOpen() || !load(id, loaded, true))
         return {};
     return planFor(loaded, true, std::vector<char>(loaded.moves.size(), 0),
-                   std::vector<JournalProblem>(loaded.moves.size()));
+                   std::vector<JournalProblem>(loaded.moves.size()), true);
 }
 
 JournalResult Journal::carryOut(std::int64_t id, bool forward)
@@ -509,7 +559,8 @@ JournalResult Journal::carryOut(std::int64_t id, bool forward)
     std::vector<JournalProblem> why(count);
     // Each failed step takes its entry out and the rest is planned again from the disk.
     for (;;) {
-        JournalPlan p = planFor(loaded, forward, excluded, why);
+        // The executor looks at each entry's birth time just before its rename.
+        JournalPlan p = planFor(loaded, forward, excluded, why, false);
         OpenDirectories dirs;
         if (p.plan.moves.empty() || !dirs.open(p.plan.directories)) {
             result.problems = std::move(p.problems);
@@ -544,6 +595,9 @@ JournalResult Journal::carryOut(std::int64_t id, bool forward)
             problem.reason = r.outcome.error == EEXIST ? JournalProblem::Reason::NameTaken
                                                        : JournalProblem::Reason::Failed;
             problem.detail = std::strerror(r.outcome.error);
+        } else if (r.problem == StepProblem::EntryChanged &&
+                   matchAt(dirs.fd(pm.directory), pm.oldName, pm.entry) == Match::Reborn) {
+            problem.reason = JournalProblem::Reason::Replaced;
         }
         excluded[size_t(pm.row)] = 1;
     }

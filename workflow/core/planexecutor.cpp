@@ -117,6 +117,8 @@ public:
             learned[move] = id.born;
         return true;
     }
+    // By move, as the checks before the renames saw them; 0 for a move never checked.
+    const std::vector<std::int64_t> &births() const { return learned; }
 
 private:
     bool matches(const FileIdentity &id, std::size_t directory, std::size_t move,
@@ -327,9 +329,11 @@ public:
                 wrongMove(dirs.fd(step.directory), step, step.from, step.to);
             }
         }
-        if (control.journal)
+        if (control.journal) {
+            control.journal->births(identities.births());
             control.journal->finish(result.stepsDone,
                                     result.end == ExecutionResult::End::Completed);
+        }
         return result;
     }
 

@@ -34,6 +34,8 @@ public:
     virtual bool stepsDone(std::size_t count) = 0;
     // The run ended; steps [0, count) were done.
     virtual void finish(std::size_t count, bool completed) = 0;
+    // Just before finish: each move's birth time as the run's checks saw it, 0 where unknown.
+    virtual void births(const std::vector<std::int64_t> &born) { (void)born; }
     // Before step `step` replaces `name` in the plan's directory: the entry under `name` will go
     // to the trash as entry.filesPath, with the info file entry.infoPath already written.
     // Durable when it returns true.

@@ -44,7 +44,8 @@ const char *sourceText(Reason reason)
         return QT_TRANSLATE_NOOP("Reason", "the rename reported success but the file did not move");
     case Reason::SwappedBack:
         return QT_TRANSLATE_NOOP(
-            "Reason", "another file took its place just before the rename; that file is back at %1");
+            "Reason",
+            "another file took its place just before the rename; that file is back at %1");
     case Reason::SwappedIn:
         return QT_TRANSLATE_NOOP(
             "Reason", "another file took its place just before the rename; that file is now at %1");
@@ -57,6 +58,8 @@ const char *sourceText(Reason reason)
                                  "the journal cannot record the run, which stops here: %1");
     case Reason::MovedSince:
         return QT_TRANSLATE_NOOP("Reason", "moved or changed since");
+    case Reason::ReplacedSince:
+        return QT_TRANSLATE_NOOP("Reason", "gone since; another file has taken its place");
     case Reason::OldNameTaken:
         return QT_TRANSLATE_NOOP("Reason", "its old name %1 is taken");
     case Reason::NewNameTaken:
@@ -88,6 +91,7 @@ bool reasonNamesEntry(Reason reason)
     case Reason::SwappedBack:
     case Reason::SwappedIn:
     case Reason::MovedSince:
+    case Reason::ReplacedSince:
     case Reason::OldNameTaken:
     case Reason::NewNameTaken:
     case Reason::NotTheDirectory:
@@ -183,6 +187,8 @@ Reason reasonOf(const JournalProblem &problem, bool forward)
         return Reason::NotTheDirectory;
     case JournalProblem::Reason::Failed:
         return Reason::System;
+    case JournalProblem::Reason::Replaced:
+        return Reason::ReplacedSince;
     }
     return Reason::None;
 }

@@ -40,7 +40,8 @@ enum class Reason : std::uint8_t {
     NotRecorded, // the journal cannot record the run: `detail` names it
     // An undo or a finish.
     MovedSince,
-    OldNameTaken, // `path` is the name's
+    ReplacedSince, // a file made since holds its name under its inode number
+    OldNameTaken,  // `path` is the name's
     NewNameTaken,
     NotTheDirectory,
 };
