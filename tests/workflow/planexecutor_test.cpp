@@ -27,6 +27,7 @@ namespace {
 struct Move {
     std::string from, to;
     bool replace = false;
+    bool viaTemporary = false;
 };
 
 // Plans over real files, carried out with faults planted in chosen system calls. The
@@ -103,6 +104,7 @@ protected:
             move.oldName = m.from;
             move.newName = m.to;
             move.replace = m.replace;
+            move.viaTemporary = m.viaTemporary;
             EXPECT_EQ(::lstat(path(m.from).c_str(), &st), 0) << m.from;
             move.entry = identityOf(st);
             plan.moves.push_back(move);
@@ -509,6 +511,103 @@ INSTANTIATE_TEST_SUITE_P(
                                 "a=a x=x ",
                                 "| 0 info"}),
     [](const auto &info) { return testCaseName(info.param.what); });
+
+// A move through a temporary name (a change of case where the file system folds case, or a
+// "T" answer) is one unit of two renames: a taken temporary name stops it before anything
+// moves, a refused second rename puts the entry back, and the run says an entry stayed under
+// the temporary name only when one of its own did.
+TEST_F(ExecutorTest, MoveThroughATemporaryName)
+{
+    const std::string tmp = temporaryNameFor("t", 0);
+    const std::vector<Move> via = {{"a", "b", false, true}};
+    struct Case {
+        const char *what;
+        std::vector<std::string> files;
+        std::vector<Move> moves;
+        std::vector<SyscallFault> faults;
+        ExecutionResult::End end;
+        StepProblem problem;
+        std::string disk;
+        std::string leftAt;
+    };
+    const std::vector<Case> table = {
+        {"carried out", {"a"}, via, {}, Completed, StepProblem::None, "b=a ", ""},
+        {"the temporary name is taken",
+         {"a", tmp},
+         via,
+         {},
+         Failed,
+         StepProblem::System,
+         tmp + '=' + tmp + " a=a ",
+         ""},
+        {"the second rename is refused",
+         {"a"},
+         via,
+         {refused(Syscall::Renameat2, EACCES, RENAME_NOREPLACE, "b", 1, 1)},
+         Failed,
+         StepProblem::System,
+         "a=a ",
+         ""},
+        {"the second rename and the way back are refused",
+         {"a"},
+         via,
+         {refused(Syscall::Renameat2, EACCES, RENAME_NOREPLACE, "b", 1, 1),
+          refused(Syscall::Renameat2, EACCES, RENAME_NOREPLACE, "a", 2, 1)},
+         Failed,
+         StepProblem::System,
+         tmp + "=a ",
+         tmp},
+        {"inside a cycle, whose first entry waits under a temporary name of its own",
+         {"a", "b", "c"},
+         {{"a", "b"}, {"b", "c", false, true}, {"c", "a"}},
+         {},
+         Completed,
+         StepProblem::None,
+         "a=c b=a c=b ",
+         ""},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        for (const std::string &name : c.files)
+            write(name, name);
+        const RenamePlan plan = planOf(c.moves, false);
+        SyscallFaults faults(c.faults);
+        const ExecutionResult r = execute(plan);
+        EXPECT_EQ(r.end, c.end);
+        EXPECT_EQ(r.problem, c.problem);
+        EXPECT_EQ(disk(), c.disk);
+        EXPECT_EQ(r.leftAt, c.leftAt);
+        for (std::size_t i = 0; i < c.faults.size(); ++i)
+            EXPECT_GT(faults.hits(i), 0u) << "fault " << i << " was never reached";
+    }
+}
+
+// Between the two renames of a move through a temporary name another file takes that name:
+// it is moved neither on nor back, and the entry stays where it was put.
+TEST_F(ExecutorTest, AnotherFileUnderTheTemporaryNameIsNotMovedOn)
+{
+    files({"a"});
+    const RenamePlan plan = planOf({{"a", "b", false, true}});
+    ASSERT_EQ(plan.steps.size(), 2u);
+    const std::string tmp = plan.moves[0].temporaryName;
+    // The first look at it is the check after the first rename, the second the one before the
+    // next.
+    unsigned looks = 0;
+    SyscallFault fault{Syscall::Statat, 0, tmp};
+    fault.before = [&] {
+        if (++looks == 2)
+            swapIn(tmp, "moved");
+    };
+    SyscallFaults faults({fault});
+    const ExecutionResult r = execute(plan);
+    EXPECT_EQ(r.end, Failed);
+    EXPECT_EQ(r.problem, StepProblem::EntryChanged);
+    EXPECT_EQ(r.failedStep, 1u);
+    EXPECT_EQ(r.leftAt, "");
+    EXPECT_EQ(disk(), tmp + "=intruder moved=a ");
+}
 
 // A hard link of the entry put in the place of the name it replaces, after the plan was
 // made: rename(2) would report success and do nothing, so the step is refused.

@@ -606,12 +606,12 @@ private:
             if (step.moveDone)
                 --result.movesDone;
         }
-        // Where a temporary name still holds an entry, say which.
+        // Where a temporary name still holds an entry of the run, say which: one that was
+        // there before the run is not it.
         for (std::size_t i = unitStart; i <= failed && i < plan.steps.size(); ++i) {
             const PlanStep &step = plan.steps[i];
-            const int fd = dirs.fd(step.directory);
             for (const std::string *name : {&step.from, &step.to})
-                if (name->rfind(".quillet-", 0) == 0 && !gone(fd, *name))
+                if (name->rfind(".quillet-", 0) == 0 && holds(step, *name))
                     result.leftAt = *name;
         }
     }
