@@ -276,27 +276,37 @@ int execute(const CliOptions &o, const CliStreams &s, const CliEntries &entries,
         !(end == RenameRun::End::Failed && run.failure.step == StepProblem::NotRecorded);
     if (unrecorded)
         message(s, "the journal could not record the run: " + displayNameUtf8(journal->error()));
-    switch (end) {
-    case RenameRun::End::Completed:
-        return clean && skippedLate == 0 && !unrecorded ? CliDone : CliProblems;
-    case RenameRun::End::Aborted:
-        message(s, journalRefused ? "nothing renamed: the journal refused the run: " + journalError
-                                  : std::string("nothing renamed"));
+    const int status = [&] {
+        switch (end) {
+        case RenameRun::End::Completed:
+            return clean && skippedLate == 0 && !unrecorded ? CliDone : CliProblems;
+        case RenameRun::End::Aborted:
+            message(s, journalRefused
+                           ? "nothing renamed: the journal refused the run: " + journalError
+                           : std::string("nothing renamed"));
+            return CliProblems;
+        case RenameRun::End::Stopped:
+            message(s, "stopped: " + std::to_string(run.execution.movesDone) + " of " +
+                           std::to_string(run.plan.moves.size()) + " renamed");
+            return CliProblems;
+        case RenameRun::End::Failed:
+            message(s, failureText(run.failure));
+            message(s, std::to_string(run.execution.movesDone) + " of " +
+                           std::to_string(run.plan.moves.size()) + " renamed");
+            return CliProblems;
+        case RenameRun::End::EngineFailed:
+            message(s, "nothing renamed: the entries changed while the run was planned");
+            return CliProblems;
+        }
         return CliProblems;
-    case RenameRun::End::Stopped:
-        message(s, "stopped: " + std::to_string(run.execution.movesDone) + " of " +
-                       std::to_string(run.plan.moves.size()) + " renamed");
-        return CliProblems;
-    case RenameRun::End::Failed:
-        message(s, failureText(run.failure));
-        message(s, std::to_string(run.execution.movesDone) + " of " +
-                       std::to_string(run.plan.moves.size()) + " renamed");
-        return CliProblems;
-    case RenameRun::End::EngineFailed:
-        message(s, "nothing renamed: the entries changed while the run was planned");
-        return CliProblems;
+    }();
+    if (s.exitAfterRun) {
+        opened.journal.reset(); // closed: its lock and log as after any run
+        const int exitStatus = flushOutput(status, s);
+        std::fflush(s.err);
+        std::_Exit(exitStatus);
     }
-    return CliProblems;
+    return status;
 }
 
 } // namespace
@@ -424,8 +434,13 @@ int runCliMain(int argc, char **argv)
     s.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     s.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     s.stop = &interrupted;
-    int status = runCli(args, s);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    s.exitAfterRun = true;
+    return flushOutput(runCli(args, s), s);
+}
+
+int flushOutput(int status, const CliStreams &s)
+{
+    if (std::fflush(s.out) != 0 || std::ferror(s.out)) {
         message(s, std::string("write error: ") + std::strerror(errno));
         status = status == CliDone ? CliProblems : status;
     }

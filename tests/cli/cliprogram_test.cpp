@@ -186,6 +186,29 @@ TEST_F(CliProgramTest, ExecuteIsQuietAndRenames)
     EXPECT_FALSE(exists("ab"));
 }
 
+// The program ends at once after a run: what it says, its status and the journal's record of
+// the run's end are there all the same, and the journal is free for the next command.
+TEST_F(CliProgramTest, RunEndsToldAndRecorded)
+{
+    work.write("ab", "1");
+    work.write("cd", "2");
+    work.write("CD", "outside");
+    Outcome r = run({"-x", "--skip-conflicts", "au", "ab", "cd"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quillet-cli: skipped, conflict: cd → CD (CD exists)\n");
+    EXPECT_EQ(slurp(work.path("AB")), "1");
+
+    r = run({"--history"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 file  done  au"), std::string::npos) << r.out;
+
+    r = run({"--undo", "-x"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(work.path("ab")), "1");
+    EXPECT_FALSE(exists("AB"));
+}
+
 TEST_F(CliProgramTest, NullSeparatedInPrint0Out)
 {
     ASSERT_EQ(::mkdir(work.path("d").c_str(), 0755), 0);
