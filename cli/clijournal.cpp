@@ -5,6 +5,7 @@
 #include "workflow/core/displayname.h"
 #include "workflow/core/journal.h"
 #include "workflow/core/reason.h"
+#include "workflow/core/workerpool.h"
 
 #include <ctime>
 #include <iomanip>
@@ -55,6 +56,7 @@ std::unique_ptr<RunJournal> openCliJournal(const std::string &controlString, std
     if (!opened)
         return nullptr;
     journal->setRunInfo(controlString);
+    journal->setEncodingPool(&WorkerPool::shared());
     // The next open, which runs beside the reading of the entries, copies this run's record.
     journal->deferCheckpoints();
     return journal;

@@ -880,6 +880,59 @@ TEST_F(JournalTest, KeepsTheLastHundredRunsButNoneThatNeedsADecision)
 }
 
 // A journal written before runs were kept as one blob has a row per move; its runs still undo.
+// A long run's record, encoded in slices over the pool, holds the same bytes as one encoded on
+// the calling thread, and reads back whole: records of every size meet at the slices' edges.
+TEST_F(JournalTest, ALongRunsRecordIsTheSameEncodedOverThePool)
+{
+    RenamePlan plan;
+    plan.runToken = "token";
+    plan.directories.push_back(PlanDirectory{directory(), FileIdentity{}});
+    plan.directories.push_back(PlanDirectory{home.path().toStdString(), FileIdentity{}});
+    for (std::size_t i = 0; i < 20011; ++i) {
+        PlanMove move;
+        move.directory = i % 3 == 0 ? 1 : 0;
+        move.entry = FileIdentity{i % 5 == 0 ? (std::uint64_t(1) << 40) + i : 2049,
+                                  i % 7 == 0 ? ~std::uint64_t(0) - i : i * 7919 + 1};
+        move.oldName = "f" + std::to_string(i) + std::string(i % 300, 'o');
+        move.newName = std::string(i % 130, 'n') + std::to_string(i);
+        if (i % 11 == 0)
+            move.temporaryName = temporaryNameFor(plan.runToken, i);
+        move.replace = i % 13 == 0;
+        move.viaTemporary = i % 17 == 0;
+        plan.moves.push_back(move);
+    }
+    const auto recorded = [&](const std::string &folder, WorkerPool *pool) {
+        Journal journal;
+        std::string error;
+        EXPECT_TRUE(journal.open(home.path().toStdString() + folder + "/journal.sqlite3", error))
+            << error;
+        journal.setEncodingPool(pool);
+        EXPECT_TRUE(journal.begin(plan, error)) << error;
+        const std::int64_t id = journal.currentRun();
+        journal.finish(0, false);
+        EXPECT_EQ(journal.inspect(id).elsewhere, plan.moves.size()) << "the record reads back";
+        journal.close();
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(
+            ::sqlite3_open((home.path().toStdString() + folder + "/journal.sqlite3").c_str(), &db),
+            SQLITE_OK);
+        sqlite3_stmt *select = nullptr;
+        EXPECT_EQ(::sqlite3_prepare_v2(db, "SELECT moves FROM plans", -1, &select, nullptr),
+                  SQLITE_OK);
+        std::string blob;
+        if (::sqlite3_step(select) == SQLITE_ROW)
+            blob.assign(static_cast<const char *>(::sqlite3_column_blob(select, 0)),
+                        std::size_t(::sqlite3_column_bytes(select, 0)));
+        ::sqlite3_finalize(select);
+        ::sqlite3_close(db);
+        return blob;
+    };
+    WorkerPool pool(4);
+    const std::string alone = recorded("/alone", nullptr);
+    EXPECT_GT(alone.size(), plan.moves.size() * 10);
+    EXPECT_TRUE(recorded("/pooled", &pool) == alone);
+}
+
 TEST_F(JournalTest, RunsRecordedAsARowPerMoveStillUndo)
 {
     files({"a", "b", "x"});

@@ -5,6 +5,7 @@
 #include "workflow/core/runlock.h"
 #include "workflow/core/saferename.h"
 #include "workflow/core/sqlitefaults.h"
+#include "workflow/core/workerpool.h"
 
 #include <sqlite3.h>
 
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,9 +38,10 @@ public:
     explicit operator bool() const { return s != nullptr; }
     void bind(int i, std::int64_t v) { ::sqlite3_bind_int64(s, i, v); }
     // An empty string binds an empty blob, not NULL: data() is never null.
-    void bind(int i, const std::string &v)
+    void bind(int i, const std::string &v) { bind(i, v.data(), v.size()); }
+    void bind(int i, const char *data, std::size_t size)
     {
-        ::sqlite3_bind_blob(s, i, v.data(), int(v.size()), SQLITE_STATIC);
+        ::sqlite3_bind_blob64(s, i, data, size, SQLITE_STATIC);
     }
     // A statement that could not be prepared gives the reason as its step's result.
     int step() { return s ? sqlitecalls::step(s) : prepared; }
@@ -174,10 +178,94 @@ void putNumber(std::string &out, std::uint64_t v)
     out += char(v);
 }
 
-void putBytes(std::string &out, const std::string &bytes)
+char *putNumber(char *out, std::uint64_t v)
 {
-    putNumber(out, bytes.size());
-    out += bytes;
+    while (v >= 0x80) {
+        *out++ = char((v & 0x7f) | 0x80);
+        v >>= 7;
+    }
+    *out++ = char(v);
+    return out;
+}
+
+std::size_t numberSize(std::uint64_t v)
+{
+    std::size_t n = 1;
+    for (; v >= 0x80; v >>= 7)
+        ++n;
+    return n;
+}
+
+std::size_t bytesSize(const std::string &bytes)
+{
+    return numberSize(bytes.size()) + bytes.size();
+}
+
+char *putBytes(char *out, const std::string &bytes)
+{
+    out = putNumber(out, bytes.size());
+    std::memcpy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
+}
+
+std::uint64_t flagsOf(const PlanMove &pm)
+{
+    return std::uint64_t((pm.viaTemporary ? flagViaTemporary : 0) | (pm.replace ? flagReplace : 0));
+}
+
+std::size_t recordSize(const PlanMove &pm)
+{
+    return numberSize(pm.directory) + numberSize(pm.entry.dev) + numberSize(pm.entry.ino) +
+           numberSize(flagsOf(pm)) + bytesSize(pm.oldName) + bytesSize(pm.newName) +
+           bytesSize(pm.temporaryName);
+}
+
+char *putRecord(char *out, const PlanMove &pm)
+{
+    out = putNumber(out, pm.directory);
+    out = putNumber(out, pm.entry.dev);
+    out = putNumber(out, pm.entry.ino);
+    out = putNumber(out, flagsOf(pm));
+    out = putBytes(out, pm.oldName);
+    out = putBytes(out, pm.newName);
+    return putBytes(out, pm.temporaryName);
+}
+
+// The moves' records one after another, sized first so that nothing grows by copying; a long
+// plan in slices over the pool, each written into its own part of the one buffer.
+struct Encoded {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+};
+
+Encoded encodeMoves(const std::vector<PlanMove> &moves, WorkerPool *pool)
+{
+    const std::size_t n = moves.size();
+    const std::size_t slices = pool && pool->size() > 1 && n >= 16384 ? pool->size() * 2 : 1;
+    const auto each = [&](const std::function<void(std::size_t)> &job) {
+        if (slices > 1)
+            pool->run(slices, job);
+        else
+            job(0);
+    };
+    std::vector<std::size_t> offset(slices + 1, 0);
+    each([&](std::size_t slice) {
+        std::size_t bytes = 0;
+        for (std::size_t i = n * slice / slices, end = n * (slice + 1) / slices; i < end; ++i)
+            bytes += recordSize(moves[i]);
+        offset[slice + 1] = bytes;
+    });
+    for (std::size_t slice = 0; slice < slices; ++slice)
+        offset[slice + 1] += offset[slice];
+    Encoded out;
+    out.size = offset[slices];
+    out.bytes.reset(new char[out.size + 1]); // never null: an empty plan is an empty blob
+    each([&](std::size_t slice) {
+        char *at = out.bytes.get() + offset[slice];
+        for (std::size_t i = n * slice / slices, end = n * (slice + 1) / slices; i < end; ++i)
+            at = putRecord(at, moves[i]);
+    });
+    return out;
 }
 
 struct Reader {
@@ -465,22 +553,11 @@ bool Journal::begin(const RenamePlan &plan, std::string &error)
         directory.reset();
     }
 
-    std::string blob;
-    blob.reserve(plan.moves.size() * 64);
-    for (const PlanMove &pm : plan.moves) {
-        putNumber(blob, pm.directory);
-        putNumber(blob, pm.entry.dev);
-        putNumber(blob, pm.entry.ino);
-        putNumber(blob, std::uint64_t((pm.viaTemporary ? flagViaTemporary : 0) |
-                                      (pm.replace ? flagReplace : 0)));
-        putBytes(blob, pm.oldName);
-        putBytes(blob, pm.newName);
-        putBytes(blob, pm.temporaryName);
-    }
+    const Encoded blob = encodeMoves(plan.moves, encodingPool);
     Statement moves(db, "INSERT INTO plans VALUES(?,?,?)");
     moves.bind(1, id);
     moves.bind(2, std::int64_t(plansFormat));
-    moves.bind(3, blob);
+    moves.bind(3, blob.bytes.get(), blob.size);
     if (const int code = moves.step(); code != SQLITE_DONE)
         return fail(failure(code));
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct sqlite3;
+class WorkerPool;
 
 // One run as the journal holds it.
 struct JournalRun {
@@ -116,6 +117,8 @@ public:
 
     // The control string of the next run to begin.
     void setRunInfo(const std::string &controlString);
+    // Where a long run's record is encoded as it begins; without one, on the calling thread.
+    void setEncodingPool(WorkerPool *pool) { encodingPool = pool; }
 
     // RunJournal: the run and its steps in one transaction, then progress in batches.
     // Each failure to record says so in lastError, naming the journal's file.
@@ -216,6 +219,7 @@ private:
 
     sqlite3 *db = nullptr;
     std::string controlString;
+    WorkerPool *encodingPool = nullptr;
     std::int64_t runId = 0;
     std::string journalPath;
     std::unique_ptr<RunLock> runLock; // held while the run of runId goes on
