@@ -348,6 +348,54 @@ TEST(PreviewMarks, ManyDistinctNamesMarkNothing)
     }
 }
 
+// A shift by one over enough rows that threads share out the rows and the names: each row
+// waits for the next one's name, across slices and parts, up to the end of the chain.
+TEST(PreviewMarks, LongChainsAcrossThreads)
+{
+    const int n = 12000;
+    Rows names;
+    for (int i = 1; i <= n; ++i)
+        names.push_back(std::to_string(i) + ".txt");
+    const DirectoryListing listing = listingOf(names);
+    WorkerPool pool(4);
+    std::vector<char> selected(n, 1);
+    for (WorkerPool *threads : {static_cast<WorkerPool *>(nullptr), &pool}) {
+        // Every row moves: the last one's new name is free, and so is the chain.
+        const Preview free = previewOf("n(2)<.txt>!", listing, selected, false, threads);
+        ASSERT_EQ(free.rows[n - 1], std::to_string(n + 1) + ".txt");
+        EXPECT_EQ(std::count(free.marks.begin(), free.marks.end(), 0), n);
+    }
+    // The last row stays: the one before meets it, and every row before waits in vain.
+    selected[n - 1] = 0;
+    std::vector<std::uint8_t> blocked(n - 1, K);
+    blocked[n - 2] = T;
+    for (WorkerPool *threads : {static_cast<WorkerPool *>(nullptr), &pool})
+        EXPECT_EQ(previewOf("n(2)<.txt>!", listing, selected, false, threads).marks, blocked);
+}
+
+// Half the rows onto one name, the others in pairs onto names of their own, so that one part
+// of the names holds far more rows than the rest: the first row of each name gets it.
+TEST(PreviewMarks, CrowdedNameAcrossThreads)
+{
+    const int n = 12000;
+    Rows names;
+    std::vector<std::uint8_t> expected(n, 0);
+    for (int i = 0; i < n; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%05d", i);
+        names.push_back(number + (i % 2 ? "p" + std::to_string(i / 4) : std::string("same")));
+        expected[i] = (i % 2 == 0 && i > 0) || i % 4 == 3 ? S : 0;
+    }
+    const DirectoryListing listing = listingOf(names);
+    const std::vector<char> selected(n, 1);
+    WorkerPool pool(4);
+    for (WorkerPool *threads : {static_cast<WorkerPool *>(nullptr), &pool}) {
+        const Preview p = previewOf("-----*", listing, selected, false, threads);
+        ASSERT_EQ(p.rows[3], "p0");
+        EXPECT_EQ(p.marks, expected);
+    }
+}
+
 // Tagged files on disk, to see the tag element read each row's own file.
 class TaggedDirectory : public ::testing::Test {
 protected:

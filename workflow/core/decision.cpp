@@ -9,6 +9,7 @@
 #include "workflow/core/workerpool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -137,7 +138,8 @@ public:
 
     std::size_t partOf(std::uint64_t hash) const
     {
-        return parts_ == 1 ? 0 : std::size_t((hash >> 40) % parts_);
+        // The top 24 bits scaled to the parts: a division on every row would cost more.
+        return parts_ == 1 ? 0 : std::size_t(((hash >> 40) * parts_) >> 24);
     }
     // The parts' tables in one block, sized for rowsIn[p] names each, every slot empty.
     void size(const std::vector<std::size_t> &rowsIn)
@@ -469,89 +471,188 @@ private:
 
 } // namespace
 
-void decideListingRows(RowDecision *out, const ListingRows &rows, WorkerPool *pool)
-{
-    ListingRowsOf in(rows);
-    const std::size_t count = in.count();
-    const std::size_t threads = pool ? pool->size() : 1;
-    const std::size_t slices =
-        std::max<std::size_t>(1, std::min<std::size_t>(threads * 4, count / sliceRows));
-    in.buildOutsiders();
+// The rows that take part in the claims, bucketed by part as the slices look at them: a chunk
+// per slice and part, in one block sized for an even share of the slice's rows per part, and
+// past that an overflow of the chunk's own, so that a part's walk finds its rows in row order.
+// The top bit of a row says that it may take its name.
+class TakingRows {
+public:
+    static constexpr std::uint32_t mayTake = 0x80000000u;
 
-    // Who gets each name: partitions by hash, each row in exactly one, in row order within it.
-    // The rows that take part are bucketed once, so that each part walks only its own.
-    const std::size_t parts =
-        std::max<std::size_t>(1, std::min<std::size_t>(threads, count / sliceRows));
-    Claims<ListingRowsOf> claims(in, parts);
-    // Each slice counts its rows per part as it looks at them, then writes them from its own
-    // offset in each part, so that a part still holds its rows in row order.
-    std::vector<std::size_t> counts(slices * parts, 0);
-
-    // Each row on its own, in slices.
-    runJobs(pool, slices, [&](std::size_t slice) {
-        const std::size_t begin = count * slice / slices, end = count * (slice + 1) / slices;
-        NameList::Walker newNameOf(*rows.newNames);
-        NameList::Walker nameOf(rows.listing->names);
-        std::vector<std::size_t> mine(parts, 0);
-        for (std::size_t k = begin; k < end; ++k) {
-            if (k + prefetchAhead < end)
-                in.prefetch(k + prefetchAhead);
-            const std::string_view next = newNameOf(in.target(k));
-            out[k] =
-                firstLook(nameOf(in.source(k)), next, false, [&] { return in.holder(k, next); });
-            if (takesPart(out[k]))
-                ++mine[claims.partOf(in.hash(k))];
+    TakingRows(const std::vector<std::size_t> &firstOfSlice, std::size_t parts)
+        : parts_(parts), chunks_((firstOfSlice.size() - 1) * parts),
+          // Chunks that threads fill side by side keep their counts a cache line apart.
+          stride_(8), fill_(chunks_ * stride_, 0), start_(chunks_ + 1, 0), overflow_(chunks_)
+    {
+        for (std::size_t slice = 0; slice + 1 < firstOfSlice.size(); ++slice) {
+            const std::size_t rows = firstOfSlice[slice + 1] - firstOfSlice[slice];
+            const double share = double(rows) / double(parts);
+            // Hashes share the rows out about evenly: room for a few standard deviations more.
+            const std::size_t room =
+                parts == 1 ? rows : std::min(rows, std::size_t(share + 4 * std::sqrt(share) + 64));
+            for (std::size_t p = 0; p < parts; ++p)
+                start_[slice * parts + p + 1] = start_[slice * parts + p] + room;
         }
-        std::copy(mine.begin(), mine.end(), &counts[slice * parts]);
-    });
-
-    std::vector<std::size_t> start(parts + 1, 0), rowsIn(parts, 0);
-    for (std::size_t p = 0; p < parts; ++p) {
-        std::size_t at = start[p];
-        for (std::size_t slice = 0; slice < slices; ++slice) {
-            const std::size_t n = counts[slice * parts + p];
-            counts[slice * parts + p] = at;
-            at += n;
+        for (Overflow &more : overflow_) {
+            more.rows.makeScratch();
+            more.hashes.makeScratch();
         }
-        start[p + 1] = at;
-        rowsIn[p] = at - start[p];
+        rows_.makeScratch();
+        hashes_.makeScratch();
+        rows_.resizeForOverwrite(start_[chunks_]);
+        hashes_.resizeForOverwrite(start_[chunks_]);
     }
-    // Each taking row with its hash beside it, so that a part's walk reads them in order; the
-    // top bit of a row says that it may take its name.
-    constexpr std::uint32_t mayTake = 0x80000000u;
-    NameList::Pages<std::uint32_t> order; // pages of their own: the heap would keep them
-    NameList::Pages<std::uint64_t> orderHash;
-    order.makeScratch();
-    orderHash.makeScratch();
-    order.resizeForOverwrite(start[parts]);
-    orderHash.resizeForOverwrite(start[parts]);
-    runJobs(pool, slices, [&](std::size_t slice) {
-        std::vector<std::size_t> next(&counts[slice * parts], &counts[slice * parts] + parts);
-        for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k) {
-            if (!takesPart(out[k]))
-                continue;
-            const std::uint64_t hash = in.hash(k);
-            const std::size_t at = next[claims.partOf(hash)]++;
-            order[at] = std::uint32_t(k) | (out[k].status == RowStatus::Ok ? mayTake : 0);
-            orderHash[at] = hash;
-        }
-    });
-    claims.size(rowsIn);
-    runJobs(pool, parts, [&](std::size_t part) {
-        NameList::Walker newNameOf(*rows.newNames);
-        for (std::size_t i = start[part]; i < start[part + 1]; ++i) {
-            if (i + prefetchAhead < start[part + 1])
-                claims.prefetch(part, orderHash[i + prefetchAhead]);
-            const std::size_t k = order[i] & ~mayTake;
-            const long earlier = claims.claim(
-                part, k, orderHash[i], [&] { return newNameOf(in.target(k)); },
-                (order[i] & mayTake) != 0);
-            if (earlier >= 0)
-                out[k] = decided(RowStatus::Conflict, Reason::SameNewName, std::int32_t(earlier));
-        }
-    });
 
-    // The row that waits for a name is the one that takes it.
-    blockChains(in, out, slices, pool,
-                [&](std::size_t j) { return claims.taker(in.directoryOf(j), in.name(j)); });
+    void add(std::size_t slice, std::size_t part, std::uint32_t row, std::uint64_t hash)
+    {
+        const std::size_t c = slice * parts_ + part;
+        std::size_t &n = fill_[c * stride_];
+        if (start_[c] + n < start_[c + 1]) {
+            rows_[start_[c] + n] = row;
+            hashes_[start_[c] + n] = hash;
+            ++n;
+            return;
+        }
+        Overflow &more = overflow_[c];
+        more.rows.push_back(row);
+        more.hashes.push_back(hash);
+    }
+
+    std::size_t rowsIn(std::size_t part) const
+    {
+        std::size_t n = 0;
+        for (std::size_t c = part; c < chunks_; c += parts_)
+            n += fill_[c * stride_] + overflow_[c].rows.size();
+        return n;
+    }
+
+    // Calls f(row, hash, hash of the row prefetchAhead on) for each row of the part in order.
+    template <class F> void walk(std::size_t part, const F &f) const
+    {
+        for (std::size_t c = part; c < chunks_; c += parts_) {
+            walkRun(rows_.data() + start_[c], hashes_.data() + start_[c], fill_[c * stride_], f);
+            walkRun(overflow_[c].rows.data(), overflow_[c].hashes.data(), overflow_[c].rows.size(),
+                    f);
+        }
+    }
+
+private:
+    struct Overflow {
+        NameList::Pages<std::uint32_t> rows;
+        NameList::Pages<std::uint64_t> hashes;
+    };
+    template <class F>
+    static void walkRun(const std::uint32_t *rows, const std::uint64_t *hashes, std::size_t n,
+                        const F &f)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            f(rows[i], hashes[i], i + prefetchAhead < n ? &hashes[i + prefetchAhead] : nullptr);
+    }
+
+    std::size_t parts_;
+    std::size_t chunks_;
+    std::size_t stride_;
+    std::vector<std::size_t> fill_;
+    std::vector<std::size_t> start_;
+    NameList::Pages<std::uint32_t> rows_; // pages of their own: the heap would keep them
+    NameList::Pages<std::uint64_t> hashes_;
+    std::vector<Overflow> overflow_;
+};
+
+class ListingDecision::Impl {
+public:
+    Impl(RowDecision *out, const ListingRows &rows, const std::vector<std::size_t> &firstOfSlice,
+         WorkerPool *pool)
+        : out_(out), rows_(rows), in_(rows_), pool_(pool), parts_(partsFor(rows.count, pool)),
+          claims_(in_, parts_), taking_(firstOfSlice, parts_)
+    {
+        in_.buildOutsiders();
+    }
+
+    void look(std::size_t slice, std::size_t k, std::string_view name, std::string_view next)
+    {
+        const RowDecision d = firstLook(name, next, false, [&] { return in_.holder(k, next); });
+        // Field by field: a copy of the whole would read back the bytes just written apart,
+        // which stalls on every row.
+        // The rows' decisions are written in order: their lines are asked for ahead, or each
+        // row's write would wait for its line.
+        if (k + prefetchAhead < in_.count())
+            __builtin_prefetch(&out_[k + prefetchAhead], 1);
+        RowDecision &o = out_[k];
+        o.other = d.other;
+        o.blockedBy = d.blockedBy;
+        o.status = d.status;
+        o.reason = d.reason;
+        o.viaTemporary = d.viaTemporary;
+        if (takesPart(d)) {
+            const std::uint64_t hash = in_.hash(k);
+            taking_.add(slice, claims_.partOf(hash),
+                        std::uint32_t(k) | (d.status == RowStatus::Ok ? TakingRows::mayTake : 0),
+                        hash);
+        }
+    }
+
+    void finish()
+    {
+        // Who gets each name: partitions by hash, each row in exactly one, in row order within
+        // it.
+        std::vector<std::size_t> rowsIn(parts_);
+        for (std::size_t p = 0; p < parts_; ++p)
+            rowsIn[p] = taking_.rowsIn(p);
+        claims_.size(rowsIn);
+        runJobs(pool_, parts_, [&](std::size_t part) {
+            NameList::Walker newNameOf(*rows_.newNames);
+            taking_.walk(part,
+                         [&](std::uint32_t row, std::uint64_t hash, const std::uint64_t *ahead) {
+                             if (ahead)
+                                 claims_.prefetch(part, *ahead);
+                             const std::size_t k = row & ~TakingRows::mayTake;
+                             const long earlier = claims_.claim(
+                                 part, k, hash, [&] { return newNameOf(in_.target(k)); },
+                                 (row & TakingRows::mayTake) != 0);
+                             if (earlier >= 0)
+                                 out_[k] = decided(RowStatus::Conflict, Reason::SameNewName,
+                                                   std::int32_t(earlier));
+                         });
+        });
+        // The row that waits for a name is the one that takes it.
+        const std::size_t slices = std::max<std::size_t>(
+            1, std::min<std::size_t>((pool_ ? pool_->size() : 1) * 4, in_.count() / sliceRows));
+        blockChains(in_, out_, slices, pool_,
+                    [&](std::size_t j) { return claims_.taker(in_.directoryOf(j), in_.name(j)); });
+    }
+
+private:
+    static std::size_t partsFor(std::size_t count, WorkerPool *pool)
+    {
+        const std::size_t threads = pool ? pool->size() : 1;
+        return std::max<std::size_t>(1, std::min<std::size_t>(threads, count / sliceRows));
+    }
+
+    RowDecision *out_;
+    const ListingRows rows_;
+    ListingRowsOf in_;
+    WorkerPool *pool_;
+    const std::size_t parts_;
+    Claims<ListingRowsOf> claims_;
+    TakingRows taking_;
+};
+
+ListingDecision::ListingDecision(RowDecision *out, const ListingRows &rows,
+                                 const std::vector<std::size_t> &firstOfSlice, WorkerPool *pool)
+    : impl_(std::make_unique<Impl>(out, rows, firstOfSlice, pool))
+{
+}
+
+ListingDecision::~ListingDecision() = default;
+
+void ListingDecision::look(std::size_t slice, std::size_t k, std::string_view name,
+                           std::string_view next)
+{
+    impl_->look(slice, k, name, next);
+}
+
+void ListingDecision::finish()
+{
+    impl_->finish();
 }

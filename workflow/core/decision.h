@@ -108,5 +108,23 @@ struct ListingRows {
     const std::uint64_t *hashes = nullptr;
 };
 
-// out has room for rows.count decisions; pool may be null.
-void decideListingRows(RowDecision *out, const ListingRows &rows, WorkerPool *pool);
+// Made before the engine's pass over the rows, so that each row is looked at on its own as
+// the pass gives its new name, while its bytes are in cache: look() from the thread of the
+// row's slice, rows.sources[k] and rows.hashes[k] written first. Slice s holds rows
+// firstOfSlice[s] to firstOfSlice[s + 1] - 1, each in rising order. Once every row is looked at
+// and newNames is sealed, finish() settles who takes each name and what stays. out has room for
+// rows.count decisions; pool may be null.
+class ListingDecision {
+public:
+    ListingDecision(RowDecision *out, const ListingRows &rows,
+                    const std::vector<std::size_t> &firstOfSlice, WorkerPool *pool);
+    ~ListingDecision();
+    ListingDecision(const ListingDecision &) = delete;
+    ListingDecision &operator=(const ListingDecision &) = delete;
+    void look(std::size_t slice, std::size_t k, std::string_view name, std::string_view next);
+    void finish();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};

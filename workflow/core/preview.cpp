@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -64,23 +65,9 @@ std::uint8_t conflictMark(const RowDecision &d, const RowDecision *decisions)
     }
 }
 
-void markRows(Preview &out, const DirectoryListing &listing, const std::vector<char> &selected,
-              const Chosen &chosen, bool showUnselected, std::size_t slices, WorkerPool *pool)
+void markRows(Preview &out, const Chosen &chosen, const RowDecision *decisions, bool showUnselected,
+              std::size_t slices, WorkerPool *pool)
 {
-    if (chosen.count == 0)
-        return;
-    ListingRows rows;
-    rows.listing = &listing;
-    rows.selected = &selected;
-    rows.count = chosen.count;
-    rows.sources = chosen.everyRow ? nullptr : chosen.sources.data();
-    rows.newNames = &out.rows;
-    rows.byListingRow = showUnselected;
-    rows.hashes = chosen.hash.data();
-    NameList::Pages<RowDecision> decisions;
-    decisions.makeScratch();
-    decisions.resizeForOverwrite(chosen.count);
-    decideListingRows(&decisions[0], rows, pool);
     runJobs(pool, slices, [&](std::size_t slice) {
         const std::size_t count = chosen.count;
         for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k) {
@@ -90,7 +77,7 @@ void markRows(Preview &out, const DirectoryListing &listing, const std::vector<c
             if (d.status == RowStatus::Refused)
                 mark = MarkRefused;
             else if (d.status == RowStatus::Conflict)
-                mark |= conflictMark(d, &decisions[0]);
+                mark |= conflictMark(d, decisions);
         }
     });
 }
@@ -155,6 +142,22 @@ void computePreview(Preview &out, std::string_view controlString, const Director
         chosen.hash.resizeForOverwrite(chosenCount);
         out.marks.assign(showUnselected ? rows : chosenCount, 0);
     }
+    // The decision looks at each row in the engine's pass, while the row's names are in cache.
+    NameList::Pages<RowDecision> decisions;
+    std::optional<ListingDecision> decision;
+    if (withMarks && chosenCount) {
+        decisions.makeScratch();
+        decisions.resizeForOverwrite(chosenCount);
+        ListingRows looked;
+        looked.listing = &listing;
+        looked.selected = &selected;
+        looked.count = chosenCount;
+        looked.sources = chosen.everyRow ? nullptr : chosen.sources.data();
+        looked.newNames = &out.rows;
+        looked.byListingRow = showUnselected;
+        looked.hashes = chosen.hash.data();
+        decision.emplace(&decisions[0], looked, firstCounter, pool);
+    }
 
     NotedRows noted(slices);
     std::atomic<bool> rejected{false};
@@ -211,6 +214,8 @@ void computePreview(Preview &out, std::string_view controlString, const Director
                 if (!chosen.everyRow)
                     chosen.sources[k] = std::uint32_t(row);
                 chosen.hash[k] = DirectoryListing::hashOf(listing.readOf[row], newName);
+                if (decision)
+                    decision->look(slice, k, name, newName);
             }
             ++k;
         }
@@ -229,6 +234,8 @@ void computePreview(Preview &out, std::string_view controlString, const Director
         return;
     }
     spreadNotes(out, noted, showUnselected ? rows : chosenCount);
-    if (withMarks)
-        markRows(out, listing, selected, chosen, showUnselected, slices, pool);
+    if (decision) {
+        decision->finish();
+        markRows(out, chosen, &decisions[0], showUnselected, slices, pool);
+    }
 }
