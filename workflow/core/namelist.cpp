@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t hugePage = std::size_t(2) << 20;
 // What the scratch buffers leave for the next ones: a keystroke's tables over 100 000 rows.
-constexpr std::size_t keptScratchBytes = std::size_t(4) << 20;
+constexpr std::size_t keptScratchBytes = std::size_t(8) << 20;
 
 std::size_t pageSize()
 {
