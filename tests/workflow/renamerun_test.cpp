@@ -8,6 +8,7 @@
 
 #include "engine/controlstringengine.h"
 
+#include "../casefolding.h"
 #include "../temporaryhome.h"
 #include "../testcasename.h"
 
@@ -604,6 +605,35 @@ TEST_F(RenameRunTest, CaseOnlyRenameOnCaseFoldingFileSystem)
     saferename::hooks::statat = nullptr;
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(disk(), "A.TXT=a.txt b=b ");
+}
+
+// Where the file system folds case, a new name can be held under another spelling by the entry
+// of another row, found on disk by its identity: that row leaves it first, as in a chain, and
+// one that keeps it keeps it. x is there so that a wrong row can be named in its stead.
+TEST_F(RenameRunTest, NewNameHeldUnderAnotherSpellingByAnotherRow)
+{
+    for (const bool leaves : {true, false}) {
+        SCOPED_TRACE(leaves ? "the other row leaves it" : "the other row keeps it");
+        QDir(dir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        rows.clear();
+        asked.clear();
+        files({"a", "b", "x"});
+        newNames = {{"a", "B"}, {"x", "y"}};
+        if (leaves)
+            newNames["b"] = "c";
+        foldCaseIn(directory());
+        EXPECT_EQ(run(), RenameRun::End::Completed);
+        saferename::hooks::statat = nullptr;
+        saferename::hooks::renameat2 = nullptr;
+        if (leaves) {
+            EXPECT_TRUE(asked.empty());
+            EXPECT_EQ(disk(), "B=a c=b y=x ");
+        } else {
+            EXPECT_EQ(asked, std::vector<std::string>{path("B")});
+            EXPECT_EQ(disk(), "a=a b=b y=x ");
+        }
+    }
 }
 
 // Another hard link of the same file is a taken name; overwriting it is refused, both stay.
