@@ -95,7 +95,7 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
                                                     : "ended early";
             std::string line = std::to_string(run.id) + "  " + when(run.time) + "  " +
                                filesText(run.files) + "  " + state + "  " +
-                               displayNameUtf8(run.controlString);
+                               displayTextUtf8(run.controlString);
             for (const std::string &directory : run.directories)
                 line += "  " + displayNameUtf8(directory);
             say(streams.out, line);
@@ -112,7 +112,7 @@ int runJournalCommand(const CliOptions &options, const CliStreams &streams)
         return CliProblems;
     }
     say(streams.err, "quillet-cli: undoing run " + std::to_string(id) + " of " + when(run.time) +
-                         ", " + filesText(run.files) + ", " + displayNameUtf8(run.controlString));
+                         ", " + filesText(run.files) + ", " + displayTextUtf8(run.controlString));
     if (!options.execute) {
         const JournalPlan plan = journal.undoPlan(id);
         if (unreadable())

@@ -24,7 +24,7 @@ std::string utf8(const QString &text)
 // A hand-edited file may hold anything: what reaches the terminal goes through the display rule.
 std::string shown(const QString &text)
 {
-    return displayNameUtf8(utf8(text));
+    return displayTextUtf8(utf8(text));
 }
 
 PresetStore openStore(const CliStreams &s)

@@ -309,6 +309,19 @@ TEST_F(CliTest, HistoryCountsInTheSingular)
     EXPECT_NE(cli({"--undo"}).err.find(", 1 file, "), std::string::npos);
 }
 
+// The history and the undo show a control string as it was typed, backslashes and all.
+TEST_F(CliTest, HistoryShowsTheControlStringAsTyped)
+{
+    files({"a"});
+    const std::string quoting = R"x(r-"^(.)"-"\U\1")x";
+    ASSERT_EQ(cli({"-x", "--", quoting}).status, 0);
+    ASSERT_EQ(disk(), "A=a");
+    const Result r = cli({"--history"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("  1 file  done  " + quoting + "  "), std::string::npos) << r.out;
+    EXPECT_NE(cli({"--undo"}).err.find(", 1 file, " + quoting + "\n"), std::string::npos);
+}
+
 // A run made with relative paths is undone from any working directory.
 TEST_F(CliTest, UndoFromAnotherDirectory)
 {

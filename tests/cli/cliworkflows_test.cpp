@@ -191,6 +191,30 @@ TEST_F(WorkflowTest, ListedPresetsShowAsTheDisplayRuleShowsThem)
     EXPECT_EQ(r.out, "a\\xE2\\x80\\xAEb\t*<\\x1B[2J>\n");
 }
 
+// A control string writes backslashes of its own (a replacement's \\U\\1): listed as it is, it reads back as the
+// same string. One that also holds what the terminal must not see goes through the display
+// rule whole, its backslashes doubled, so that it still reads back to one text.
+TEST_F(WorkflowTest, ListedPresetsKeepTheirBackslashes)
+{
+    const std::string quoting = R"x(r-"^(.)"-"\U\1")x";
+    Result r = cli({"--save-preset", "Quote\\", quoting});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = cli({"--list-presets"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Quote\\\t" + quoting + "\n");
+    files({"ab"});
+    r = cli({"-x", "--preset", "Quote\\"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(disk(), "Ab=ab");
+
+    const std::string folder = home.path("config") + "/Kestor";
+    std::ofstream(folder + "/Presets.conf", std::ios::binary)
+        << "[presets]\n1\\name=q\n1\\control=\"*<\\\\\\x1b>\"\nsize=1\n";
+    r = cli({"--list-presets"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "q\t*<\\\\\\x1B>\n");
+}
+
 TEST_F(WorkflowTest, UnwritablePresetsFileSaysSoAndFails)
 {
     std::filesystem::create_directories(home.path("config"));

@@ -132,6 +132,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The first and the last code point of each run of characters drawn as nothing or turning the
 // text around: each is shown as its bytes.
+// A text that is no name keeps its backslashes, unless it holds something else the rule would
+// change: then the whole of it is shown by the rule, and reads back.
+TEST(DisplayText, KeepsBackslashesOnlyWhereNothingElseIsEscaped)
+{
+    const struct {
+        std::string bytes;
+        std::string shown;
+    } table[] = {
+        {"", ""},
+        {"au", "au"},
+        {R"x(r-"^(.)"-"\U\1")x", R"x(r-"^(.)"-"\U\1")x"},
+        {"caf\xc3\xa9\\", "caf\xc3\xa9\\"},
+        {"a\\\x1b", "a\\\\\\x1B"},
+        {"\\\xe9", "\\\\\\xE9"},
+        {"\\\xe2\x80\xae", "\\\\\\xE2\\x80\\xAE"},
+    };
+    for (const auto &c : table) {
+        EXPECT_EQ(displayTextUtf8(c.bytes), c.shown) << c.bytes;
+        if (c.shown != c.bytes) {
+            EXPECT_EQ(displayNameBytes(QString::fromStdString(c.shown)), c.bytes);
+        }
+    }
+}
+
 TEST(DisplayName, EveryUnseenCharacterIsShownAsItsBytes)
 {
     const char32_t unseen[] = {

@@ -2,6 +2,7 @@
 
 #include "engine/utf8.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -148,4 +149,14 @@ std::string displayNameUtf8(std::string_view bytes)
 void appendDisplayNameUtf8(std::string &out, std::string_view bytes)
 {
     appendDisplay(Utf8Sink{out}, bytes);
+}
+
+std::string displayTextUtf8(std::string_view bytes)
+{
+    std::string shown = displayNameUtf8(bytes);
+    // Every other change makes one byte four.
+    const std::size_t backslashes = std::size_t(std::count(bytes.begin(), bytes.end(), '\\'));
+    if (shown.size() == bytes.size() + backslashes)
+        return std::string(bytes);
+    return shown;
 }

@@ -27,3 +27,9 @@ std::string displayNameBytes(const QString &text);
 std::string displayNameUtf8(std::string_view bytes);
 // The same appended to out, for a table of many rows.
 void appendDisplayNameUtf8(std::string &out, std::string_view bytes);
+
+// A text that is no file name (a control string, a preset's name) for a terminal: as it is
+// where the display rule would change nothing but its backslashes, which such texts use for
+// quoting of their own; otherwise all of it through the display rule, so that it still reads
+// back to exactly one byte sequence.
+std::string displayTextUtf8(std::string_view bytes);
