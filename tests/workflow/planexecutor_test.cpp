@@ -255,6 +255,36 @@ TEST_F(ExecutorTest, AFailedCheckOnTheCheckThreadEndsTheRunSoon)
     expectEachOnce(count, "");
 }
 
+// A check thread that gets no core falls behind, and the renames wait for it: a failed check
+// still ends the run within a few thousand steps, not at the plan's end.
+TEST_F(ExecutorTest, RenamesWaitForACheckThreadThatFallsBehind)
+{
+    constexpr int count = 12000;
+    const RenamePlan plan = planOf(numbered(count));
+    std::atomic<bool> far{false}, looked{false};
+    SyscallFault notMoved{Syscall::Renameat2, 0, "100"};
+    notMoved.pretend = true;
+    // The thread's look at 100's new name waits until the renames are far ahead, or 1 s.
+    SyscallFault stalled{Syscall::Statat, 0, "100_x"};
+    stalled.before = [&] {
+        looked = true;
+        for (int i = 0; i < 1000 && !far; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    SyscallFault farAhead{Syscall::Renameat2, 0, "9000"};
+    farAhead.before = [&] { far = true; };
+    SyscallFaults faults({notMoved, stalled, farAhead});
+    const ExecutionResult r = execute(plan);
+    EXPECT_TRUE(looked);
+    EXPECT_FALSE(far);
+    EXPECT_EQ(r.end, ExecutionResult::End::Failed);
+    EXPECT_EQ(r.problem, StepProblem::NotMoved);
+    EXPECT_EQ(plan.steps[r.failedStep].from, "100");
+    EXPECT_LT(r.movesDone, 9000u);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path("9000"))));
+    expectEachOnce(count, "");
+}
+
 // The plan's directories are opened once and checked before anything moves: one that is gone
 // or another directory now is a changed directory, one that cannot be opened or looked at says
 // why.

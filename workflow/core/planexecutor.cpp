@@ -142,12 +142,15 @@ private:
 // after that fails ends the run at that step. With nothing to check the thread sleeps until
 // `lead` / 2 more steps are done, so that waking it costs one system call per batch of a few
 // hundred steps, not per step: each wake costs the renaming thread a system call and the other
-// thread a switch. A failed check then ends the run at most a batch later, still at its step.
-// Woken that seldom it pays on two cores too; on one it would only take turns with the renames.
+// thread a switch. Woken that seldom it pays on two cores too; on one it would only take turns
+// with the renames. When the thread falls `maxLag` steps behind (a busy machine gives it no
+// core), the renames wait for it, so a failed check still ends the run a bounded number of
+// steps later, at its step.
 class Checker {
 public:
     static constexpr std::size_t minimumSteps = 256;
     static constexpr std::size_t lead = 512;
+    static constexpr std::size_t maxLag = 8 * lead;
     static constexpr unsigned minimumCores = 2;
 
     static bool wanted(const RenamePlan &plan)
@@ -183,6 +186,8 @@ public:
         // Only one call wakes it for each time it sleeps.
         if (i + 1 >= due && wakeAt.compare_exchange_strong(due, never))
             wake();
+        if (i + 1 - checkedUpTo.load(std::memory_order_acquire) > maxLag)
+            waitForChecks(i + 1 - maxLag / 2);
     }
     long failedStep() const { return failed.load(std::memory_order_acquire); }
     // Waits for every check of the steps done.
@@ -210,6 +215,9 @@ private:
                     failed.store(long(next), std::memory_order_release);
                 worked = true;
             }
+            checkedUpTo.store(next, std::memory_order_seq_cst);
+            if (renamesWait.load(std::memory_order_seq_cst))
+                wake(caughtUp);
             if (last)
                 return;
             if (!worked)
@@ -233,15 +241,30 @@ private:
         wakeUp.wait(lock, due);
         wakeAt.store(never, std::memory_order_relaxed);
     }
+    // The renaming thread, until the checks are done up to step `until` or one failed. It
+    // says it waits before it reads the checks' progress, the other thread stores its progress
+    // before it reads that, so one of the two sees the other's store.
+    void waitForChecks(std::size_t until)
+    {
+        const auto due = [&] {
+            return checkedUpTo.load(std::memory_order_seq_cst) >= until ||
+                   failed.load(std::memory_order_seq_cst) >= 0;
+        };
+        std::unique_lock<std::mutex> lock(mutex);
+        renamesWait.store(true, std::memory_order_seq_cst);
+        caughtUp.wait(lock, due);
+        renamesWait.store(false, std::memory_order_relaxed);
+    }
     // Taking the lock once means the sleeper is either waiting already or has yet to look at
     // the progress; the notice goes out after, so that it wakes to a free lock.
-    void wake()
+    void wake(std::condition_variable &sleeper)
     {
         {
             const std::lock_guard<std::mutex> lock(mutex);
         }
-        wakeUp.notify_one();
+        sleeper.notify_one();
     }
+    void wake() { wake(wakeUp); }
 
     const RenamePlan &plan;
     const OpenDirectories &dirs;
@@ -253,8 +276,11 @@ private:
     std::atomic<long> failed{-1};
     std::atomic<bool> quit{false};
     std::atomic<std::size_t> wakeAt{never};
+    std::atomic<std::size_t> checkedUpTo{0};
+    std::atomic<bool> renamesWait{false};
     std::mutex mutex;
     std::condition_variable wakeUp;
+    std::condition_variable caughtUp;
     std::thread worker;
 };
 
