@@ -9,6 +9,8 @@ packages=(qt6-base-dev qt6-tools-dev qt6-l10n-tools libpcre2-dev libtag1-dev lib
           # the face the windows are laid out for, and one more the window tests may fall back to
           fonts-urw-base35
           fonts-dejavu-core
+          # the font configuration start-up reads while the application object is made
+          libfontconfig-dev
           # Qt's own catalogues: standard buttons and dialogs in the user's language
           qt6-translations-l10n
           # encoders the tag tests make their audio files with

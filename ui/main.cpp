@@ -33,6 +33,7 @@ int main(int argc, char *argv[])
 {
     if (answeredWithoutWindow(parseCommandLine(argumentsOf(argc, argv))))
         return 0;
+    readFontConfigurationAside();
     QApplication app(argc, argv);
     // The toolkit has taken its own options out; what is left is what to open, as bytes.
     const CommandLine line = parseCommandLine(argumentsOf(argc, argv));

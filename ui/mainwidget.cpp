@@ -53,6 +53,8 @@ MainWidget::MainWidget(QWidget *parent, const char *name, Qt::WindowFlags f) : Q
     const QPixmap builder(main_builder_xpm);
     const QPixmap banner(main_banner_xpm);
     const QPixmap ornament(main_ornament_xpm);
+    // The images above needed no font; the folder tree below measures its header.
+    awaitFontConfiguration();
 
     resize(720, 423);
     setWindowTitle(tr("File Quillet by Kestor"));

@@ -15,7 +15,11 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <fontconfig/fontconfig.h>
+
 #include <functional>
+#include <pthread.h>
+#include <sched.h>
 
 namespace {
 
@@ -82,7 +86,72 @@ void openImagePluginsAside()
     });
 }
 
+// Started from a busy thread, a new thread waits behind it on its processor; allowed every other
+// one, it starts at once on the least busy of them.
+void keepOffThisProcessor(pthread_attr_t &attributes)
+{
+#ifdef __GLIBC__
+    cpu_set_t elsewhere;
+    const int here = sched_getcpu();
+    if (here < 0 || sched_getaffinity(0, sizeof elsewhere, &elsewhere) != 0)
+        return;
+    CPU_CLR(here, &elsewhere);
+    if (CPU_COUNT(&elsewhere) > 0)
+        (void)pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere);
+#else
+    (void)attributes;
+#endif
+}
+
+// The read of the font configuration begun before the application object, if one was. A
+// program that ends before the window waits for it at its exit.
+class FontConfigurationRead {
+public:
+    ~FontConfigurationRead() { await(); }
+    void start()
+    {
+        if (running)
+            return;
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0)
+            return;
+        keepOffThisProcessor(attributes);
+        running = pthread_create(&thread, &attributes, &FontConfigurationRead::read, nullptr) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    void await()
+    {
+        if (running)
+            pthread_join(thread, nullptr);
+        running = false;
+    }
+
+private:
+    static void *read(void *)
+    {
+        (void)FcInit();
+        return nullptr;
+    }
+    pthread_t thread{};
+    bool running = false;
+};
+
+FontConfigurationRead fontConfiguration;
+
 } // namespace
+
+void readFontConfigurationAside()
+{
+    // Parsing the configuration files and mapping the font caches is the larger part of the
+    // first text's cost; nothing the application object does needs it.
+    fontConfiguration.start();
+}
+
+void awaitFontConfiguration()
+{
+    // Two loads of the configuration at once would only double the work.
+    fontConfiguration.await();
+}
 
 void afterFirstPaint(QWidget *window, std::function<void()> then)
 {

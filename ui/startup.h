@@ -20,6 +20,14 @@ class QWidget;
 // nor the journal's checks keep the window from the user's sight.
 MainWidget *startUp(QApplication &app, const QByteArrayList &paths = {});
 
+// Reads the system's font configuration on a thread of its own while the application object is
+// made; called before the application object. The window works the same without it, only later.
+void readFontConfigurationAside();
+
+// Waits for that read, if one was begun: the main window calls it before it measures its first
+// text, so that the toolkit does not read the configuration a second time meanwhile.
+void awaitFontConfiguration();
+
 // Calls `then` once, after the first paint of `window` is done, or after two seconds should the
 // window stay unpainted, so that the call is never lost.
 void afterFirstPaint(QWidget *window, std::function<void()> then);

@@ -9,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    readFontConfigurationAside();
     QApplication app(argc, argv);
     const double application = sinceStart();
     QByteArrayList arguments;

@@ -83,6 +83,8 @@ void TestStartup::withoutCatalogueShowsBuiltInTexts()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     InDirectory here(dir.path());
+    // As the program starts: the font configuration read aside while the window is made.
+    readFontConfigurationAside();
     std::unique_ptr<MainWidget> w(startUp(*qApp));
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
 
@@ -96,6 +98,10 @@ void TestStartup::withoutCatalogueShowsBuiltInTexts()
     QCOMPARE(QApplication::font().family(), QStringLiteral("Cronyx-Helvetica"));
     QCOMPARE(QApplication::font().pointSize(), 8);
     QCOMPARE(w->HelpButton->font().pointSize(), 8);
+    // The toolkit finds the faces through the configuration read aside.
+    const QString face = QFontInfo(w->HelpButton->font()).family();
+    QVERIFY2(QRegularExpression(QStringLiteral("^Nimbus Sans( \\[.*\\])?$")).match(face).hasMatch(),
+             qPrintable(face));
 }
 
 void TestStartup::catalogueTranslatesTheWindow()
