@@ -33,6 +33,26 @@ TEST(ScratchPages, KeptPagesComeBackClearedWhereZeroesAreAsked)
     EXPECT_EQ(nonZero, 0u);
 }
 
+// Only pages that a later scratch buffer can take are kept: a table in huge pages goes back to
+// the system, or it would hold the room that the small tables of the next keystrokes need.
+TEST(ScratchPages, HugeTablesAreNotKept)
+{
+    const std::size_t before = NameList::keptScratchBytes();
+    {
+        Scratch huge;
+        huge.makeScratch();
+        huge.resizeForOverwrite(std::size_t(1) << 20); // 4 MiB: within what may be kept
+        huge[0] = 1;
+    }
+    EXPECT_EQ(NameList::keptScratchBytes(), before);
+    {
+        Scratch small; // larger than any room kept before: mapped fresh, and kept
+        small.makeScratch();
+        small.resizeForOverwrite(375000); // 1.5 MiB
+    }
+    EXPECT_GE(NameList::keptScratchBytes(), before + 375000 * sizeof(std::uint32_t));
+}
+
 // Growing keeps the values, whether the room comes kept or fresh.
 TEST(ScratchPages, GrowthKeepsValues)
 {

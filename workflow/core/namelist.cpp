@@ -53,6 +53,12 @@ public:
         return true;
     }
 
+    std::size_t held()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return held_;
+    }
+
 private:
     std::mutex mutex_;
     std::vector<std::pair<void *, std::size_t>> kept_;
@@ -66,6 +72,11 @@ KeptScratch &keptScratch()
 }
 
 } // namespace
+
+std::size_t NameList::keptScratchBytes()
+{
+    return keptScratch().held();
+}
 
 template <class T> void NameList::Pages<T>::append(const T *values, std::size_t n)
 {
@@ -133,7 +144,8 @@ template <class T> void NameList::Pages<T>::release()
     if (data_) {
         const std::size_t bytes =
             (capacity_ * sizeof(T) + pageSize() - 1) / pageSize() * pageSize();
-        if (!scratch_ || !keptScratch().keep(data_, bytes))
+        // Only room that a later buffer may take is kept: huge pages are mapped fresh each time.
+        if (!scratch_ || bytes >= hugePage || !keptScratch().keep(data_, bytes))
             ::munmap(data_, bytes);
     }
     data_ = nullptr;

@@ -97,6 +97,9 @@ public:
         }
     };
 
+    // Bytes of pages that scratch buffers gave back and the next ones may take.
+    static std::size_t keptScratchBytes();
+
     std::size_t size() const { return rows_; }
     bool empty() const { return rows_ == 0; }
     std::string_view operator[](std::size_t row) const;
