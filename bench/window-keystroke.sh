@@ -21,6 +21,9 @@ stats() { sort -g | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1]
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# The window reads and writes its settings and journal there, not in the user's home.
+. "$here/cli/home.sh"
+bench_home "$out/home"
 for n in $counts; do
     mkdir -p "$dirs/n$n"
     for ((r = 0; r < rounds; r++)); do

@@ -18,6 +18,9 @@ mkdir -p "$dirs/n$files" "$dirs/n0"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# The window reads and writes its settings and journal there, not in the user's home.
+. "$here/cli/home.sh"
+bench_home "$out/home"
 # Each run: its build, its count of files; the base is the empty directory.
 runs=()
 for b in "$@"; do runs+=("$b 0" "$b $files"); done
