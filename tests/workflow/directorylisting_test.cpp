@@ -319,6 +319,48 @@ TEST_F(ListingTest, OrderMatchesOnePlainSortForOddAndManyNames)
     EXPECT_TRUE(large.names.toStrings() == names);
 }
 
+// Names that all begin alike, in case or in bytes, up to the whole of one of them, sort as
+// one plain sort puts them, whether they differ right after their shared start or far after it.
+TEST_F(ListingTest, OrderOfNamesThatAllBeginAlike)
+{
+    std::mt19937 random(11);
+    const auto tails = [&](const std::string &start, const std::string &letters, int count) {
+        Names names;
+        for (int i = 0; i < count; ++i) {
+            std::string tail(random() % 12, ' ');
+            for (char &c : tail)
+                c = letters[random() % letters.size()];
+            names.push_back(start + tail);
+        }
+        return names;
+    };
+    const std::vector<std::pair<const char *, Names>> table = {
+        {"photos",
+         {"IMG_0001.jpg", "img_0001.JPG", "IMG_0001", "IMG_00010.jpg", "IMG_0002.jpg",
+          "IMG_0001.jpga", "img_0001.jpg~", "IMG_000", "Img_0003"}},
+        {"long start, differing late", tails("Report-Final-Version-", "aAbB.-1\xc3\xa9\xe9", 3000)},
+        {"multi-byte start", tails("\xc3\xa9t\xc3\xa9-", "xX9_\xff", 500)},
+        {"one byte in common", tails("q", "aQq", 400)},
+    };
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const auto &[what, given] = table[k];
+        SCOPED_TRACE(what);
+        const std::string folder = "set-" + std::to_string(k);
+        dir(folder);
+        Names names;
+        for (const std::string &n : given) {
+            const int fd =
+                ::open((root + "/" + folder + "/" + n).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+            if (fd < 0)
+                continue; // the same name twice
+            ::close(fd);
+            names.push_back(n);
+        }
+        std::sort(names.begin(), names.end(), nameLess);
+        EXPECT_TRUE(listDirectory(root + "/" + folder, false).names.toStrings() == names);
+    }
+}
+
 TEST_F(ListingTest, StoppedRecursiveReadKeepsTheDirectoriesReadToTheirEnd)
 {
     file("a.txt");

@@ -129,12 +129,39 @@ struct Batch {
         appendSortKey(keys, std::string_view(name, length));
         const std::uint16_t keyLength = std::uint16_t(keys.size() - e.key - keyHeader);
         std::memcpy(&keys[e.key], &keyLength, sizeof keyLength);
-        e.prefix = 0;
-        const std::size_t n = std::min<std::size_t>(8, keyLength);
-        for (std::size_t k = 0; k < n; ++k)
-            e.prefix |= std::uint64_t(static_cast<unsigned char>(keys[e.key + keyHeader + k]))
-                        << (56 - 8 * k);
+        e.prefix = prefixAt(key(e), 0);
         entries.push_back(e);
+    }
+    // The key's eight bytes from `from` on, big-endian, zero-padded.
+    static std::uint64_t prefixAt(std::string_view key, std::size_t from)
+    {
+        std::uint64_t prefix = 0;
+        const std::size_t n = key.size() > from ? std::min<std::size_t>(8, key.size() - from) : 0;
+        for (std::size_t k = 0; k < n; ++k)
+            prefix |= std::uint64_t(static_cast<unsigned char>(key[from + k])) << (56 - 8 * k);
+        return prefix;
+    }
+    // Names that all begin alike ("IMG_0", "file-00") have the same first key bytes: the
+    // prefixes then start after what every key shares, so that they still settle most
+    // comparisons. Keys that share their first bytes compare as their rest does.
+    void skipSharedStart()
+    {
+        if (entries.size() < 2)
+            return;
+        const std::string_view first = key(entries[0]);
+        std::size_t shared = first.size();
+        for (const Entry &e : entries) {
+            const std::string_view k = key(e);
+            shared = std::min(shared, k.size());
+            std::size_t i = 0;
+            while (i < shared && k[i] == first[i])
+                ++i;
+            shared = i;
+            if (shared == 0)
+                return;
+        }
+        for (Entry &e : entries)
+            e.prefix = prefixAt(key(e), shared);
     }
     std::string_view name(const Entry &e) const
     {
@@ -168,6 +195,7 @@ struct Batch {
 
 void sortBatch(Batch &batch)
 {
+    batch.skipSharedStart();
     parallelSort(
         batch.entries,
         [&batch](const Batch::Entry &a, const Batch::Entry &b) { return batch.less(a, b); },
