@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -243,6 +244,55 @@ TEST_F(ListingTest, InodesThatAreNotStatsAreLeftUnknown)
     for (size_t row = 0; row < listing.size(); ++row)
         known += listing.inodes[row] != 0;
     EXPECT_EQ(known, 23u);
+}
+
+// A read that fails at any of its system calls, the first or one made ahead on the reading
+// thread of a large directory, fails the whole read with its error: a directory read in part
+// is never taken for read. Without a failure every entry comes, each once.
+TEST_F(ListingTest, AReadFailingAtAnyCallFailsWhole)
+{
+    for (int i = 0; i < 30000; ++i)
+        file("entry-with-a-longer-name-" + std::to_string(i));
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::atomic<int> calls{0};
+    int failAt = -1;
+    directoryentries::hooks::getdents = [&](int dir, char *buffer, std::size_t size) -> ssize_t {
+        if (calls++ == failAt) {
+            errno = EIO;
+            return -1;
+        }
+        return ::getdents64(dir, buffer, size);
+    };
+    std::set<std::string> seen;
+    std::size_t count = 0;
+    const auto read = [&] {
+        seen.clear();
+        count = 0;
+        calls = 0;
+        errno = 0;
+        return readDirectoryEntries(fd, [&](const DirectoryEntry &e) {
+            seen.emplace(e.name);
+            ++count;
+        });
+    };
+    ASSERT_TRUE(read());
+    const int whole = calls.load();
+    ASSERT_GE(whole, 4) << "the directory spans several buffers";
+    EXPECT_EQ(count, 30000u);
+    EXPECT_EQ(seen.size(), 30000u);
+    for (failAt = 0; failAt < whole; ++failAt) {
+        SCOPED_TRACE(failAt);
+        EXPECT_FALSE(read());
+        EXPECT_EQ(errno, EIO);
+    }
+    // Stopped after its first buffer, it is not read to its end either.
+    failAt = -1;
+    int asked = 0;
+    EXPECT_FALSE(readDirectoryEntries(
+        fd, [](const DirectoryEntry &) {}, [&] { return ++asked > 1; }));
+    directoryentries::hooks::getdents = nullptr;
+    ::close(fd);
 }
 
 // What a directory holds, listed or not, is known without another system call.

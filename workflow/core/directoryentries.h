@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <sys/types.h>
 
 // One entry as the directory itself reports it.
 struct DirectoryEntry {
@@ -27,4 +29,6 @@ bool readDirectoryEntries(int dirFd, const std::function<void(const DirectoryEnt
 namespace directoryentries::hooks {
 // Stands in for the inode the directory reports for an entry; tests make it exfat-like.
 extern std::function<std::uint64_t(std::uint64_t ino)> reportedInode;
+// Stands in for getdents64; called from a reading thread of its own for a large directory.
+extern std::function<ssize_t(int fd, char *buffer, std::size_t size)> getdents;
 } // namespace directoryentries::hooks
