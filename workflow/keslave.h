@@ -101,6 +101,8 @@ public:
     void showNothingToRename();
     // After an undo or a finish: the lists read again, the outcome on the bar.
     void afterJournalWork(const QString &outcome);
+    // Once an outcome is shown: what the journal's log holds reaches its database file.
+    void checkpointSoon();
 
 public slots:
     // Reads a directory (file-system bytes; a null path does nothing) into the source list.

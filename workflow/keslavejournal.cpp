@@ -212,6 +212,19 @@ void KeSlave::afterJournalWork(const QString &outcome)
         showNothingToRename();
     }
     showStatus(outcome, mainWindow->ProgressBar->maximum());
+    // The connection a run left deferring its checkpoints would keep this in the log.
+    checkpointSoon();
+}
+
+void KeSlave::checkpointSoon()
+{
+    // Long enough for the outcome to be painted before the checkpoint takes the GUI thread.
+    constexpr int checkpointDelay = 500;
+    QTimer::singleShot(checkpointDelay, this, [this] {
+        // A run begun meanwhile writes the journal from its thread: its end checkpoints.
+        if (!renaming && journal)
+            journal->checkpoint();
+    });
 }
 
 int KeSlave::recoverInterrupted()

@@ -27,9 +27,6 @@
 
 namespace {
 
-// Long enough for the outcome to be painted before the checkpoint takes the GUI thread.
-constexpr int checkpointDelay = 500;
-
 // Runs f on the GUI thread and waits for it: dialogs belong there.
 template <typename F> void onGuiThread(QObject *context, F f)
 {
@@ -298,10 +295,6 @@ int KeSlave::srename()
         break;
     }
     if (run->journal)
-        QTimer::singleShot(checkpointDelay, this, [this] {
-            // A run begun meanwhile writes the journal from its thread: its end checkpoints.
-            if (!renaming && journal)
-                journal->checkpoint();
-        });
+        checkpointSoon();
     return 0;
 }

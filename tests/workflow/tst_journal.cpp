@@ -88,6 +88,7 @@ private slots:
     void undoWithCtrlZListsWhatStays();
     void unwritableJournalAsksFirst();
     void runReachesTheDatabaseFileAfterTheOutcome();
+    void undoReachesTheDatabaseFileAfterTheOutcome();
     void unfinishedRunAtStartUp_data();
     void unfinishedRunAtStartUp();
 
@@ -97,10 +98,13 @@ private:
     QString disk() const;
     QStringList sourceRows() const;
     QString path(const QString &name) const { return files->path() + '/' + name; }
+    // The runs a copy of the journal's database file holds without its log.
+    bool historyInFileAlone(std::vector<JournalRun> &runs);
 
     QTemporaryDir *home = nullptr;
     QTemporaryDir *files = nullptr;
     MainWidget *window = nullptr;
+    int copies = 0;
 };
 
 void TestJournal::init()
@@ -149,6 +153,21 @@ QString TestJournal::disk() const
             name + '=' + (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : "?") + ' ';
     }
     return out;
+}
+
+bool TestJournal::historyInFileAlone(std::vector<JournalRun> &runs)
+{
+    const QString folder = home->path() + QStringLiteral("/copy%1").arg(++copies);
+    QDir().mkdir(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString copy = folder + QStringLiteral("/journal.db");
+    QFile::copy(QString::fromStdString(Journal::defaultPath()), copy);
+    Journal alone;
+    std::string error;
+    if (!alone.open(copy.toStdString(), error))
+        return false;
+    runs = alone.history();
+    return true;
 }
 
 QStringList TestJournal::sourceRows() const
@@ -265,19 +284,36 @@ void TestJournal::runReachesTheDatabaseFileAfterTheOutcome()
     window->ControlString->setEditText("*<_x>");
     window->slave->srename();
     QCOMPARE(disk(), QStringLiteral("a_x=a "));
-    int copies = 0;
     const auto runsInFileAlone = [&] {
-        const QString folder = home->path() + QStringLiteral("/copy%1").arg(++copies);
-        QDir().mkdir(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString copy = folder + QStringLiteral("/journal.db");
-        QFile::copy(QString::fromStdString(Journal::defaultPath()), copy);
-        Journal alone;
-        std::string error;
-        return alone.open(copy.toStdString(), error) ? int(alone.history().size()) : -1;
+        std::vector<JournalRun> runs;
+        return historyInFileAlone(runs) ? int(runs.size()) : -1;
     };
     QCOMPARE(runsInFileAlone(), 0);
     QTRY_COMPARE(runsInFileAlone(), 1);
+}
+
+// The undo writes through the connection the run left deferring its checkpoints: it reaches
+// the database file once its outcome is shown too, not only at the next run or start.
+void TestJournal::undoReachesTheDatabaseFileAfterTheOutcome()
+{
+    makeFiles({"a"});
+    open();
+    window->ControlString->setEditText("*<_x>");
+    window->slave->srename();
+    const auto runInFileAlone = [&] {
+        std::vector<JournalRun> runs;
+        if (!historyInFileAlone(runs))
+            return QStringLiteral("unreadable");
+        return runs.empty()          ? QStringLiteral("none")
+               : runs.front().undone ? QStringLiteral("undone")
+                                     : QStringLiteral("done");
+    };
+    QTRY_COMPARE(runInFileAlone(), QStringLiteral("done"));
+    BoxAnswerer answerer({"Yes"});
+    window->slave->undoLast();
+    QCOMPARE(disk(), QStringLiteral("a=a "));
+    QCOMPARE(runInFileAlone(), QStringLiteral("done"));
+    QTRY_COMPARE(runInFileAlone(), QStringLiteral("undone"));
 }
 
 void TestJournal::unfinishedRunAtStartUp_data()
