@@ -376,7 +376,7 @@ private:
     {
         return identities.check(dirs.fd(step.directory), step.directory, name,
                                 other ? step.other : step.move,
-                                other ? step.otherEntry : step.entry);
+                                other ? plan.moves[step.other].entry : step.entry);
     }
     bool holdsIdentity(int fd, const std::string &name, const FileIdentity &id) const
     {
@@ -592,18 +592,19 @@ private:
             if (outcome.error != EINVAL && outcome.error != ENOSYS)
                 return fail(StepProblem::System, std::move(outcome));
             // No exchange on this file system: through the temporary name, undone on failure.
-            if (!renameChecked(step, step.from, step.temporaryName))
+            const std::string &temporary = plan.moves[step.move].temporaryName;
+            if (!renameChecked(step, step.from, temporary))
                 return false;
             PlanStep second = step;
             std::swap(second.move, second.other);
-            std::swap(second.entry, second.otherEntry);
+            second.entry = plan.moves[second.move].entry;
             if (!renameChecked(second, step.to, step.from)) {
-                undo(step, step.temporaryName, step.from);
+                undo(step, temporary, step.from);
                 return false;
             }
-            if (!renameChecked(step, step.temporaryName, step.to)) {
+            if (!renameChecked(step, temporary, step.to)) {
                 if (undo(second, step.from, step.to))
-                    undo(step, step.temporaryName, step.from);
+                    undo(step, temporary, step.from);
                 return false;
             }
             return true;

@@ -39,16 +39,16 @@ struct Emitter {
     RenamePlan &plan;
     const std::string &runToken;
 
-    PlanStep base(std::size_t m) const
+    // A new step of move m, made in place: a large run has one or more per entry.
+    PlanStep &add(std::size_t m) const
     {
         const PlanMove &move = plan.moves[m];
-        PlanStep step;
+        PlanStep &step = plan.steps.emplace_back();
         step.move = m;
         step.directory = move.directory;
         step.entry = move.entry;
         return step;
     }
-    void push(PlanStep step) { plan.steps.push_back(std::move(step)); }
 
     const std::string &temporary(std::size_t m)
     {
@@ -60,21 +60,21 @@ struct Emitter {
     // Out of the way: old name to the temporary name.
     void away(std::size_t m)
     {
-        PlanStep step = base(m);
+        const std::string &to = temporary(m);
+        PlanStep &step = add(m);
         step.from = plan.moves[m].oldName;
-        step.to = temporary(m);
-        push(std::move(step));
+        step.to = to;
     }
     // Into place from the temporary name.
     void back(std::size_t m, bool unitEnd)
     {
-        PlanStep step = base(m);
-        step.from = temporary(m);
+        const std::string &from = temporary(m);
+        PlanStep &step = add(m);
+        step.from = from;
         step.to = plan.moves[m].newName;
         step.replace = plan.moves[m].replace;
         step.moveDone = true;
         step.unitEnd = unitEnd;
-        push(std::move(step));
     }
     // A whole move whose new name is free by now.
     void whole(std::size_t m, bool unitEnd)
@@ -84,13 +84,12 @@ struct Emitter {
             back(m, unitEnd);
             return;
         }
-        PlanStep step = base(m);
+        PlanStep &step = add(m);
         step.from = plan.moves[m].oldName;
         step.to = plan.moves[m].newName;
         step.replace = plan.moves[m].replace;
         step.moveDone = true;
         step.unitEnd = unitEnd;
-        push(std::move(step));
     }
 };
 
@@ -131,16 +130,14 @@ void planSteps(RenamePlan &plan, const std::string &runToken, bool useExchange)
             if (length == 2 && useExchange && !ma.viaTemporary && !mb.viaTemporary && !ma.replace &&
                 !mb.replace && ma.newName == mb.oldName && mb.newName == ma.oldName &&
                 ma.directory == mb.directory) {
-                PlanStep step = emit.base(a);
+                emit.temporary(a); // the fallback's, where the file system cannot exchange
+                PlanStep &step = emit.add(a);
                 step.kind = PlanStep::Kind::Exchange;
                 step.other = b;
-                step.otherEntry = mb.entry;
                 step.from = ma.oldName;
                 step.to = mb.oldName;
-                step.temporaryName = emit.temporary(a);
                 step.moveDone = true;
                 step.unitEnd = true;
-                emit.push(std::move(step));
             } else {
                 // The cycle is one unit: its first entry waits under a temporary name.
                 emit.away(a);

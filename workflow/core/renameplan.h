@@ -58,22 +58,23 @@ struct PlanMove {
     std::string temporaryName; // set by planSteps where the move needs one
 };
 
-// One system call's worth of work, in the order the executor carries it out.
+// One system call's worth of work, in the order the executor carries it out. Kept small, as a
+// large run has one or more per entry: what the moves hold already stays there.
 struct PlanStep {
-    enum class Kind { Rename, Exchange };
+    enum class Kind : std::uint8_t { Rename, Exchange };
     Kind kind = Kind::Rename;
-    std::size_t move = 0;  // the move whose entry this step moves
-    std::size_t other = 0; // Exchange: the move whose entry sits at `to`
-    std::size_t directory = 0;
-    FileIdentity entry;
-    FileIdentity otherEntry; // Exchange only
-    std::string from;
-    std::string to;
     bool replace = false;
     bool moveDone = false; // after this step the move's entry is under its new name
     // After this step no entry is under a temporary name: a stop may come here.
     bool unitEnd = false;
-    std::string temporaryName; // Exchange only: the fallback's temporary name
+    // Exchange: the move whose entry sits at `to`; its entry is that move's, and the fallback's
+    // temporary name is the temporary name of `move`.
+    std::size_t other = 0;
+    std::size_t move = 0; // the move whose entry this step moves
+    std::size_t directory = 0;
+    FileIdentity entry;
+    std::string from;
+    std::string to;
 };
 
 struct RenamePlan {
