@@ -86,6 +86,20 @@ void openImagePluginsAside()
     });
 }
 
+// The raster engine hands every fill of more than about a hundred rows to the global pool and
+// waits for it. In the first paint the pool would start a thread for each part of such a fill,
+// each behind the painting thread on its processor; the one thread that opened the image plugins
+// does them instead. Once the window is painted, or gone unpainted, the pool may grow as before.
+void fillOnOneThreadUntilPainted(QWidget *window)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    static const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const auto restore = [pool] { pool->setMaxThreadCount(threads); };
+    afterFirstPaint(window, restore);
+    QObject::connect(window, &QObject::destroyed, pool, restore);
+}
+
 // Started from a busy thread, a new thread waits behind it on its processor; allowed every other
 // one, it starts at once on the least busy of them.
 void keepOffThisProcessor(pthread_attr_t &attributes)
@@ -246,6 +260,7 @@ MainWidget *startUp(QApplication &app, const QByteArrayList &paths)
     window->setGeometry(100, 100, 200, 120);
     window->installEventFilter(new QuitOnClose(window));
     window->resize(720, 417);
+    fillOnOneThreadUntilPainted(window);
     window->show();
     KeSlave *slave = window->slave;
     if (!paths.isEmpty() && slave)

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -72,6 +73,8 @@ private slots:
     void closingTheWindowEndsTheLoop();
     void afterFirstPaintWaitsForThePaint();
     void afterFirstPaintComesWithoutAPaint();
+    void firstPaintFillsOnOneThread_data();
+    void firstPaintFillsOnOneThread();
     void commandLine_data();
     void commandLine();
     void programAnswersOptions_data();
@@ -188,6 +191,29 @@ void TestStartup::afterFirstPaintComesWithoutAPaint()
     QCOMPARE(paints.count, 0);
     QTest::qWait(50);
     QCOMPARE(calls, 1);
+}
+
+void TestStartup::firstPaintFillsOnOneThread_data()
+{
+    QTest::addColumn<bool>("painted");
+    QTest::newRow("painted") << true;
+    QTest::newRow("closed before its paint") << false;
+}
+
+// The pool the raster engine fills with is held to one thread for the first paint only.
+void TestStartup::firstPaintFillsOnOneThread()
+{
+    QFETCH(bool, painted);
+    QTemporaryDir dir;
+    InDirectory here(dir.path());
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QVERIFY(threads > 1);
+    std::unique_ptr<MainWidget> w(startUp(*qApp));
+    QCOMPARE(pool->maxThreadCount(), 1);
+    if (!painted)
+        w.reset();
+    QTRY_COMPARE(pool->maxThreadCount(), threads);
 }
 
 void TestStartup::commandLine_data()
