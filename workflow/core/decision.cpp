@@ -225,23 +225,32 @@ private:
 
 // A row that waits for a name whose entry stays cannot move either, nor the row that waits for
 // it in turn; one that may replace takes the name instead. waiterOf(j) is the row that takes
-// row j's name, or -1; at most one does, since each new name is taken once.
-template <class Rows, class WaiterOf>
+// row j's name, or -1; at most one does, since each new name is taken once. Each slice of rows
+// goes to settled(begin, end) as decided before the chains, from the slice's thread; every row
+// the chains change then goes to changed(i), on the caller's thread, the row that blocks it
+// already decided for good.
+template <class Rows, class WaiterOf, class Settled, class Changed>
 void blockChains(const Rows &rows, RowDecision *out, std::size_t slices, WorkerPool *pool,
-                 const WaiterOf &waiterOf)
+                 const WaiterOf &waiterOf, const Settled &settled, const Changed &changed)
 {
     const std::size_t n = rows.count();
-    if (std::none_of(out, out + n, [](const RowDecision &d) { return d.status == RowStatus::Ok; }))
+    if (std::none_of(out, out + n,
+                     [](const RowDecision &d) { return d.status == RowStatus::Ok; })) {
+        runJobs(pool, slices,
+                [&](std::size_t slice) { settled(n * slice / slices, n * (slice + 1) / slices); });
         return; // nothing waits
+    }
     std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> stuck(slices);
     runJobs(pool, slices, [&](std::size_t slice) {
-        for (std::size_t j = n * slice / slices; j < n * (slice + 1) / slices; ++j) {
+        const std::size_t begin = n * slice / slices, end = n * (slice + 1) / slices;
+        for (std::size_t j = begin; j < end; ++j) {
             if (out[j].status == RowStatus::Ok)
                 continue;
             const long w = waiterOf(j);
             if (w >= 0 && std::size_t(w) != j && out[w].status == RowStatus::Ok)
                 stuck[slice].emplace_back(std::uint32_t(j), std::uint32_t(w));
         }
+        settled(begin, end);
     });
     for (const auto &part : stuck)
         for (const auto &[j, first] : part) {
@@ -250,9 +259,11 @@ void blockChains(const Rows &rows, RowDecision *out, std::size_t slices, WorkerP
                  i = waiterOf(std::size_t(i))) {
                 if (rows.mayReplace(std::size_t(i))) {
                     out[i] = decided(RowStatus::Ok, Reason::Replaces, keeper);
+                    changed(std::size_t(i));
                     break;
                 }
                 out[i] = decided(RowStatus::Conflict, Reason::KeptName, keeper);
+                changed(std::size_t(i));
                 keeper = std::int32_t(i);
             }
         }
@@ -376,7 +387,9 @@ decideRows(const std::vector<std::unique_ptr<DirectorySnapshot>> &snapshots,
     for (std::size_t i = 0; i < n; ++i)
         if (out[i].blockedBy >= 0 && out[i].status == RowStatus::Ok)
             waiter[std::size_t(out[i].blockedBy)] = std::int32_t(i);
-    blockChains(in, out.data(), 1, nullptr, [&](std::size_t j) { return long(waiter[j]); });
+    blockChains(
+        in, out.data(), 1, nullptr, [&](std::size_t j) { return long(waiter[j]); },
+        [](std::size_t, std::size_t) {}, [](std::size_t) {});
     return out;
 }
 
@@ -592,7 +605,8 @@ public:
         }
     }
 
-    void finish()
+    void finish(const std::function<void(std::size_t, std::size_t)> &settled,
+                const std::function<void(std::size_t)> &changed)
     {
         // Who gets each name: partitions by hash, each row in exactly one, in row order within
         // it.
@@ -618,8 +632,10 @@ public:
         // The row that waits for a name is the one that takes it.
         const std::size_t slices = std::max<std::size_t>(
             1, std::min<std::size_t>((pool_ ? pool_->size() : 1) * 4, in_.count() / sliceRows));
-        blockChains(in_, out_, slices, pool_,
-                    [&](std::size_t j) { return claims_.taker(in_.directoryOf(j), in_.name(j)); });
+        blockChains(
+            in_, out_, slices, pool_,
+            [&](std::size_t j) { return claims_.taker(in_.directoryOf(j), in_.name(j)); }, settled,
+            changed);
     }
 
 private:
@@ -652,7 +668,8 @@ void ListingDecision::look(std::size_t slice, std::size_t k, std::string_view na
     impl_->look(slice, k, name, next);
 }
 
-void ListingDecision::finish()
+void ListingDecision::finish(const std::function<void(std::size_t, std::size_t)> &settled,
+                             const std::function<void(std::size_t)> &changed)
 {
-    impl_->finish();
+    impl_->finish(settled, changed);
 }

@@ -112,8 +112,10 @@ struct ListingRows {
 // the pass gives its new name, while its bytes are in cache: look() from the thread of the
 // row's slice, rows.sources[k] and rows.hashes[k] written first. Slice s holds rows
 // firstOfSlice[s] to firstOfSlice[s + 1] - 1, each in rising order. Once every row is looked at
-// and newNames is sealed, finish() settles who takes each name and what stays. out has room for
-// rows.count decisions; pool may be null.
+// and newNames is sealed, finish() settles who takes each name and what stays: it hands each
+// slice of rows k to settled(begin, end) from the pool's threads, and then, on the caller's
+// thread, each row whose decision the chains of waiting rows changed since to changed(k). out
+// has room for rows.count decisions; pool may be null.
 class ListingDecision {
 public:
     ListingDecision(RowDecision *out, const ListingRows &rows,
@@ -122,7 +124,8 @@ public:
     ListingDecision(const ListingDecision &) = delete;
     ListingDecision &operator=(const ListingDecision &) = delete;
     void look(std::size_t slice, std::size_t k, std::string_view name, std::string_view next);
-    void finish();
+    void finish(const std::function<void(std::size_t, std::size_t)> &settled,
+                const std::function<void(std::size_t)> &changed);
 
 private:
     class Impl;

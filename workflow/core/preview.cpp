@@ -65,21 +65,17 @@ std::uint8_t conflictMark(const RowDecision &d, const RowDecision *decisions)
     }
 }
 
-void markRows(Preview &out, const Chosen &chosen, const RowDecision *decisions, bool showUnselected,
-              std::size_t slices, WorkerPool *pool)
+// Row k's mark from its decision, over what the engine's pass left there (hidden or not).
+void markRow(Preview &out, const Chosen &chosen, const RowDecision *decisions, bool showUnselected,
+             std::size_t k)
 {
-    runJobs(pool, slices, [&](std::size_t slice) {
-        const std::size_t count = chosen.count;
-        for (std::size_t k = count * slice / slices; k < count * (slice + 1) / slices; ++k) {
-            const RowDecision &d = decisions[k];
-            const std::size_t source = chosen.everyRow ? k : chosen.sources[k];
-            std::uint8_t &mark = out.marks[showUnselected ? source : k];
-            if (d.status == RowStatus::Refused)
-                mark = MarkRefused;
-            else if (d.status == RowStatus::Conflict)
-                mark |= conflictMark(d, decisions);
-        }
-    });
+    const RowDecision &d = decisions[k];
+    const std::size_t source = chosen.everyRow ? k : chosen.sources[k];
+    std::uint8_t &mark = out.marks[showUnselected ? source : k];
+    if (d.status == RowStatus::Refused)
+        mark = MarkRefused;
+    else if (d.status == RowStatus::Conflict)
+        mark |= conflictMark(d, decisions);
 }
 
 // Rows with a note are few: each slice lists its own, and the notes take room only when there are.
@@ -235,7 +231,13 @@ void computePreview(Preview &out, std::string_view controlString, const Director
     }
     spreadNotes(out, noted, showUnselected ? rows : chosenCount);
     if (decision) {
-        decision->finish();
-        markRows(out, chosen, &decisions[0], showUnselected, slices, pool);
+        // Marked in the decision's last pass, and again where the chains change a row.
+        const RowDecision *decided = &decisions[0];
+        decision->finish(
+            [&](std::size_t begin, std::size_t end) {
+                for (std::size_t k = begin; k < end; ++k)
+                    markRow(out, chosen, decided, showUnselected, k);
+            },
+            [&](std::size_t k) { markRow(out, chosen, decided, showUnselected, k); });
     }
 }
