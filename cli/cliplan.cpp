@@ -171,7 +171,7 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
         const std::string path = withoutTrailingSlashes(given);
         struct stat st {};
         if (expand && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            const DirectoryListing listing = listDirectory(path, recursive);
+            DirectoryListing listing = listDirectory(path, recursive, nullptr, ListingIndex::None);
             std::vector<long> indexOfRead(listing.reads.size(), -1);
             for (std::size_t r = 0; r < listing.reads.size(); ++r) {
                 if (!listing.reads[r].readable) {
@@ -190,6 +190,16 @@ CliEntries gatherEntries(const std::vector<std::string> &givenPaths, bool recurs
                 const long d = indexOfRead[listing.unlistedReadOf[k]];
                 if (d >= 0)
                     out.otherNames[std::size_t(d)].emplace_back(listing.unlisted[k]);
+            }
+            // The common case, one directory read before any other entry: its rows become the
+            // entries as they are, without a copy.
+            if (out.size() == 0 && listing.reads.size() == 1 && indexOfRead[0] >= 0 &&
+                listing.directoryRows.empty()) {
+                out.names = std::move(listing.names);
+                out.inodes = std::move(listing.inodes);
+                for (std::size_t row = 0; row < out.names.size(); ++row)
+                    out.directoryOf.push_back(std::uint32_t(indexOfRead[0]));
+                continue;
             }
             std::vector<char> isDirectory(listing.size(), 0);
             for (int row : listing.directoryRows)

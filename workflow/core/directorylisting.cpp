@@ -362,11 +362,13 @@ void DirectoryListing::append(const DirectoryListing &other)
     buildIndex();
 }
 
-DirectoryListing listDirectory(const std::string &path, bool recursive, ReadControl *control)
+DirectoryListing listDirectory(const std::string &path, bool recursive, ReadControl *control,
+                               ListingIndex index)
 {
     DirectoryListing listing;
     walk(path, recursive, listing, control);
-    listing.buildIndex();
+    if (index == ListingIndex::Built)
+        listing.buildIndex();
     return listing;
 }
 

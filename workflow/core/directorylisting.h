@@ -108,8 +108,11 @@ struct ReadControl {
     std::function<void(const std::string &path)> entering;
 };
 
+// Without its index, find() finds nothing: for a reader that only walks the rows.
+enum class ListingIndex : std::uint8_t { Built, None };
 DirectoryListing listDirectory(const std::string &path, bool recursive,
-                               ReadControl *control = nullptr);
+                               ReadControl *control = nullptr,
+                               ListingIndex index = ListingIndex::Built);
 
 // The order of names in a listing: lower-cased as Qt compares them, then byte order.
 bool nameLess(const std::string &a, const std::string &b);
