@@ -708,6 +708,45 @@ TEST_F(JournalTest, RunsRecordedWithoutBirthTimesStillUndo)
     EXPECT_EQ(disk(), "a=a b=b ");
 }
 
+// A record of birth times that does not fit the run's moves (too few, too many, cut short) says
+// nothing of them: the undo tells the entries by device and inode number, as without one.
+TEST_F(JournalTest, BirthRecordThatDoesNotFitIsLeftOut)
+{
+    const std::vector<std::pair<const char *, std::string>> table = {
+        {"one birth for two moves", std::string("\x0a")},
+        {"three births for two moves", std::string("\x0a\x02\x02")},
+        {"a number cut short", std::string("\x0a\x82")},
+    };
+    for (const auto &[what, blob] : table) {
+        SCOPED_TRACE(what);
+        QDir(QString::fromStdString(directory())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(directory()));
+        files({"a", "b"});
+        Journal journal;
+        open(journal);
+        ASSERT_EQ(run(&journal, {{"a", "a2"}, {"b", "b2"}}), RenameRun::End::Completed);
+        const std::int64_t id = journal.latestUndoable();
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(::sqlite3_open(Journal::defaultPath().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt *update = nullptr;
+        ASSERT_EQ(::sqlite3_prepare_v2(db, "UPDATE births SET moves = ? WHERE run = ?", -1, &update,
+                                       nullptr),
+                  SQLITE_OK);
+        ::sqlite3_bind_blob(update, 1, blob.data(), int(blob.size()), SQLITE_STATIC);
+        ::sqlite3_bind_int64(update, 2, id);
+        EXPECT_EQ(::sqlite3_step(update), SQLITE_DONE);
+        EXPECT_EQ(::sqlite3_changes(db), 1);
+        ::sqlite3_finalize(update);
+        ::sqlite3_close(db);
+
+        const JournalResult result = journal.undo(id);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(reasons(result.problems), "");
+        EXPECT_EQ(result.moved, 2u);
+        EXPECT_EQ(disk(), "a=a b=b ");
+    }
+}
+
 // The search for a moved directory takes only the one it was: a directory found under the same
 // inode number but born at another time is not it.
 TEST_F(JournalTest, MovedDirectoryIsFoundByItsBirthToo)
@@ -864,10 +903,26 @@ TEST_F(JournalTest, KeepsTheLastHundredRunsButNoneThatNeedsADecision)
     }
     for (int i = 0; i < 120; ++i) {
         ASSERT_TRUE(journal.begin(plan, error)) << error;
+        journal.births({std::int64_t(i + 1)});
         journal.finish(plan.steps.size(), true);
     }
     const std::vector<JournalRun> runs = journal.history();
     ASSERT_EQ(runs.size(), Journal::keptRuns);
+    {
+        // Nothing of a dropped run stays behind.
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(::sqlite3_open(Journal::defaultPath().c_str(), &db), SQLITE_OK);
+        for (const char *table : {"plans", "directories", "births"}) {
+            sqlite3_stmt *left = nullptr;
+            const std::string sql = std::string("SELECT count(*) FROM ") + table +
+                                    " WHERE run NOT IN (SELECT id FROM runs)";
+            ASSERT_EQ(::sqlite3_prepare_v2(db, sql.c_str(), -1, &left, nullptr), SQLITE_OK);
+            ASSERT_EQ(::sqlite3_step(left), SQLITE_ROW);
+            EXPECT_EQ(::sqlite3_column_int(left, 0), 0) << table;
+            ::sqlite3_finalize(left);
+        }
+        ::sqlite3_close(db);
+    }
     EXPECT_EQ(runs.back().id, runs.front().id - std::int64_t(Journal::keptRuns) + 1);
     JournalRun kept;
     EXPECT_TRUE(journal.run(unfinished, kept));
