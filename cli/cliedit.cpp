@@ -148,7 +148,7 @@ CliNewNames namesFromEditor(const CliOptions &o, CliEntries entries)
         const CliPlan plan = planEntries(entries, o.controlString, false);
         if (plan.rejected)
             return failed(CliUsage, "There is not correct control string: " +
-                                        displayName(o.controlString).toStdString());
+                                        displayTextUtf8(o.controlString));
         for (std::size_t i = 0; i < n; ++i)
             if (plan.newName(i) != ControlStringEngine::noResult)
                 names[i] = std::string(plan.newName(i));

@@ -75,8 +75,8 @@ int runPresetCommand(const CliOptions &o, const CliStreams &s)
         return CliUsage;
     }
     if (!acceptedControlString(o.controlString)) {
-        line(s.err, "quillet-cli: There is not correct control string: " + o.controlString +
-                        "; no preset saved");
+        line(s.err, "quillet-cli: There is not correct control string: " +
+                        displayTextUtf8(o.controlString) + "; no preset saved");
         return CliUsage;
     }
     const QString control =

@@ -404,7 +404,7 @@ int runCli(const std::vector<std::string> &args, const CliStreams &s)
     CliPlan plan = namesGiven ? planNames(entries, newNames, o.overwrite, o.execute)
                               : planEntries(entries, o.controlString, o.overwrite, o.execute);
     if (plan.rejected) {
-        message(s, "There is not correct control string: " + displayNameUtf8(o.controlString));
+        message(s, "There is not correct control string: " + displayTextUtf8(o.controlString));
         if (const QString reason = problemText(plan.problem); !reason.isEmpty())
             message(s, reason.toStdString());
         return CliUsage;

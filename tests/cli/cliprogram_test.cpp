@@ -239,6 +239,31 @@ TEST_F(CliProgramTest, RejectedControlString)
     EXPECT_TRUE(exists("ab"));
 }
 
+// The rejected control string is shown as typed: a backslash stays single, a control byte is
+// escaped and never reaches the terminal, whichever command rejected it.
+TEST_F(CliProgramTest, RejectedControlStringShownAsTyped)
+{
+    work.write("ab", "1");
+    const std::string prefix = "quillet-cli: There is not correct control string: ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string shown;
+    } const cases[] = {
+        {{"-x", "zz\\<"}, "zz\\<"},
+        {{"-x", "zz\x1b<"}, "zz\\x1B<"},
+        {{"--edit=zz\\<"}, "zz\\<"},
+        {{"--edit=zz\x1b<"}, "zz\\x1B<"},
+        {{"--save-preset", "p", "zz\\<"}, "zz\\<; no preset saved"},
+        {{"--save-preset", "p", "zz\x1b<"}, "zz\\x1B<; no preset saved"},
+    };
+    for (const Case &c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.front();
+        EXPECT_EQ(r.err, prefix + c.shown + "\n") << c.args.front();
+    }
+    EXPECT_TRUE(exists("ab"));
+}
+
 // A kill -9 in the middle of a large run, then --undo -x: every file back under its old name
 // with its content, nothing under a temporary name, no extra link.
 TEST_F(CliProgramTest, UndoAfterKillNine)
