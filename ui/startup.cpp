@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QEvent>
+#include <QFile>
 #include <QFont>
 #include <QImageReader>
 #include <QLibraryInfo>
@@ -117,6 +118,22 @@ void keepOffThisProcessor(pthread_attr_t &attributes)
 #endif
 }
 
+int allowedProcessors()
+{
+#ifdef __GLIBC__
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return CPU_COUNT(&allowed);
+#endif
+    return 1;
+}
+
+QByteArray systemLoad()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.read(128) : QByteArray();
+}
+
 // The read of the font configuration begun before the application object, if one was. A
 // program that ends before the window waits for it at its exit.
 class FontConfigurationRead {
@@ -124,7 +141,7 @@ public:
     ~FontConfigurationRead() { await(); }
     void start()
     {
-        if (running)
+        if (running || !processorToSpare(allowedProcessors(), systemLoad()))
             return;
         pthread_attr_t attributes;
         if (pthread_attr_init(&attributes) != 0)
@@ -153,6 +170,16 @@ private:
 FontConfigurationRead fontConfiguration;
 
 } // namespace
+
+bool processorToSpare(int processors, const QByteArray &loadavg)
+{
+    // "0.52 0.58 0.59 2/467 12345": the fourth field counts the running tasks, this one too.
+    const QList<QByteArray> fields = loadavg.simplified().split(' ');
+    const QList<QByteArray> tasks = fields.size() > 3 ? fields[3].split('/') : QList<QByteArray>();
+    bool ok = false;
+    const int running = tasks.size() == 2 ? tasks[0].toInt(&ok) : 0;
+    return ok && running >= 1 && processors - running >= 1;
+}
 
 void readFontConfigurationAside()
 {

@@ -24,6 +24,11 @@ MainWidget *startUp(QApplication &app, const QByteArrayList &paths = {});
 // made; called before the application object. The window works the same without it, only later.
 void readFontConfigurationAside();
 
+// Whether a read aside would find a processor of its own: among `processors` this thread may use,
+// one more than the tasks /proc/loadavg counts running (this one among them). On busy processors
+// the read would wait for its turn while the window waits for the read; then the toolkit reads.
+bool processorToSpare(int processors, const QByteArray &loadavg);
+
 // Waits for that read, if one was begun: the main window calls it before it measures its first
 // text, so that the toolkit does not read the configuration a second time meanwhile.
 void awaitFontConfiguration();

@@ -73,6 +73,8 @@ private slots:
     void closingTheWindowEndsTheLoop();
     void afterFirstPaintWaitsForThePaint();
     void afterFirstPaintComesWithoutAPaint();
+    void processorToSpare_data();
+    void processorToSpare();
     void firstPaintFillsOnOneThread_data();
     void firstPaintFillsOnOneThread();
     void commandLine_data();
@@ -191,6 +193,32 @@ void TestStartup::afterFirstPaintComesWithoutAPaint()
     QCOMPARE(paints.count, 0);
     QTest::qWait(50);
     QCOMPARE(calls, 1);
+}
+
+void TestStartup::processorToSpare_data()
+{
+    QTest::addColumn<int>("processors");
+    QTest::addColumn<QByteArray>("loadavg");
+    QTest::addColumn<bool>("spare");
+    QTest::newRow("idle machine") << 15 << QByteArray("0.10 0.20 0.30 1/300 999\n") << true;
+    QTest::newRow("idle pair") << 2 << QByteArray("0.00 0.00 0.00 1/300 999\n") << true;
+    QTest::newRow("pair with one other task")
+        << 2 << QByteArray("1.00 1.00 1.00 2/300 9\n") << false;
+    QTest::newRow("busy pair") << 2 << QByteArray("3.00 2.00 1.00 3/300 999\n") << false;
+    QTest::newRow("more running than processors")
+        << 15 << QByteArray("19.0 13.0 15.0 19/900 9\n") << false;
+    QTest::newRow("one processor") << 1 << QByteArray("0.00 0.00 0.00 1/300 999\n") << false;
+    QTest::newRow("unreadable") << 15 << QByteArray() << false;
+    QTest::newRow("garbled") << 15 << QByteArray("0.1 0.2 0.3 x/300 9\n") << false;
+}
+
+// The font configuration is read aside only where a processor is free for it.
+void TestStartup::processorToSpare()
+{
+    QFETCH(int, processors);
+    QFETCH(QByteArray, loadavg);
+    QFETCH(bool, spare);
+    QCOMPARE(::processorToSpare(processors, loadavg), spare);
 }
 
 void TestStartup::firstPaintFillsOnOneThread_data()
