@@ -296,6 +296,20 @@ INSTANTIATE_TEST_SUITE_P(
                          return std::vector<SyscallFault>{noLinks, late};
                      },
                      EEXIST, "b", "alpha", "late"},
+        // A newcomer that took the placeholder's name and its freed inode number is told apart
+        // by its birth time, and left alone.
+        FallbackCase{"PlaceholderInodeNumberReused",
+                     [](const std::string &) {
+                         SyscallFault noLinks{Syscall::Linkat, EPERM};
+                         noLinks.times = 0;
+                         SyscallFault newcomer{Syscall::Statat, 0, "b"};
+                         newcomer.alter = [](struct statx &st) {
+                             st.stx_mask |= STATX_BTIME;
+                             st.stx_btime.tv_sec += 1;
+                         };
+                         return std::vector<SyscallFault>{noLinks, newcomer};
+                     },
+                     EEXIST, "b", "alpha", ""},
         // When the rename onto the placeholder fails, only the placeholder goes: an entry
         // that took its name meanwhile stays.
         FallbackCase{"PlaceholderTakenOverBeforeItGoesAgain",

@@ -53,9 +53,41 @@ Outcome renameFailure(int error, const std::string &from, const std::string &to)
     return failure(error, from);
 }
 
-bool sameEntry(const struct stat &a, const struct stat &b)
+bool sameEntry(const Seen &a, const Seen &b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    // A birth time tells a newcomer under a freed inode number apart, where both have one.
+    return a.dev == b.dev && a.ino == b.ino && (a.born == 0 || b.born == 0 || a.born == b.born);
+}
+
+Seen seenOf(const struct statx &sx)
+{
+    return Seen{std::uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino,
+                (sx.stx_mask & STATX_BTIME)
+                    ? std::int64_t(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec
+                    : 0,
+                sx.stx_nlink, S_ISDIR(sx.stx_mode)};
+}
+
+Seen seenOf(const struct stat &st)
+{
+    return Seen{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), 0, std::uint64_t(st.st_nlink),
+                S_ISDIR(st.st_mode)};
+}
+
+constexpr unsigned seenMask = STATX_TYPE | STATX_INO | STATX_NLINK | STATX_BTIME;
+
+bool seenFd(int fd, Seen &seen)
+{
+    struct statx sx {};
+    if (sys::fstatx(fd, seenMask, &sx) == 0) {
+        seen = seenOf(sx);
+        return true;
+    }
+    struct stat st {};
+    if (errno != ENOSYS || sys::fstat(fd, &st) != 0)
+        return false;
+    seen = seenOf(st);
+    return true;
 }
 
 // Reserves `to` with an empty file or directory of our own and renames onto it, so that
@@ -64,32 +96,32 @@ bool sameEntry(const struct stat &a, const struct stat &b)
 Outcome renameOntoPlaceholder(int fromDir, const std::string &from, int dir, const std::string &to,
                               bool directory)
 {
-    struct stat own {};
+    Seen own;
     if (directory) {
         if (sys::mkdirat(dir, to.c_str(), 0700) != 0)
             return failure(errno, to);
-        if (!statAt(dir, to, own))
+        if (!seenAt(dir, to, own))
             return failure(errno, to);
     } else {
         const int fd = sys::openat(dir, to.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return failure(errno, to);
-        const int statResult = sys::fstat(fd, &own);
+        const bool seen = seenFd(fd, own);
         const int statError = errno;
         ::close(fd);
-        if (statResult != 0) {
+        if (!seen) {
             sys::unlinkat(dir, to.c_str(), 0);
             return failure(statError, to);
         }
     }
     const auto removePlaceholder = [&] {
-        struct stat now {};
-        if (statAt(dir, to, now) && sameEntry(now, own))
+        Seen now;
+        if (seenAt(dir, to, now) && sameEntry(now, own))
             sys::unlinkat(dir, to.c_str(), directory ? AT_REMOVEDIR : 0);
     };
-    struct stat now {};
-    if (!statAt(dir, to, now) || !sameEntry(now, own))
+    Seen now;
+    if (!seenAt(dir, to, now) || !sameEntry(now, own))
         return failure(EEXIST, to); // someone else's entry took the name: leave it alone
     if (callRenameat2(fromDir, from, dir, to, 0) != 0) {
         const int error = errno;
@@ -112,16 +144,8 @@ bool seenAt(int dir, const std::string &name, Seen &seen)
 {
     struct statx sx {};
     if (!hooks::statat) {
-        const int r = sys::statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW,
-                                 STATX_TYPE | STATX_INO | STATX_NLINK | STATX_BTIME, &sx);
-        if (r == 0) {
-            seen.dev = std::uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
-            seen.ino = sx.stx_ino;
-            seen.links = sx.stx_nlink;
-            seen.directory = S_ISDIR(sx.stx_mode);
-            seen.born = (sx.stx_mask & STATX_BTIME)
-                            ? std::int64_t(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec
-                            : 0;
+        if (sys::statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW, seenMask, &sx) == 0) {
+            seen = seenOf(sx);
             return true;
         }
         if (errno != ENOSYS)
@@ -130,8 +154,7 @@ bool seenAt(int dir, const std::string &name, Seen &seen)
     struct stat st {};
     if (!statAt(dir, name, st))
         return false;
-    seen = Seen{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), 0, std::uint64_t(st.st_nlink),
-                S_ISDIR(st.st_mode)};
+    seen = seenOf(st);
     return true;
 }
 

@@ -82,12 +82,12 @@ SyscallFaults::Verdict SyscallFaults::check(Syscall call, const char *name, cons
     return Verdict::Call;
 }
 
-void SyscallFaults::alter(const char *name, struct statx &st)
+void SyscallFaults::alter(Syscall call, const char *name, struct statx &st)
 {
     Installed *in = current.load(std::memory_order_acquire);
     for (std::size_t i = 0; in && i < in->faults.size(); ++i) {
         const SyscallFault &f = in->faults[i];
-        if (!f.alter || f.call != Syscall::Statat || !matches(f.name, name))
+        if (!f.alter || f.call != call || !matches(f.name, name))
             continue;
         if (!faultDue(in->seen[i].fetch_add(1) + 1, f.from, f.times))
             continue;
@@ -147,7 +147,7 @@ int statx(int dir, const char *name, int flags, unsigned mask, struct statx *st)
         return d;
     const int r = ::statx(dir, name, flags, mask, st);
     if (r == 0)
-        SyscallFaults::alter(name, *st);
+        SyscallFaults::alter(Syscall::Statat, name, *st);
     return r;
 }
 
@@ -171,6 +171,17 @@ int fstat(int fd, struct stat *st)
 {
     const int d = decide(Syscall::Fstat, nullptr);
     return d <= 0 ? d : ::fstat(fd, st);
+}
+
+int fstatx(int fd, unsigned mask, struct statx *st)
+{
+    const int d = decide(Syscall::Fstat, nullptr);
+    if (d <= 0)
+        return d;
+    const int r = ::statx(fd, "", AT_EMPTY_PATH, mask, st);
+    if (r == 0)
+        SyscallFaults::alter(Syscall::Fstat, nullptr, *st);
+    return r;
 }
 
 long write(int fd, const void *data, unsigned long size)

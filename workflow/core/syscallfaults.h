@@ -45,8 +45,8 @@ struct SyscallFault {
     std::function<void()> before;
     // Renames only: only calls whose flags include these (RENAME_EXCHANGE, RENAME_NOREPLACE).
     unsigned flags = 0;
-    // statx only: the call is made and its answer changed, for the matching calls counted as
-    // above; as if another file with the same inode number stood there.
+    // statx only (Statat or Fstat): the call is made and its answer changed, for the matching calls
+    // counted as above; as if another file with the same inode number stood there.
     std::function<void(struct statx &)> alter;
 };
 
@@ -70,7 +70,7 @@ public:
     // For the wrappers: what to do with this call; on Fail, errno is set.
     static Verdict check(Syscall call, const char *name, const char *other = nullptr,
                          unsigned flags = 0);
-    static void alter(const char *name, struct statx &st);
+    static void alter(Syscall call, const char *name, struct statx &st);
     // Whether a list is installed: a long plan then has its check thread on any machine.
     static bool active();
 
@@ -90,6 +90,8 @@ int statx(int dir, const char *name, int flags, unsigned mask, struct statx *st)
 int openat(int dir, const char *name, int flags, unsigned mode = 0);
 int mkdirat(int dir, const char *name, unsigned mode);
 int fstat(int fd, struct stat *st);
+// statx of an open descriptor; counted as Fstat, and altered as one.
+int fstatx(int fd, unsigned mask, struct statx *st);
 long write(int fd, const void *data, unsigned long size);
 int fsync(int fd);
 int close(int fd);
