@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QMimeData>
@@ -867,13 +868,33 @@ void TestDirectoryView::movingToAnotherFolderRestartsCount()
     data.setUrls({QUrl(QStringLiteral("file:///srv/one.txt"))});
     const QPoint a = view->visualItemRect(alpha).center();
     const QPoint b = view->visualItemRect(beta).center();
-    QDragEnterEvent enter(a, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &enter);
-    QTest::qWait(400);
-    QDragMoveEvent stay(a + QPoint(3, 0), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &stay);
-    // Moving within the same folder does not restart the count.
-    QVERIFY(view->autoOpenTimer()->remainingTime() < 500);
+    // A busy machine may stall the test past alpha's whole count (750 ms, less a coarse
+    // timer's 5 %); only then is it tried again.
+    bool counted = false;
+    for (int attempt = 0; attempt < 5 && !counted; ++attempt) {
+        if (attempt > 0) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(view->viewport(), &leave);
+            alpha->setExpanded(false);
+        }
+        QElapsedTimer clock;
+        QDragEnterEvent enter(a, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        clock.start();
+        QApplication::sendEvent(view->viewport(), &enter);
+        QTRY_VERIFY(clock.elapsed() >= 350);
+        QDragMoveEvent stay(a + QPoint(3, 0), Qt::CopyAction, &data, Qt::LeftButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &stay);
+        const int left = view->autoOpenTimer()->remainingTime();
+        if (clock.elapsed() >= 700)
+            continue;
+        // Moving within the same folder does not restart the count.
+        QVERIFY(view->autoOpenTimer()->isActive());
+        QVERIFY2(left < 500, qPrintable(QString::number(left)));
+        QVERIFY(!alpha->isExpanded());
+        counted = true;
+    }
+    QVERIFY(counted);
     QDragMoveEvent move(b, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &move);
     QVERIFY(move.isAccepted());

@@ -237,12 +237,13 @@ TEST_F(ExecutorTest, AFailedCheckOnTheCheckThreadEndsTheRunSoon)
     // Only the check thread looks at the new name of a plain rename.
     SyscallFault looking{Syscall::Statat, 0, "100_x"};
     looking.before = [&] { looked = true; };
-    // The renames wait at 1000 until the thread has looked, and a moment longer.
+    // The renames wait at 1000 until the thread has looked, and long enough for it to say so
+    // on a busy machine: the look's answer is not seen from here.
     SyscallFault waiting{Syscall::Renameat2, 0, "1000"};
     waiting.before = [&] {
         for (int i = 0; i < 10000 && !looked; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     };
     SyscallFaults faults({notMoved, looking, waiting});
     const ExecutionResult r = execute(plan);
