@@ -62,15 +62,6 @@ constexpr std::size_t sliceRows = 2048;
 // How far ahead the table walks ask for their slots.
 constexpr std::size_t prefetchAhead = 16;
 
-void runJobs(WorkerPool *pool, std::size_t n, const std::function<void(std::size_t)> &job)
-{
-    if (pool && n > 1)
-        pool->run(n, job);
-    else
-        for (std::size_t i = 0; i < n; ++i)
-            job(i);
-}
-
 RowDecision decided(RowStatus status, Reason reason = Reason::None, std::int32_t other = -1)
 {
     RowDecision d;
@@ -236,12 +227,13 @@ void blockChains(const Rows &rows, RowDecision *out, std::size_t slices, WorkerP
     const std::size_t n = rows.count();
     if (std::none_of(out, out + n,
                      [](const RowDecision &d) { return d.status == RowStatus::Ok; })) {
-        runJobs(pool, slices,
-                [&](std::size_t slice) { settled(n * slice / slices, n * (slice + 1) / slices); });
+        WorkerPool::run(pool, slices, [&](std::size_t slice) {
+            settled(n * slice / slices, n * (slice + 1) / slices);
+        });
         return; // nothing waits
     }
     std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> stuck(slices);
-    runJobs(pool, slices, [&](std::size_t slice) {
+    WorkerPool::run(pool, slices, [&](std::size_t slice) {
         const std::size_t begin = n * slice / slices, end = n * (slice + 1) / slices;
         for (std::size_t j = begin; j < end; ++j) {
             if (out[j].status == RowStatus::Ok)
@@ -495,7 +487,7 @@ public:
     TakingRows(const std::vector<std::size_t> &firstOfSlice, std::size_t parts)
         : parts_(parts), chunks_((firstOfSlice.size() - 1) * parts),
           // Chunks that threads fill side by side keep their counts a cache line apart.
-          stride_(8), fill_(chunks_ * stride_, 0), start_(chunks_ + 1, 0), overflow_(chunks_)
+          fill_(chunks_ * stride, 0), start_(chunks_ + 1, 0), overflow_(chunks_)
     {
         for (std::size_t slice = 0; slice + 1 < firstOfSlice.size(); ++slice) {
             const std::size_t rows = firstOfSlice[slice + 1] - firstOfSlice[slice];
@@ -519,7 +511,7 @@ public:
     void add(std::size_t slice, std::size_t part, std::uint32_t row, std::uint64_t hash)
     {
         const std::size_t c = slice * parts_ + part;
-        std::size_t &n = fill_[c * stride_];
+        std::size_t &n = fill_[c * stride];
         if (start_[c] + n < start_[c + 1]) {
             rows_[start_[c] + n] = row;
             hashes_[start_[c] + n] = hash;
@@ -535,7 +527,7 @@ public:
     {
         std::size_t n = 0;
         for (std::size_t c = part; c < chunks_; c += parts_)
-            n += fill_[c * stride_] + overflow_[c].rows.size();
+            n += fill_[c * stride] + overflow_[c].rows.size();
         return n;
     }
 
@@ -543,7 +535,7 @@ public:
     template <class F> void walk(std::size_t part, const F &f) const
     {
         for (std::size_t c = part; c < chunks_; c += parts_) {
-            walkRun(rows_.data() + start_[c], hashes_.data() + start_[c], fill_[c * stride_], f);
+            walkRun(rows_.data() + start_[c], hashes_.data() + start_[c], fill_[c * stride], f);
             walkRun(overflow_[c].rows.data(), overflow_[c].hashes.data(), overflow_[c].rows.size(),
                     f);
         }
@@ -564,7 +556,8 @@ private:
 
     std::size_t parts_;
     std::size_t chunks_;
-    std::size_t stride_;
+    // Each chunk's fill count on a cache line of its own: the slices' threads bump them.
+    static constexpr std::size_t stride = 8;
     std::vector<std::size_t> fill_;
     std::vector<std::size_t> start_;
     NameList::Pages<std::uint32_t> rows_; // pages of their own: the heap would keep them
@@ -614,7 +607,7 @@ public:
         for (std::size_t p = 0; p < parts_; ++p)
             rowsIn[p] = taking_.rowsIn(p);
         claims_.size(rowsIn);
-        runJobs(pool_, parts_, [&](std::size_t part) {
+        WorkerPool::run(pool_, parts_, [&](std::size_t part) {
             NameList::Walker newNameOf(*rows_.newNames);
             taking_.walk(part,
                          [&](std::uint32_t row, std::uint64_t hash, const std::uint64_t *ahead) {

@@ -169,15 +169,6 @@ std::int64_t unzigzag(std::uint64_t v)
     return std::int64_t(v >> 1) ^ -std::int64_t(v & 1);
 }
 
-void putNumber(std::string &out, std::uint64_t v)
-{
-    while (v >= 0x80) {
-        out += char((v & 0x7f) | 0x80);
-        v >>= 7;
-    }
-    out += char(v);
-}
-
 char *putNumber(char *out, std::uint64_t v)
 {
     while (v >= 0x80) {
@@ -194,6 +185,13 @@ std::size_t numberSize(std::uint64_t v)
     for (; v >= 0x80; v >>= 7)
         ++n;
     return n;
+}
+
+void putNumber(std::string &out, std::uint64_t v)
+{
+    const std::size_t at = out.size();
+    out.resize(at + numberSize(v));
+    putNumber(&out[at], v);
 }
 
 std::size_t bytesSize(const std::string &bytes)
@@ -242,14 +240,8 @@ Encoded encodeMoves(const std::vector<PlanMove> &moves, WorkerPool *pool)
 {
     const std::size_t n = moves.size();
     const std::size_t slices = pool && pool->size() > 1 && n >= 16384 ? pool->size() * 2 : 1;
-    const auto each = [&](const std::function<void(std::size_t)> &job) {
-        if (slices > 1)
-            pool->run(slices, job);
-        else
-            job(0);
-    };
     std::vector<std::size_t> offset(slices + 1, 0);
-    each([&](std::size_t slice) {
+    WorkerPool::run(pool, slices, [&](std::size_t slice) {
         std::size_t bytes = 0;
         for (std::size_t i = n * slice / slices, end = n * (slice + 1) / slices; i < end; ++i)
             bytes += recordSize(moves[i]);
@@ -260,7 +252,7 @@ Encoded encodeMoves(const std::vector<PlanMove> &moves, WorkerPool *pool)
     Encoded out;
     out.size = offset[slices];
     out.bytes.reset(new char[out.size + 1]); // never null: an empty plan is an empty blob
-    each([&](std::size_t slice) {
+    WorkerPool::run(pool, slices, [&](std::size_t slice) {
         char *at = out.bytes.get() + offset[slice];
         for (std::size_t i = n * slice / slices, end = n * (slice + 1) / slices; i < end; ++i)
             at = putRecord(at, moves[i]);

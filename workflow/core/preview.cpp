@@ -22,15 +22,6 @@ bool isSelected(const std::vector<char> &selected, std::size_t row)
     return row < selected.size() && selected[row];
 }
 
-void runJobs(WorkerPool *pool, std::size_t n, const std::function<void(std::size_t)> &job)
-{
-    if (pool)
-        pool->run(n, job);
-    else
-        for (std::size_t i = 0; i < n; ++i)
-            job(i);
-}
-
 // What the decision needs of each selected row, by its ordinal among the selected rows.
 // Left unfilled when made: the slices write every element, in parallel, so that a million
 // rows cost no pass of zeroes on one thread. In pages of their own, which go back to the
@@ -171,7 +162,7 @@ void computePreview(Preview &out, std::string_view controlString, const Director
         segment.ends.reserve(names);
         segment.bytes.reserve(std::size_t(double(names) * (bytesPerName * 1.25 + 8)));
     }
-    runJobs(pool, slices, [&](std::size_t slice) {
+    WorkerPool::run(pool, slices, [&](std::size_t slice) {
         NameList::Segment &segment = out.rows.segment(slice);
         ControlStringEngine engine;
         engine.load(controlString);

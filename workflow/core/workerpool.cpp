@@ -65,6 +65,15 @@ void WorkerPool::work()
     }
 }
 
+void WorkerPool::run(WorkerPool *pool, std::size_t n, const std::function<void(std::size_t)> &job)
+{
+    if (pool && n > 1)
+        pool->run(n, job);
+    else
+        for (std::size_t i = 0; i < n; ++i)
+            job(i);
+}
+
 void WorkerPool::run(std::size_t n, const std::function<void(std::size_t)> &job)
 {
     if (n == 0)

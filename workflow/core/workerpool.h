@@ -26,6 +26,10 @@ public:
     // Runs job(0) … job(n - 1), each once, and returns when all have returned.
     void run(std::size_t n, const std::function<void(std::size_t)> &job);
 
+    // Runs job(0) … job(n - 1) over pool, or on the caller's thread where there is no pool or
+    // only one job.
+    static void run(WorkerPool *pool, std::size_t n, const std::function<void(std::size_t)> &job);
+
 private:
     void work();
     void takeJobs();
