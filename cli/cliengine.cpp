@@ -68,10 +68,7 @@ bool newNamesOf(const CliEntries &entries, std::string_view controlString, NameL
                 slice.fileDateRows.push_back(i);
         }
     };
-    if (slices == 1)
-        job(0);
-    else
-        pool.run(slices, job);
+    WorkerPool::run(&pool, slices, job);
     if (firstRefused.load() < slices) {
         problem = out[firstRefused.load()].problem;
         return false;

@@ -170,10 +170,7 @@ RenameRun::End RenameRun::decide(const OpenDirectories &dirs)
             now->row = chosenAs[i];
         }
     };
-    if (slices > 1)
-        pool->run(slices, match);
-    else
-        match(0);
+    WorkerPool::run(pool, slices, match);
     if (firstChanged.load() < rows.size()) {
         const RenameRow &row = rows[firstChanged.load()];
         failure.step = StepProblem::EntryChanged;
